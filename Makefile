@@ -1,0 +1,34 @@
+# Thin wrapper over CMake: `make run`, `make test`, `make bench`.
+BUILD       ?= build
+CMAKE_FLAGS ?=
+ARGS        ?=
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR   := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
+BUILD_DIR   := $(abspath $(BUILD))
+
+.PHONY: all build run test bench debug clean
+
+all: build
+
+$(BUILD_DIR)/CMakeCache.txt:
+	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DGOBY_BENCH=ON $(CMAKE_FLAGS)
+
+build: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Starts GOBY in the directory make was called from.
+run: build
+	$(BUILD_DIR)/goby $(ARGS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/goby_bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Sanitizer build and tests in build-debug/.
+debug:
+	$(MAKE) test BUILD=build-debug CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DGOBY_SANITIZE=ON"
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace goby {
+
+// Thrown when the program waits for a key that the test did not script; the
+// message holds the screen, so the failure shows where the program stood.
+class KeysExhausted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Tone {
+    int frequency_hz = 0;
+    int duration_ms = 0;
+    int pause_ms = 0;  // silence held right after the tone
+    friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+// The machine of the tests: video memory in memory, console lines kept,
+// scripted keys, a virtual clock that delays advance at once, recorded tones.
+class HeadlessMachine : public Machine {
+public:
+    explicit HeadlessMachine(int video_mode = video_mode_colour) : Machine(video_mode) {}
+
+    void push_key(KeyPress key) { keys_.push_back(key); }
+    void push_keys(std::initializer_list<KeyPress> keys) { keys_.insert(keys_.end(), keys); }
+    std::size_t keys_left() const { return keys_.size(); }
+
+    bool key_waiting() override;
+    KeyPress read_key() override;
+    void tone_on(int frequency_hz) override;
+    void tone_off() override;
+    void delay(int duration_ms) override;
+
+    // What a test reads back.
+    std::uint8_t char_at(int x, int y) const;
+    std::uint8_t attr_at(int x, int y) const;
+    std::string row_text(int row) const;  // the 80 character bytes of a row
+    std::string screen_dump() const;      // all rows, numbered, for failure messages
+    // Console output, one entry per line; the last entry is an unfinished line.
+    std::vector<std::string> console_lines() const;
+    int console_clears() const { return console_clears_; }
+    const std::vector<Tone>& tones() const { return tones_; }
+    long long now_ms() const { return now_ms_; }
+
+protected:
+    void console_write(std::string_view bytes) override;
+    void console_clear() override;
+    void show_console() override {}
+    void show_full_screen() override {}
+
+private:
+    void end_pause() { pause_open_ = false; }
+
+    std::deque<KeyPress> keys_;
+    std::vector<std::string> console_;
+    std::string console_line_;
+    int console_clears_ = 0;
+    std::vector<Tone> tones_;
+    int tone_hz_ = 0;
+    long long tone_started_ms_ = 0;
+    bool pause_open_ = false;
+    long long now_ms_ = 0;
+};
+
+}  // namespace goby

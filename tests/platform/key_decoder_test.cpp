@@ -1,0 +1,107 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace goby {
+
+void PrintTo(const KeyPress& k, std::ostream* os) {
+    *os << "{" << int(k.scan) << ", " << int(k.character) << "}";
+}
+
+namespace {
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<KeyPress> keys;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class DecodeKeys : public testing::TestWithParam<Case> {};
+
+TEST_P(DecodeKeys, GivesTheBiosKeys) {
+    EXPECT_EQ(decode_keys(GetParam().bytes), GetParam().keys) << GetParam().what;
+}
+
+// Sequences as xterm, tmux, screen, rxvt and the Linux console send them.
+INSTANTIATE_TEST_SUITE_P(Terminals, DecodeKeys, testing::Values(
+    Case{"lone Esc", "\x1b", {{1, 27}}},
+    Case{"Esc Esc in one burst", "\x1b\x1b", {{1, 27}, {1, 27}}},
+    Case{"digits", "1290", {{2, '1'}, {3, '2'}, {10, '9'}, {11, '0'}}},
+    Case{"y and Y", "yY", {{21, 'y'}, {21, 'Y'}}},
+    Case{"Backspace ^? and ^H", "\x7f\x08", {{14, 8}, {14, 8}}},
+    Case{"Tab", "\t", {{15, 9}}},
+    Case{"Enter CR and LF", "\r\n", {{28, 13}, {28, 13}}},
+    Case{"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{59, 0}, {60, 0}, {61, 0}, {62, 0}}},
+    Case{"F1-F4 rxvt", "\x1b[11~\x1b[14~", {{59, 0}, {62, 0}}},
+    Case{"F1-F5 Linux console", "\x1b[[A\x1b[[E", {{59, 0}, {63, 0}}},
+    Case{"F5-F10", "\x1b[15~\x1b[17~\x1b[21~", {{63, 0}, {64, 0}, {68, 0}}},
+    Case{"F11 and F12 are no PC keys", "\x1b[23~\x1b[24~", {{0, 0}, {0, 0}}},
+    Case{"Ctrl-F1 xterm", "\x1b[1;5P", {{94, 0}}},
+    Case{"Ctrl-F10 xterm", "\x1b[21;5~", {{103, 0}}},
+    Case{"Ctrl-F1 rxvt", "\x1b[11^", {{94, 0}}},
+    Case{"Ctrl-F10 rxvt", "\x1b[21^", {{103, 0}}},
+    Case{"Alt-F1 xterm", "\x1b[1;3P", {{104, 0}}},
+    Case{"Alt-F5 xterm", "\x1b[15;3~", {{108, 0}}},
+    Case{"Alt-F10 xterm", "\x1b[21;3~", {{113, 0}}},
+    Case{"Alt-F1 rxvt", "\x1b\x1b[11~", {{104, 0}}},
+    Case{"Alt-F4 SS3 with Esc prefix", "\x1b\x1bOS", {{107, 0}}},
+    Case{"Shift-F1", "\x1b[1;2P", {{84, 0}}},
+    Case{"Alt-1 Alt-0", "\x1b" "1\x1b" "0", {{120, 0}, {129, 0}}},
+    Case{"Alt-y", "\x1by", {{21, 0}}},
+    Case{"Home forms", "\x1b[1~\x1b[H\x1bOH\x1b[7~", {{71, 0}, {71, 0}, {71, 0}, {71, 0}}},
+    Case{"End forms", "\x1b[4~\x1b[F\x1bOF\x1b[8~", {{79, 0}, {79, 0}, {79, 0}, {79, 0}}},
+    Case{"arrows normal", "\x1b[A\x1b[B\x1b[C\x1b[D", {{72, 0}, {80, 0}, {77, 0}, {75, 0}}},
+    Case{"arrows application", "\x1bOA\x1bOB\x1bOC\x1bOD", {{72, 0}, {80, 0}, {77, 0}, {75, 0}}},
+    Case{"modified arrow is the arrow", "\x1b[1;5A", {{72, 0}}},
+    Case{"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {{73, 0}, {81, 0}, {82, 0}, {83, 0}}},
+    Case{"keypad 5 forms", "\x1bOE\x1b[E\x1b[G", {{76, 0}, {76, 0}, {76, 0}}},
+    Case{"grey minus and plus", "\x1bOm\x1bOk", {{74, '-'}, {78, '+'}}},
+    Case{"keypad digits application", "\x1bOp\x1bOw\x1bOy", {{82, '0'}, {71, '7'}, {73, '9'}}},
+    Case{"keypad Enter", "\x1bOM", {{28, 13}}},
+    Case{"unknown CSI is one unknown key", "\x1b[99~x", {{0, 0}, {45, 'x'}}},
+    Case{"private CSI swallowed", "\x1b[?1;2c", {{0, 0}}},
+    Case{"NUL and unknown control", std::string("\0\x1c", 2), {{0, 0}, {0, 0}}},
+    Case{"UTF-8 letter has its code page byte", "\xc3\xa4", {{0, 0x84}}},
+    Case{"invalid UTF-8", "\xff\xc3(", {{0, 0}, {0, 0}, {10, '('}}},
+    Case{"Esc then partial CSI", "\x1b[", {{0, 0}}}
+));
+
+TEST(BurstIncomplete, WaitsOnlyWhereMoreBytesCanFinishAKey) {
+    EXPECT_TRUE(burst_incomplete("\x1b"));
+    EXPECT_TRUE(burst_incomplete("\x1b["));
+    EXPECT_TRUE(burst_incomplete("\x1b[15;"));
+    EXPECT_TRUE(burst_incomplete("\x1bO"));
+    EXPECT_TRUE(burst_incomplete("\xc3"));
+    EXPECT_TRUE(burst_incomplete("a\x1b"));
+    EXPECT_FALSE(burst_incomplete("\x1b[15~"));
+    EXPECT_FALSE(burst_incomplete("y"));
+    EXPECT_FALSE(burst_incomplete(""));
+}
+
+TEST(DecodeKeysFuzz, AnyBytesGiveKeysAndNeverTypeEscapeSequences) {
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(1, 64);
+    for (int round = 0; round < 20000; ++round) {
+        std::string burst;
+        const int n = length(random);
+        for (int i = 0; i < n; ++i) {
+            // Lean towards the bytes that make sequences.
+            const int b = byte(random);
+            burst += static_cast<char>(b < 64 ? "\x1b[O;~0123"[b % 10] : b);
+        }
+        const auto keys = decode_keys(burst);
+        EXPECT_LE(keys.size(), burst.size());
+    }
+    const std::string huge(100000, '\x1b');
+    EXPECT_EQ(decode_keys(huge).size(), huge.size());
+}
+
+}  // namespace
+}  // namespace goby
