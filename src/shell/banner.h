@@ -1,0 +1,9 @@
+#pragma once
+
+namespace goby {
+
+struct Screen;
+
+void print_banner(Screen& screen);
+
+}  // namespace goby

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace goby {
+
+struct Goby;
+
+// Brings the program up in its fixed order and runs the main loop; gives the exit code.
+int start_up(Goby& goby);
+
+}  // namespace goby
