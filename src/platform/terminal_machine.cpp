@@ -152,6 +152,7 @@ TerminalMachine::TerminalMachine() : Machine(detect_video_mode()) {
     const char* esc_delay = std::getenv("ESCDELAY");
     if (esc_delay != nullptr && std::atoi(esc_delay) > 0) esc_delay_ms_ = std::atoi(esc_delay);
     clear_sequence_ = terminfo_string("clear");
+    if (cur_term != nullptr) del_curterm(cur_term);  // the probe's; curses makes its own
 
     if (tcgetattr(STDIN_FILENO, &emergency.original) == 0) emergency.termios_saved = true;
     if (pipe(emergency.self_pipe) == 0) {
@@ -163,6 +164,7 @@ TerminalMachine::TerminalMachine() : Machine(detect_video_mode()) {
 
 TerminalMachine::~TerminalMachine() {
     if (curses_active_) endwin();
+    if (curses_screen_ != nullptr) delscreen(curses_screen_);
     if (term_is_xterm() && curses_started_) std::fputs(meta_sends_escape_restore, stdout);
     std::fflush(stdout);
     emergency.leave_screen_length = 0;
@@ -174,7 +176,8 @@ void TerminalMachine::show_full_screen() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
             throw std::runtime_error("GOBY needs a terminal for its screens");
         }
-        if (newterm(nullptr, stdout, stdin) == nullptr) {
+        curses_screen_ = newterm(nullptr, stdout, stdin);
+        if (curses_screen_ == nullptr) {
             throw std::runtime_error("the terminal type is not known (TERM)");
         }
         curses_started_ = true;

@@ -5,6 +5,8 @@
 
 #include "platform/machine.h"
 
+struct screen;
+
 namespace goby {
 
 // The real machine: video memory shown on a terminal through ncursesw, keys
@@ -39,6 +41,7 @@ private:
     bool read_input(int timeout_ms);
     void handle_resize();
 
+    struct screen* curses_screen_ = nullptr;
     bool utf8_ = false;
     bool bell_ = false;
     bool curses_started_ = false;
