@@ -3,7 +3,9 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/banner.h"
+#include "shell/format_choice.h"
 #include "shell/goby.h"
+#include "shell/main_screen.h"
 
 namespace goby {
 
@@ -50,8 +52,18 @@ void function_key_command(Goby& goby, int key) {
 }
 
 void alt_key_command(Goby& goby, int key) {
-    (void)key;
     click(goby.screen);
+    switch (key) {
+        case key_alt_f3: {
+            const int chosen = choose_archive_format(goby.screen, goby.archiver_index);
+            if (chosen != 0) {
+                goby.archiver_index = chosen;
+                show_archive_line(goby);
+            }
+            break;
+        }
+        default: break;
+    }
     goby.screen.last_key = 0;
 }
 

@@ -88,3 +88,52 @@ TEST_F(MainLoopTest, CommandKeysClickAndKeysOutsideTheGroupsAreIgnored) {
 
 }  // namespace
 }  // namespace goby
+
+namespace goby {
+namespace {
+
+using namespace test_keys;
+
+struct FormatChoiceTest : MainLoopTest {
+    // Runs the keys, then reads the screen while the program waits for the next key.
+    void keys(std::initializer_list<KeyPress> ks) {
+        machine.push_keys(ks);
+        EXPECT_THROW(start_up(goby), KeysExhausted);
+    }
+};
+
+TEST_F(FormatChoiceTest, ChoosingLzhNamesItInTheArchiveLine) {
+    keys({alt_f(3), down, down, down, down, down, enter});
+    EXPECT_EQ(goby.archiver_index, 5);
+    EXPECT_EQ(machine.row_text(5).find("Make/Update LZH file: None "), 26u);
+    EXPECT_EQ(machine.row_text(10).find("Archive format:"), std::string::npos);
+}
+
+TEST_F(FormatChoiceTest, MenuShowsTheFormatsWithTheBarOnTheCurrentOne) {
+    goby.archiver_index = 4;
+    keys({alt_f(3)});
+    EXPECT_NE(machine.row_text(9).find("Archive format:"), std::string::npos);
+    EXPECT_NE(machine.row_text(11).find("1   ZIP"), std::string::npos);
+    EXPECT_NE(machine.row_text(15).find("5   LZH"), std::string::npos);
+    EXPECT_EQ(machine.attr_at(40, 14), 0x1F);
+    EXPECT_EQ(machine.attr_at(40, 11), attr_normal);
+}
+
+TEST_F(FormatChoiceTest, DigitChoosesAndEscKeepsTheFormat) {
+    keys({alt_f(3), ch('3')});
+    EXPECT_EQ(goby.archiver_index, 3);
+    EXPECT_EQ(machine.row_text(5).find("Make/Update PAK file: None "), 26u);
+
+    HeadlessMachine other;
+    Goby g{other};
+    other.push_keys({alt_f(3), down, esc});
+    EXPECT_THROW(start_up(g), KeysExhausted);
+    EXPECT_EQ(g.archiver_index, 1);
+    HeadlessMachine fresh;
+    Goby fresh_goby{fresh};
+    EXPECT_THROW(start_up(fresh_goby), KeysExhausted);
+    EXPECT_EQ(other.video(), fresh.video());
+}
+
+}  // namespace
+}  // namespace goby
