@@ -31,7 +31,6 @@ TEST(DosFiles, LinesEndInCrLfAndReadBackEitherWay) {
     ASSERT_TRUE(tree.dos().close(file).ok());
     EXPECT_EQ(tree.read("LIST.MRK"), "C:\\WORK\\A.TXT\r\n\r\n");
     // A lone CR is part of the line.
-    // A lone CR is part of the line.
     tree.file("mixed.txt", "one\r\ntwo\nthree\r\rfour");
     EXPECT_EQ(lines_of(tree.dos(), "MIXED.TXT"), "one|two|three\r\rfour|");
 }
@@ -40,9 +39,11 @@ TEST(DosFiles, ALongLineIsCutWithoutLosingTheNextOne) {
     DosTree tree;
     const std::string long_line(300, 'a');
     const std::string exact(255, 'b');
-    tree.file("long.txt", long_line + "\r\n" + exact + "\r\nnext\n" + std::string(40000, 'c') + "\nend");
+    tree.file("long.txt",
+              long_line + "\r\n" + exact + "\r\nnext\n" + std::string(40000, 'c') + "\nend");
     const std::string text = lines_of(tree.dos(), "LONG.TXT");
-    EXPECT_EQ(text, std::string(255, 'a') + "|" + exact + "|next|" + std::string(255, 'c') + "|end|");
+    EXPECT_EQ(text,
+              std::string(255, 'a') + "|" + exact + "|next|" + std::string(255, 'c') + "|end|");
 }
 
 TEST(DosFiles, RecordsRoundTripAndAShortOneIsAnError) {
@@ -76,7 +77,8 @@ TEST(DosFiles, WritingAnExistingDosNameWritesTheHostFileBehindIt) {
     tree.dos().close(file);
     EXPECT_EQ(tree.read("readme.txt"), "new\r\n");
     EXPECT_EQ(tree.read("LongFileName.txt"), "new\r\n");
-    EXPECT_EQ(tree.names("*.*", attr_archive), (std::vector<std::string>{"LONGFI~1.TXT", "README.TXT"}));
+    EXPECT_EQ(tree.names("*.*", attr_archive),
+              (std::vector<std::string>{"LONGFI~1.TXT", "README.TXT"}));
 }
 
 TEST(DosFiles, ASafeSaveKeepsModeAndLinks) {
@@ -107,7 +109,8 @@ TEST(DosFiles, ASafeSaveThatFailsLeavesTheOldFileIntact) {
         DosFile file;
         if (!tree.dos().create("GOBY.EXL", file, true).ok()) _exit(10);
         bool failed = false;
-        for (int i = 0; i < 1000 && !failed; ++i) failed = !tree.dos().write_line(file, "*.TMP").ok();
+        for (int i = 0; i < 1000 && !failed; ++i)
+            failed = !tree.dos().write_line(file, "*.TMP").ok();
         const DosResult closed = tree.dos().close(file);
         _exit(failed && closed.code != dos_ok ? 0 : 11);
     }

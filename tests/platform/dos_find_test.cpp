@@ -48,7 +48,8 @@ TEST(DosFind, AttributeMasksFollowTheDosRule) {
     // With every bit asked for, the special entries show what they are.
     const Found all = tree.find_all("*.*", 0x37);
     const auto attr_of = [&](const std::string& name) {
-        const auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == name; });
+        const auto it =
+            std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == name; });
         return it == all.end() ? -1 : it->second;
     };
     EXPECT_EQ(attr_of("GIT~1"), 0x12);
@@ -62,7 +63,8 @@ TEST(DosFind, AttributeMasksFollowTheDosRule) {
 TEST(DosFind, DotEntriesComeFirstOutsideARootThenByDosName) {
     DosTree tree;
     tree.dir("sub");
-    for (const char* name : {"zeta", "Alpha.txt", "beta", "ALPHA.TXT"}) tree.file(std::string("sub/") + name);
+    for (const char* name : {"zeta", "Alpha.txt", "beta", "ALPHA.TXT"})
+        tree.file(std::string("sub/") + name);
     EXPECT_EQ(tree.names("C:\\SUB\\*.*"),
               (std::vector<std::string>{".", "..", "ALPHA.TXT", "ALPHA~1.TXT", "BETA", "ZETA"}));
     EXPECT_EQ(tree.names("C:\\*.*"), (std::vector<std::string>{"SUB"}));
@@ -70,8 +72,8 @@ TEST(DosFind, DotEntriesComeFirstOutsideARootThenByDosName) {
 
 TEST(DosFind, EveryNameFoundOpensTheSameFile) {
     DosTree tree;
-    for (const char* name : {"readme.txt", "README.TXT", "Readme.txt", "read me.txt", "readme.txt.bak",
-                             "README.TXT~", "readme~1.txt"})
+    for (const char* name : {"readme.txt", "README.TXT", "Readme.txt", "read me.txt",
+                             "readme.txt.bak", "README.TXT~", "readme~1.txt"})
         tree.file(name, name);
     SearchRec rec;
     int count = 0;
@@ -155,10 +157,12 @@ TEST(DosFind, TheRealRootListsPromptlyWithPseudoFilesystemsHidden) {
     const Found all = tree.find_all("Z:\\*.*", 0x37);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     for (const char* name : {"PROC", "SYS", "DEV"}) {
-        EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, int>{name, 0x16}), all.end())
+        EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, int>{name, 0x16}),
+                  all.end())
             << name;
     }
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& e) { return e.first == "."; }), 0);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& e) { return e.first == "."; }),
+              0);
     // Passed over by scans, yet an explicit path still works.
     EXPECT_FALSE(tree.names("Z:\\PROC\\SELF", attr_directory | attr_hidden | attr_system).empty());
 }

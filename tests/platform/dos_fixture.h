@@ -15,9 +15,10 @@ namespace goby::testing {
 
 // A temporary host tree as drive C: (Z: is the real root), with helpers to fill it.
 class DosTree {
-public:
+  public:
     explicit DosTree(std::vector<std::string> environment = {})
-        : dos_(DosSetup{{{'C', scratch_.root()}, {'Z', "/"}}, scratch_.root(), {}, std::move(environment)}) {}
+        : dos_(DosSetup{
+              {{'C', scratch_.root()}, {'Z', "/"}}, scratch_.root(), {}, std::move(environment)}) {}
 
     const std::string& root() const { return scratch_.root(); }
     std::string path(const std::string& relative) const { return root() + "/" + relative; }
@@ -42,10 +43,12 @@ public:
     }
 
     // Every (name, attribute) that a search gives.
-    std::vector<std::pair<std::string, int>> find_all(const std::string& pattern, std::uint8_t mask) {
+    std::vector<std::pair<std::string, int>> find_all(const std::string& pattern,
+                                                      std::uint8_t mask) {
         std::vector<std::pair<std::string, int>> found;
         SearchRec rec;
-        for (int code = dos_.find_first(pattern, mask, rec); code == dos_ok; code = dos_.find_next(rec))
+        for (int code = dos_.find_first(pattern, mask, rec); code == dos_ok;
+             code = dos_.find_next(rec))
             found.emplace_back(rec.name, rec.attr);
         return found;
     }
@@ -55,7 +58,7 @@ public:
         return out;
     }
 
-private:
+  private:
     ScratchDos scratch_;  // only its directory is used; dos_ is the Dos under test
     Dos dos_;
 };

@@ -1,9 +1,10 @@
+#include "platform/dos_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
-#include "platform/dos_names.h"
 #include "platform/dos_fixture.h"
 
 namespace goby {
@@ -16,7 +17,8 @@ std::map<std::string, std::string> aliases_of(const std::vector<std::string>& ho
     DosTree tree;
     for (const auto& name : host_names) tree.file(name);
     std::map<std::string, std::string> out;
-    for (const auto& name : host_names) out[name] = tree.dos().dos_path(tree.path(name)).value_or("?");
+    for (const auto& name : host_names)
+        out[name] = tree.dos().dos_path(tree.path(name)).value_or("?");
     return out;
 }
 
@@ -68,8 +70,8 @@ TEST(DosNames, TwelveNamesSharingABasisGetShorterBasesPastNine) {
 }
 
 TEST(DosNames, AliasesDoNotDependOnCreationOrder) {
-    std::vector<std::string> names = {"readme.txt", "README.TXT", "Read Me.txt", "readme.md",
-                                      "README",     "read.me.txt", ".readme",    "Readme.txt"};
+    std::vector<std::string> names = {"readme.txt", "README.TXT",  "Read Me.txt", "readme.md",
+                                      "README",     "read.me.txt", ".readme",     "Readme.txt"};
     const auto first = aliases_of(names);
     std::reverse(names.begin(), names.end());
     EXPECT_EQ(aliases_of(names), first);
@@ -124,13 +126,13 @@ TEST(DosNames, WildcardsFollowFcbRules) {
         bool matches;
     };
     const std::vector<Case> cases = {
-        {"*", "README", true},          {"*", "README.TXT", false},
-        {"*.*", "README.TXT", true},    {"*.*", "README", true},
-        {"*.", "README", true},         {"*.", "README.TXT", false},
-        {"A*B.TXT", "AXYZ.TXT", true},  {"A*B.TXT", "BA.TXT", false},
-        {"????????.???", "A.B", true},  {"????????.???", "LONGNAME.EXT", true},
+        {"*", "README", true},           {"*", "README.TXT", false},
+        {"*.*", "README.TXT", true},     {"*.*", "README", true},
+        {"*.", "README", true},          {"*.", "README.TXT", false},
+        {"A*B.TXT", "AXYZ.TXT", true},   {"A*B.TXT", "BA.TXT", false},
+        {"????????.???", "A.B", true},   {"????????.???", "LONGNAME.EXT", true},
         {"PKZ*.EXE", "PKZIP.EXE", true}, {"PKZ*.EXE", "PKZIP.COM", false},
-        {"*.txt", "A.TXT", true},       {"?.TXT", "AB.TXT", false},
+        {"*.txt", "A.TXT", true},        {"?.TXT", "AB.TXT", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fcb_matches(*pattern_fcb(c.pattern), name_fcb(c.name)), c.matches)

@@ -46,13 +46,15 @@ TEST(DosProgram, DosPathsInArgumentsArriveAsHostPaths) {
     tree.file("x`y");
     const std::string line =
         "-a -r C:\\MYWORK~1\\AFILE~1.TXT @C:\\MYWORK~1\\NEW.MRK @LUMA.MRK -bC:\\MYWORK~1\\ "
-        "-x@GOBY.EXL C:\\MYWORK~1\\*.TXT MYWORK~1\\AFILE~1.TXT A$B_C~1 X`Y /X http://h/p NOFILE.TXT";
+        "-x@GOBY.EXL C:\\MYWORK~1\\*.TXT MYWORK~1\\AFILE~1.TXT A$B_C~1 X`Y /X http://h/p "
+        "NOFILE.TXT";
     ASSERT_EQ(tree.dos().exec("C:\\REC.EXE", line), dos_ok);
     const std::string dir = tree.path("My Work");
-    EXPECT_EQ(tree.read("args.out"),
-              "-a\n-r\n" + dir + "/a file.txt\n@" + dir + "/NEW.MRK\n@luma.mrk\n-b" + dir +
-                  "/\n-x@goby.exl\n" + dir + "/*.TXT\nMy Work/a file.txt\na$b;c\nx`y\n/X\nhttp://h/p\n"
-                  "NOFILE.TXT\n");
+    EXPECT_EQ(tree.read("args.out"), "-a\n-r\n" + dir + "/a file.txt\n@" + dir +
+                                         "/NEW.MRK\n@luma.mrk\n-b" + dir + "/\n-x@goby.exl\n" +
+                                         dir +
+                                         "/*.TXT\nMy Work/a file.txt\na$b;c\nx`y\n/X\nhttp://h/p\n"
+                                         "NOFILE.TXT\n");
 }
 
 TEST(DosProgram, PathConversionCanBeTurnedOff) {
@@ -67,7 +69,8 @@ TEST(DosProgram, ChildrenGetTheHostEnvironmentUnchanged) {
     tree.file("envrec", "#!/bin/sh\n/usr/bin/env > \"${0%/*}/env.out\"\n", 0755);
     ASSERT_EQ(tree.dos().exec("ENVREC.EXE", ""), dos_ok);
     const std::string env = tree.read("env.out");
-    for (const char* entry : {"http_proxy=a\n", "HTTP_PROXY=b\n", "PATH=/usr/bin:/bin\n", "Odd=x y\n"})
+    for (const char* entry :
+         {"http_proxy=a\n", "HTTP_PROXY=b\n", "PATH=/usr/bin:/bin\n", "Odd=x y\n"})
         EXPECT_NE(env.find(entry), std::string::npos) << entry;
 }
 
@@ -80,10 +83,13 @@ TEST(DosEnvironment, NamesMatchWithoutCaseAndPathsShowInDosForm) {
     tree.dir("opt/My Tools/bin");
     const std::string root = tree.root();
     DosTree env_tree;  // a second Dos over the first tree, with an environment
-    Dos dos(DosSetup{{{'C', root}}, root, {"GOBY.CFG"},
-                     {"PATH=" + root + "/usr/bin::" + root + "/opt/My Tools/bin:relative/bin:" + root +
-                          "/no such/dir",
-                      "http_proxy=low", "HTTP_PROXY=up", "gbxl=C:\\X.EXL", "SHELL=" + root + "/usr/bin"}});
+    Dos dos(DosSetup{
+        {{'C', root}},
+        root,
+        {"GOBY.CFG"},
+        {"PATH=" + root + "/usr/bin::" + root + "/opt/My Tools/bin:relative/bin:" + root +
+             "/no such/dir",
+         "http_proxy=low", "HTTP_PROXY=up", "gbxl=C:\\X.EXL", "SHELL=" + root + "/usr/bin"}});
     EXPECT_EQ(dos.env("path"), "C:\\USR\\BIN;C:\\OPT\\MYTOOL~1\\BIN");
     EXPECT_EQ(dos.env("Http_Proxy"), "up");
     EXPECT_EQ(dos.env("GBXL"), "C:\\X.EXL");
