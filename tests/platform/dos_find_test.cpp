@@ -185,3 +185,41 @@ TEST(DosFind, SearchesAreIndependentValues) {
 
 }  // namespace
 }  // namespace goby
+
+namespace goby {
+namespace {
+
+TEST(DosDrives, TheStartDirectoryFitsItsFieldOrGetsADriveOfItsOwn) {
+    testing::DosTree tree;
+    const std::string deep = "averyverylongdirectoryname/second/thirddir/fourth";
+    std::string path;
+    for (const char* part : {"averyverylongdirectoryname", "/second", "/thirddir", "/fourth"})
+        tree.dir(path += part);
+    Dos far(DosSetup{{{'C', tree.root()}, {'Z', "/"}}, tree.path(deep), {}, {}});
+    EXPECT_EQ(far.current_drive(), 4);
+    EXPECT_EQ(far.current_directory(), "D:\\");
+    EXPECT_EQ(far.current_directory(3), "C:\\");
+    EXPECT_EQ(far.host_path("NEW.TXT"), tree.path(deep) + "/NEW.TXT");
+
+    Dos near(
+        DosSetup{{{'C', tree.root()}}, tree.path("averyverylongdirectoryname/second"), {}, {}});
+    EXPECT_EQ(near.current_directory(), "C:\\AVERYV~1\\SECOND");
+    DosFile file;
+    ASSERT_TRUE(near.create("here.txt", file).ok());
+    near.close(file);
+    EXPECT_EQ(tree.read("averyverylongdirectoryname/second/HERE.TXT"), "");
+    EXPECT_EQ(near.host_path("..\\..\\..\\SECOND"), tree.path("SECOND"));  // clamped at the root
+    EXPECT_GT(near.free_space(0), 0);
+    EXPECT_EQ(near.free_space(26), -1);
+    EXPECT_EQ(near.current_directory(26), "");
+}
+
+TEST(DosDrives, TheDriveTableComesFromItsSettingOrTheDefaults) {
+    using Table = std::vector<std::pair<char, std::string>>;
+    EXPECT_EQ(parse_drive_table("c=/srv//data/;bad;Q=relative;Z=/", "/home/me"),
+              (Table{{'C', "/srv/data"}, {'Z', "/"}}));
+    EXPECT_EQ(parse_drive_table("", "/home/me/"), (Table{{'C', "/home/me"}, {'Z', "/"}}));
+}
+
+}  // namespace
+}  // namespace goby
