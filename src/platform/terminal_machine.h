@@ -16,7 +16,8 @@ namespace goby {
 // way out, signals and crashes included.
 class TerminalMachine : public Machine {
 public:
-    TerminalMachine();
+    // The lifetime of dos exceeds that of the machine.
+    explicit TerminalMachine(Dos& dos);
     ~TerminalMachine() override;
     TerminalMachine(const TerminalMachine&) = delete;
     TerminalMachine& operator=(const TerminalMachine&) = delete;
