@@ -311,8 +311,37 @@ void TerminalMachine::handle_resize() {
     flush();
 }
 
+namespace {
+
+// Console mode leaves the tty in the shell's mode, where nothing can be read before
+// Enter; raw bytes are taken only while one read waits, so a key ends the wait at once.
+class RawWhileReading {
+public:
+    explicit RawWhileReading(bool console) {
+        if (!console || tcgetattr(STDIN_FILENO, &shell_mode_) != 0) return;
+        termios raw_mode = shell_mode_;
+        raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+        raw_mode.c_cc[VMIN] = 0;
+        raw_mode.c_cc[VTIME] = 0;
+        switched_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) == 0;
+    }
+    ~RawWhileReading() {
+        if (switched_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_mode_);
+    }
+    RawWhileReading(const RawWhileReading&) = delete;
+    RawWhileReading& operator=(const RawWhileReading&) = delete;
+
+private:
+    termios shell_mode_{};
+    bool switched_ = false;
+};
+
+}  // namespace
+
 // Waits up to timeout_ms (-1: for ever) for input; decodes what arrived into keys.
 bool TerminalMachine::read_input(int timeout_ms) {
+    const RawWhileReading raw(!curses_active_);
     std::array<pollfd, 2> fds = {pollfd{STDIN_FILENO, POLLIN, 0},
                                  pollfd{emergency.self_pipe[0], POLLIN, 0}};
     const int ready = poll(fds.data(), fds.size(), timeout_ms);
@@ -320,17 +349,6 @@ bool TerminalMachine::read_input(int timeout_ms) {
     if (fds[1].revents & POLLIN) handle_resize();
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
 
-    // Console mode: the tty is in the shell's mode; take raw bytes only for this read.
-    termios shell_mode{};
-    const bool switch_mode = !curses_active_ && tcgetattr(STDIN_FILENO, &shell_mode) == 0;
-    if (switch_mode) {
-        termios raw_mode = shell_mode;
-        raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-        raw_mode.c_cc[VMIN] = 0;
-        raw_mode.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
-    }
     std::string burst;
     char buffer[4096];
     constexpr std::size_t burst_limit = 65536;
@@ -339,14 +357,12 @@ bool TerminalMachine::read_input(int timeout_ms) {
         if (n > 0) burst.append(buffer, static_cast<std::size_t>(n));
         if (n == 0 && burst.empty()) {
             // The terminal is gone: nothing more will come, so behave as if Esc were held.
-            if (switch_mode) tcsetattr(STDIN_FILENO, TCSANOW, &shell_mode);
             throw std::runtime_error("the terminal closed");
         }
         if (!burst_incomplete(burst) || burst.size() >= burst_limit) break;
         pollfd more{STDIN_FILENO, POLLIN, 0};
         if (poll(&more, 1, esc_delay_ms_) <= 0) break;
     }
-    if (switch_mode) tcsetattr(STDIN_FILENO, TCSANOW, &shell_mode);
     for (const KeyPress& key : decode_keys(burst)) keys_.push_back(key);
     return !keys_.empty();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "archiver/archiver_state.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "screen/screen.h"
@@ -23,6 +24,7 @@ struct Goby {
     Machine& machine;
     Screen screen;
     ShellState shell;
+    ArchiverState archiver;
     int archiver_index = 1;
     Text<30> archive_name;
     int sort_order = 1;

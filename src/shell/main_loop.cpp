@@ -80,7 +80,11 @@ void function_key_command(Goby& goby, int key) {
         restore = function_key_row(goby, key);
     }
     s.last_key = 0;
-    if (restore) restore_screen(s, 1);
+    if (restore) {
+        restore_screen(s, 1);
+        // A command that ran a program left the console showing.
+        s.machine.enter_full_screen();
+    }
     park_cursor(s);
 }
 

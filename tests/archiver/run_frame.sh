@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The frame of a run in a real terminal: the program's own output on the normal
+# screen with our lines below it, scrolling when it is long, a start error in its
+# place, and after a key the full screen back exactly as it was.
+source "$(dirname "$0")/../e2e/tmux_lib.sh"
+demo=$1
+dir=$(mktemp -d)
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EXIT
+
+# chatty N WORDS...: says what it got, then N numbered lines; its exit status is not ours.
+cat > "$dir/chatty" <<'SCRIPT'
+#!/bin/sh
+echo "chatty got: $*"
+i=1
+while [ "$i" -le "$1" ]; do echo "line $i"; i=$((i + 1)); done
+exit 4
+SCRIPT
+chmod 755 "$dir/chatty"
+
+alternate_on() { "${TMUX_CMD[@]}" display-message -p '#{alternate_on}'; }
+row() { screen | sed -n "$1p"; }
+
+start_program "$dir" "$demo" "'C:\\CHATTY.EXE'" "'3 one two'" "'C:\\CHATTY.EXE'" "'40'" \
+    "'C:\\GONE.EXE'" "'x'"
+wait_for "Make/Update ZIP file: None"
+[ "$(alternate_on)" = 1 ] || fail "the full screen is not on the alternate screen"
+before=$(screen_with_colours)
+
+back_exactly() {
+    send Space
+    for _ in $(seq 50); do
+        [ "$(screen_with_colours)" = "$before" ] && [ "$(alternate_on)" = 1 ] && return 0
+        sleep 0.1
+    done
+    fail "after $1 the full screen did not come back exactly"
+}
+
+send 1
+wait_for "Press any key to continue..."
+[ "$(alternate_on)" = 0 ] || fail "the run is not on the normal screen"
+[ "$(row 1)" = "chatty got: 3 one two" ] || fail "the program's output does not start at the top"
+[ "$(row 4)" = "line 3" ] || fail "the program's last line is not on row 4"
+[ -z "$(row 5)" ] || fail "no empty line after the program's output"
+[ "$(row 6)" = "Press any key to continue..." ] || fail "the wait text is not below the empty line"
+back_exactly "a short run"
+
+send 2
+wait_for "Press any key to continue..."
+[ "$(row 25)" = "Press any key to continue..." ] || fail "a long run did not scroll the wait text to the bottom"
+[ -z "$(row 24)" ] || fail "no empty line above the wait text after a long run"
+[ "$(row 23)" = "line 40" ] || fail "the last line of a long run is not above ours"
+back_exactly "a long run"
+
+send 3
+wait_for "Press any key to continue..."
+[ "$(row 1)" = "File not found" ] || fail "a missing program is not reported on row 1"
+[ -z "$(row 2)" ] || fail "no empty line after the error text"
+[ "$(row 3)" = "Press any key to continue..." ] || fail "the wait text does not follow the error"
+back_exactly "a failed start"
+
+send Escape
+wait_for_exit
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+terminal_is_sane || fail "terminal modes not restored: $(cat "$STATUS_FILE")"
+echo PASS
