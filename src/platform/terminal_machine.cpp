@@ -356,7 +356,7 @@ bool TerminalMachine::read_input(int timeout_ms) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n > 0) burst.append(buffer, static_cast<std::size_t>(n));
         if (n == 0 && burst.empty()) {
-            // The terminal is gone: nothing more will come, so behave as if Esc were held.
+            // The terminal is gone: nothing more will ever come.
             throw std::runtime_error("the terminal closed");
         }
         if (!burst_incomplete(burst) || burst.size() >= burst_limit) break;
