@@ -31,7 +31,9 @@ void show_count(Screen& screen, int count) {
     write_at(screen, count_column, count_row, std::to_string(count));
 }
 
-bool name_less(const FileEntry& a, const FileEntry& b) { return a.name.str() < b.name.str(); }
+bool name_less(const FileEntry& a, const FileEntry& b) {
+    return a.name.str() < b.name.str();
+}
 
 bool extension_less(const FileEntry& a, const FileEntry& b) {
     return extension_key(a.name) < extension_key(b.name);
@@ -49,11 +51,11 @@ void sort_latest_first(Ordering& ordering, Less less) {
 // The last entry of the equal range, as a search from the end finds it.
 template <typename Less>
 FileEntry* last_with_name(Ordering& ordering, std::string_view name, Less less) {
-    const FileEntry probe{name, 0};
+    const FileEntry probe{Text<25>(name), 0};
     const auto [first, last] = std::equal_range(ordering.begin(), ordering.end(), probe, less);
-    const auto found = std::find_if(std::make_reverse_iterator(last),
-                                    std::make_reverse_iterator(first),
-                                    [name](const FileEntry& e) { return e.name == name; });
+    const auto found =
+        std::find_if(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
+                     [name](const FileEntry& e) { return e.name == name; });
     return found == std::make_reverse_iterator(first) ? nullptr : &*found;
 }
 
@@ -69,7 +71,14 @@ std::string_view extension_key(std::string_view name) {
     return name.substr(dot, 4);
 }
 
-void init_file_list(FileListState& files) { clear_file_list(files); }
+void sort_orderings(FileList& list) {
+    sort_latest_first(list.by_name, name_less);
+    sort_latest_first(list.by_extension, extension_less);
+}
+
+void init_file_list(FileListState& files) {
+    clear_file_list(files);
+}
 
 void clear_file_list(FileListState& files) {
     files.list.by_name = Ordering();
@@ -91,7 +100,8 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     bool memory_ran_out = false;
     try {
         do {
-            const FileEntry entry{rec.name, static_cast<std::uint8_t>(marked.contains(rec.name))};
+            const FileEntry entry{Text<25>(rec.name),
+                                  static_cast<std::uint8_t>(marked.contains(rec.name))};
             by_name.push_back(entry);
             by_extension.push_back(entry);
             show_count(screen, static_cast<int>(by_name.size()));
@@ -103,8 +113,7 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
         by_name.resize(kept);
         by_extension.resize(kept);
     }
-    sort_latest_first(by_name, name_less);
-    sort_latest_first(by_extension, extension_less);
+    sort_orderings(files.list);
     files.list.directory = path;
     files.files_found = static_cast<int>(by_name.size());
     if (memory_ran_out) {

@@ -70,6 +70,9 @@ Ordering& shown_ordering(FileListState& files);
 // The key of the extension ordering: from the first "." on, at most four characters.
 std::string_view extension_key(std::string_view name);
 
+// Both orderings, each holding the files in the order they were read, put into order.
+void sort_orderings(FileList& list);
+
 void init_file_list(FileListState& files);
 void clear_file_list(FileListState& files);
 // Reads the ordinary files of path (ending in "\") into both orderings, showing the

@@ -13,9 +13,13 @@ namespace {
 
 constexpr int first_row = 8;
 
-const Rect& panel(int number) { return panel_table[static_cast<std::size_t>(number - 1)]; }
+const Rect& panel(int number) {
+    return panel_table[static_cast<std::size_t>(number - 1)];
+}
 
-int screen_row(int panel_row) { return first_row - 1 + panel_row; }
+int screen_row(int panel_row) {
+    return first_row - 1 + panel_row;
+}
 
 // The bar on panel row r of the current panel, or on row 1 for r = 0.
 int put_bar(Screen& screen, const FileListState& files, int key, int row) {
@@ -30,8 +34,12 @@ void put_indicator(Screen& screen, int panel_number, int panel_row, std::uint8_t
     put_char(screen, left + 2, screen_row(panel_row), ch);
 }
 
-int panel_of(int k) { return (k - 1) / panel_rows + 1; }
-int row_of(int k) { return (k - 1) % panel_rows + 1; }
+int panel_of(int k) {
+    return (k - 1) / panel_rows + 1;
+}
+int row_of(int k) {
+    return (k - 1) % panel_rows + 1;
+}
 
 FileEntry& page_entry(FileListState& files, int k) {
     return shown_ordering(files)[files.page_first + static_cast<std::size_t>(k - 1)];
@@ -144,13 +152,15 @@ void toggle_mark(Screen& screen, FileListState& files) {
 void list_cursor_key(Screen& screen, FileListState& files, int key) {
     switch (key) {
         case key_up:
-        case key_down: files.bar_row = put_bar(screen, files, key, files.bar_row); break;
+        case key_down:
+            files.bar_row = put_bar(screen, files, key, files.bar_row);
+            break;
         case key_left:
         case key_right: {
             const Rect& p = panel(files.current_panel);
             clear_bar(screen, files.bar_row, p.left, p.right, first_row);
-            files.current_panel = key == key_left ? (files.current_panel + 1) % 3 + 1
-                                                  : files.current_panel % 3 + 1;
+            files.current_panel =
+                key == key_left ? (files.current_panel + 1) % 3 + 1 : files.current_panel % 3 + 1;
             files.bar_row = put_bar(screen, files, 0, -files.bar_row);
             break;
         }
@@ -163,7 +173,8 @@ void list_cursor_key(Screen& screen, FileListState& files, int key) {
             }
             files.bar_row = put_bar(screen, files, 0, 0);
             break;
-        default: break;
+        default:
+            break;
     }
     screen.last_key = 0;
 }
