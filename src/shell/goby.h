@@ -4,6 +4,8 @@
 #include <string>
 
 #include "archiver/archiver_state.h"
+#include "filelist/file_list.h"
+#include "names/start_values.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "screen/screen.h"
@@ -25,10 +27,11 @@ struct Goby {
     Screen screen;
     ShellState shell;
     ArchiverState archiver;
+    StartValues start_values;
     int archiver_index = 1;
     Text<30> archive_name;
-    int sort_order = 1;
     Text<25> current_path;
+    FileListState files;
 };
 
 }  // namespace goby
