@@ -42,6 +42,7 @@ void HeadlessMachine::tone_off() {
 
 void HeadlessMachine::delay(int duration_ms) {
     if (duration_ms <= 0) return;
+    if (!in_console_mode()) held_screens_.push_back(video());
     now_ms_ += duration_ms;
     if (pause_open_ && tone_hz_ == 0) tones_.back().pause_ms += duration_ms;
 }
@@ -50,11 +51,13 @@ std::uint8_t HeadlessMachine::char_at(int x, int y) const { return video()[offse
 
 std::uint8_t HeadlessMachine::attr_at(int x, int y) const { return video()[offset(x, y) + 1]; }
 
-std::string HeadlessMachine::row_text(int row) const {
+std::string row_text_of(const VideoMemory& video, int row) {
     std::string text;
-    for (int x = 1; x <= screen_columns; ++x) text += static_cast<char>(char_at(x, row));
+    for (int x = 1; x <= screen_columns; ++x) text += static_cast<char>(video[offset(x, row)]);
     return text;
 }
+
+std::string HeadlessMachine::row_text(int row) const { return row_text_of(video(), row); }
 
 std::string HeadlessMachine::screen_dump() const {
     std::string dump;

@@ -33,6 +33,9 @@ struct ScratchDosHolder {
     std::unique_ptr<ScratchDos> scratch;
 };
 
+// The character bytes of one row of a screen.
+std::string row_text_of(const VideoMemory& video, int row);
+
 // The machine of the tests: video memory in memory, console lines kept,
 // scripted keys, a virtual clock that delays advance at once, recorded tones.
 // Its DOS services are the real ones, over the given Dos or over a temporary
@@ -66,6 +69,8 @@ public:
     std::vector<std::string> console_lines() const;
     int console_clears() const { return console_clears_; }
     const std::vector<Tone>& tones() const { return tones_; }
+    // The full screen as it stood during each delay: what a pause held on display.
+    const std::vector<VideoMemory>& held_screens() const { return held_screens_; }
     long long now_ms() const { return now_ms_; }
 
 protected:
@@ -82,6 +87,7 @@ private:
     std::string console_line_;
     int console_clears_ = 0;
     std::vector<Tone> tones_;
+    std::vector<VideoMemory> held_screens_;
     int tone_hz_ = 0;
     long long tone_started_ms_ = 0;
     bool pause_open_ = false;

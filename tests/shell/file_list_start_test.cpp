@@ -49,6 +49,10 @@ TEST(StartUp, EmptyDirectoryToldWithTheToneThenEmptyPanelsAndTheHint) {
     s.run({});
     EXPECT_EQ(s.machine.tones(), (std::vector<Tone>{{300, 0, 1500}}));
     EXPECT_EQ(s.machine.now_ms(), 1500);
+    ASSERT_EQ(s.machine.held_screens().size(), 1u);
+    const VideoMemory& held = s.machine.held_screens()[0];
+    EXPECT_EQ(row_text_of(held, 6).find("No files found with matching specs..."), 1u);
+    EXPECT_EQ(held[(5 - 1) * 160], 0xC9);  // the message box frame over the header
     EXPECT_EQ(s.machine.row_text(3).find("Arrows-highlight  <Return>-mark  <F9> Execute "), 16u);
     for (int row = 8; row <= 24; ++row) EXPECT_EQ(s.at(2, row, 24), std::string(24, ' '));
     EXPECT_EQ(s.machine.char_at(1, 5), 0xBA);  // the header is back under the message box
