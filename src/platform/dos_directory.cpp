@@ -104,31 +104,44 @@ std::vector<DirectoryTable::Listed> DirectoryTable::read_names(const std::string
 void DirectoryTable::assign(std::vector<Listed>& names) {
     std::sort(names.begin(), names.end(),
               [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    // Aliases handed out earlier that are not the host name itself: those of the files
+    // listed last time and those of files gone since. They stay with their files.
+    const std::vector<DirEntry>& previous = entries();
     std::unordered_set<std::string> taken;
-    taken.reserve(names.size() + sticky_.size());
-    for (const auto& held : sticky_) taken.insert(held.second);
+    taken.reserve(names.size() + previous.size() + departed_.size());
+    for (const DirEntry& entry : previous) {
+        if (entry.alias != entry.host_name) taken.insert(entry.alias);
+    }
+    for (const auto& gone : departed_) taken.insert(gone.second);
+    const auto held_alias = [&](const std::string& host_name) -> const std::string* {
+        if (const DirEntry* entry = find_host_name(host_name);
+            entry != nullptr && entry->alias != entry->host_name) {
+            return &entry->alias;
+        }
+        const auto gone = departed_.find(host_name);
+        return gone == departed_.end() ? nullptr : &gone->second;
+    };
 
     std::vector<std::optional<std::string>> alias(names.size());
-    const auto give = [&](std::size_t i, std::string value, bool remember) {
+    const auto give = [&](std::size_t i, std::string value) {
         taken.insert(value);
-        if (remember) sticky_.emplace(names[i].name, value);
         alias[i] = std::move(value);
     };
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (auto held = sticky_.find(names[i].name); held != sticky_.end()) alias[i] = held->second;
+        if (const std::string* held = held_alias(names[i].name)) alias[i] = *held;
     }
     // Upper-case 8.3 names keep themselves, before anything else may claim them.
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Listed& n = names[i];
         if (alias[i] || n.program || !dos_names::is_plain_name(n.name)) continue;
         if (dos_names::upper_ascii(n.name) == n.name && !taken.contains(n.name))
-            give(i, n.name, false);
+            give(i, n.name);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Listed& n = names[i];
         if (alias[i] || !dos_names::is_plain_name(n.name)) continue;
         std::string candidate = dos_names::upper_ascii(n.name) + (n.program ? ".EXE" : "");
-        if (!taken.contains(candidate)) give(i, std::move(candidate), true);
+        if (!taken.contains(candidate)) give(i, std::move(candidate));
     }
     // Tails are counted per shortened basis, the part the alias really shows, so a
     // directory of names sharing a prefix is numbered in one pass.
@@ -145,40 +158,56 @@ void DirectoryTable::assign(std::vector<Listed>& names) {
             tail = std::max(tail, first);
             for (; tail <= last && !alias[i]; ++tail) {
                 std::string candidate = dos_names::tailed_alias(basis, tail);
-                if (!taken.contains(candidate)) give(i, std::move(candidate), true);
+                if (!taken.contains(candidate)) give(i, std::move(candidate));
             }
         }
         // Past the last tail a name has no DOS name and stays out of sight.
     }
 
-    entries_.clear();
-    entries_.reserve(names.size());
+    // Files that went away keep their aliases for the run, should they come back.
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (alias[i]) entries_.push_back(DirEntry{std::move(names[i].name), std::move(*alias[i])});
+        if (alias[i]) departed_.erase(names[i].name);
     }
-    std::sort(entries_.begin(), entries_.end(),
+    for (const DirEntry& entry : previous) {
+        if (entry.alias == entry.host_name) continue;
+        const auto present = std::lower_bound(
+            names.begin(), names.end(), entry.host_name,
+            [](const Listed& n, const std::string& value) { return n.name < value; });
+        if (present == names.end() || present->name != entry.host_name)
+            departed_.emplace(entry.host_name, entry.alias);
+    }
+
+    std::vector<DirEntry> entries;
+    entries.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (alias[i]) entries.push_back(DirEntry{std::move(names[i].name), std::move(*alias[i])});
+    }
+    std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.alias < b.alias; });
-    by_host_.resize(entries_.size());
+    by_host_.resize(entries.size());
     for (std::uint32_t i = 0; i < by_host_.size(); ++i) by_host_[i] = i;
-    std::sort(by_host_.begin(), by_host_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return entries_[a].host_name < entries_[b].host_name;
+    std::sort(by_host_.begin(), by_host_.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+        return entries[a].host_name < entries[b].host_name;
     });
+    entries_ = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
 }
 
 const DirEntry* DirectoryTable::find_alias(std::string_view alias) const {
+    const std::vector<DirEntry>& list = entries();
     const auto it = std::lower_bound(
-        entries_.begin(), entries_.end(), alias,
+        list.begin(), list.end(), alias,
         [](const DirEntry& entry, std::string_view value) { return entry.alias < value; });
-    return it != entries_.end() && it->alias == alias ? &*it : nullptr;
+    return it != list.end() && it->alias == alias ? &*it : nullptr;
 }
 
 const DirEntry* DirectoryTable::find_host_name(std::string_view host_name) const {
+    const std::vector<DirEntry>& list = entries();
     const auto it = std::lower_bound(by_host_.begin(), by_host_.end(), host_name,
-                                     [this](std::uint32_t index, std::string_view value) {
-                                         return entries_[index].host_name < value;
+                                     [&list](std::uint32_t index, std::string_view value) {
+                                         return list[index].host_name < value;
                                      });
-    if (it == by_host_.end() || entries_[*it].host_name != host_name) return nullptr;
-    return &entries_[*it];
+    if (it == by_host_.end() || list[*it].host_name != host_name) return nullptr;
+    return &list[*it];
 }
 
 PseudoRoots PseudoRoots::of_host() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,7 +29,9 @@ class DirectoryTable {
 
     const DirEntry* find_alias(std::string_view alias) const;
     const DirEntry* find_host_name(std::string_view host_name) const;
-    const std::vector<DirEntry>& entries() const { return entries_; }  // by alias
+    const std::vector<DirEntry>& entries() const { return *entries_; }  // by alias
+    // The same list, kept alive for a search after the table is rebuilt.
+    std::shared_ptr<const std::vector<DirEntry>> shared_entries() const { return entries_; }
 
   private:
     struct Stamp {
@@ -47,10 +50,14 @@ class DirectoryTable {
 
     Stamp stamp_;
     bool built_ = false;
-    std::vector<DirEntry> entries_;       // present entries, sorted by alias
+    // Present entries, sorted by alias. Shared with searches, so a search costs an index
+    // per match instead of a copy of every name.
+    std::shared_ptr<const std::vector<DirEntry>> entries_ =
+        std::make_shared<const std::vector<DirEntry>>();
     std::vector<std::uint32_t> by_host_;  // indexes into entries_, sorted by host name
-    // Every alias handed out that is not simply the host name itself.
-    std::unordered_map<std::string, std::string> sticky_;
+    // Host name to alias of every file that had an alias other than its own name and
+    // is gone; the present ones keep theirs in entries_.
+    std::unordered_map<std::string, std::string> departed_;
 };
 
 // Identity of a host object, for loop and pseudo-filesystem checks.

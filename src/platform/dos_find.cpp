@@ -6,14 +6,19 @@
 namespace goby {
 
 struct FindSnapshot {
-    struct Entry {
-        std::string alias;
-        std::string host_name;
-    };
     std::string host_dir;
     dev_t dir_dev = 0;
     std::vector<FileId> ancestors;  // the directory and every directory above it
-    std::vector<Entry> entries;     // matching names, in the order they are returned
+    // Matching names in the order they are returned: first the few of `leading`
+    // ("." and "..", or an exact name), then `matches` indexes into `listing`.
+    std::vector<DirEntry> leading;
+    std::shared_ptr<const std::vector<DirEntry>> listing;
+    std::vector<std::uint32_t> matches;
+
+    std::size_t size() const { return leading.size() + matches.size(); }
+    const DirEntry& operator[](std::size_t i) const {
+        return i < leading.size() ? leading[i] : (*listing)[matches[i - leading.size()]];
+    }
 };
 
 namespace {
@@ -72,19 +77,21 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
         const auto name = dos_names::normalise_component(leaf);
         if (!name) return dos_no_more_files;
         if (const DirEntry* entry = lookup(snapshot->host_dir, *name))
-            snapshot->entries.push_back({entry->alias, entry->host_name});
+            snapshot->leading.push_back(*entry);
     } else {
         const DirectoryTable* names = table(snapshot->host_dir, true);
         if (names == nullptr) return dos_path_not_found;
         if (!location.components.empty()) {
             for (const char* dots : {".", ".."}) {
                 if (dos_names::fcb_matches(*fcb, dos_names::name_fcb(dots)))
-                    snapshot->entries.push_back({dots, dots});
+                    snapshot->leading.push_back({dots, dots});
             }
         }
-        for (const DirEntry& entry : names->entries()) {
-            if (dos_names::fcb_matches(*fcb, dos_names::name_fcb(entry.alias)))
-                snapshot->entries.push_back({entry.alias, entry.host_name});
+        snapshot->listing = names->shared_entries();
+        const std::vector<DirEntry>& listing = *snapshot->listing;
+        for (std::uint32_t i = 0; i < listing.size(); ++i) {
+            if (dos_names::fcb_matches(*fcb, dos_names::name_fcb(listing[i].alias)))
+                snapshot->matches.push_back(i);
         }
     }
     rec.search = SearchState{std::move(snapshot), 0, attr_mask};
@@ -96,8 +103,8 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
 int Dos::find_next(SearchRec& rec) {
     const FindSnapshot* snapshot = rec.search.snapshot.get();
     if (snapshot == nullptr) return dos_no_more_files;
-    while (rec.search.next < snapshot->entries.size()) {
-        const FindSnapshot::Entry& entry = snapshot->entries[rec.search.next++];
+    while (rec.search.next < snapshot->size()) {
+        const DirEntry& entry = (*snapshot)[rec.search.next++];
         const std::string path = join_host_path(snapshot->host_dir, entry.host_name);
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) continue;
