@@ -1,8 +1,121 @@
 #include "screen/dialog.h"
 
+#include "platform/text.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 
 namespace goby {
+
+namespace {
+
+constexpr int message_row = 6;
+
+// A place on the screen as a cell index, so that a line that ran over the end
+// of a row is followed back onto the row before.
+int cursor_cell(const Machine& m) {
+    return (m.cursor_row() - 1) * screen_columns + (m.cursor_column() - 1);
+}
+
+void go_to_cell(Screen& screen, int cell) {
+    if (cell < 0) cell = 0;
+    screen.machine.goto_xy(cell % screen_columns + 1, cell / screen_columns + 1);
+}
+
+void blank_from_cell(Screen& screen, int cell, int n) {
+    if (cell < 0) {
+        n += cell;
+        cell = 0;
+    }
+    blank_cells(screen, cell % screen_columns + 1, cell / screen_columns + 1, n);
+}
+
+bool ends_input(int key) {
+    return key == key_esc || key == key_enter || cursor_pad_keys.contains(key);
+}
+
+// The state of one run of the line editor.
+struct LineEditor {
+    Screen& screen;
+    bool masked;
+    int shown_length;  // the value shown before the cursor on entry
+    std::string line;
+    bool started = false;
+    int start_cell = 0;  // where the line is written
+
+    void write_line() {
+        go_to_cell(screen, start_cell);
+        write_text(screen, masked ? std::string(line.size(), '*') : line);
+    }
+
+    void start_at_shown_value() {
+        started = true;
+        start_cell = cursor_cell(screen.machine) - shown_length;
+    }
+
+    void type(char c) {
+        if (!started) {
+            start_at_shown_value();
+            blank_from_cell(screen, start_cell, shown_length + 1);
+        }
+        if (line.size() < text_capacity) line += c;
+        write_line();
+    }
+
+    void rub_out(const std::string& text) {
+        if (!started) {
+            start_at_shown_value();
+            line = text;
+        }
+        if (line.empty()) {
+            beep(screen, 500, 15, 0);
+            return;
+        }
+        blank_from_cell(screen, cursor_cell(screen.machine) - 1, 1);
+        line.pop_back();
+        write_line();
+    }
+};
+
+}  // namespace
+
+void open_message_box(Screen& screen) {
+    save_screen(screen, 2);
+    draw_box(screen, 1, 5, 79, 7, box_double, colour_red, colour_cyan);
+    screen.machine.goto_xy(2, message_row);
+}
+
+void show_message(Screen& screen, std::string_view text, int frequency_hz, int duration_ms,
+                  int pause_ms) {
+    open_message_box(screen);
+    write_text(screen, text);
+    beep(screen, frequency_hz, duration_ms, pause_ms);
+    restore_screen(screen, 2);
+    park_cursor(screen);
+}
+
+bool prompt_input(Screen& screen, std::string_view prompt, std::string& text) {
+    open_message_box(screen);
+    write_text(screen, prompt);
+    const bool result = line_edit(screen, text, false);
+    restore_screen(screen, 2);
+    park_cursor(screen);
+    return result;
+}
+
+bool line_edit(Screen& screen, std::string& text, bool masked) {
+    LineEditor editor{screen, masked, static_cast<int>(text.size()), {}};
+    do {
+        screen.last_key = read_key(screen);
+        if (printable_characters.contains(screen.last_char)) {
+            editor.type(static_cast<char>(screen.last_char));
+        } else if (screen.last_key == key_backspace) {
+            editor.rub_out(text);
+        }
+    } while (!ends_input(screen.last_key));
+    if (screen.last_key != key_enter) return false;
+    text = editor.line;
+    return !text.empty();
+}
 
 void show_status(Screen& screen, std::string_view text) {
     blank_cells(screen, 2, 3, 77);

@@ -10,6 +10,18 @@ struct Screen;
 inline constexpr int shown_none = 0;     // an empty value shows as "None "
 inline constexpr int shown_current = 1;  // an empty value shows as "Current "
 
+// The red strip over rows 5..7, the screen under it saved in level 2; the cursor
+// waits at column 2 of row 6. The caller takes it away with restore_screen(2).
+void open_message_box(Screen& screen);
+// A message that needs no answer, held by the tone and its pause, then taken away.
+void show_message(Screen& screen, std::string_view text, int frequency_hz, int duration_ms,
+                  int pause_ms);
+// The prompt in the message box and the line editor after it; the result of line_edit.
+bool prompt_input(Screen& screen, std::string_view prompt, std::string& text);
+// Edits text, which is shown just before the cursor. Enter stores the line and gives
+// true when it is not empty; Esc and the cursor-pad keys keep text as it was and give
+// false. last_key holds the key that ended it. Masked shows asterisks.
+bool line_edit(Screen& screen, std::string& text, bool masked = false);
 // Blanks the status line (row 3, columns 2..78) and writes text centred on it.
 void show_status(Screen& screen, std::string_view text);
 std::string shown_value(std::string_view value, int kind);

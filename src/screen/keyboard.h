@@ -24,6 +24,7 @@ inline constexpr int key_del = 83;
 inline constexpr int key_ctrl_f1 = 94;
 inline constexpr int key_ctrl_f10 = 103;
 inline constexpr int key_alt_f1 = 104;
+inline constexpr int key_alt_f3 = 106;
 inline constexpr int key_alt_f10 = 113;
 inline constexpr int key_alt_1 = 120;
 inline constexpr int key_alt_0 = 129;

@@ -3,7 +3,10 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/banner.h"
+#include "shell/format_choice.h"
+#include "shell/function_keys.h"
 #include "shell/goby.h"
+#include "shell/main_screen.h"
 
 namespace goby {
 
@@ -40,18 +43,60 @@ bool confirm_exit(Goby& goby) {
     return s.last_key == key_y;
 }
 
+namespace {
+
+// F2..F10; gives whether level 1 is restored when the command has ended.
+bool function_key_row([[maybe_unused]] Goby& goby, int key) {
+    switch (key) {
+        case key_f1 + 1:  // F2
+        case key_f1 + 3:  // F4
+        case key_f1 + 5:  // F6: these leave their result on the screen
+            return false;
+        default: return true;
+    }
+}
+
+}  // namespace
+
 void function_key_command(Goby& goby, int key) {
     Screen& s = goby.screen;
-    (void)key;
     click(s);
     save_screen(s, 1);
+    bool restore = true;
+    if (key == key_f1) {
+        const int chosen = show_function_keys(s);
+        restore_screen(s, 1);
+        // A chosen Alt or Ctrl command looks after the screen itself.
+        if (alt_function_keys.contains(chosen)) {
+            alt_key_command(goby, chosen);
+            restore = false;
+        } else if (ctrl_function_keys.contains(chosen)) {
+            ctrl_key_command(goby, chosen);
+            restore = false;
+        } else if (chosen > key_f1 && chosen <= key_f10) {
+            restore = function_key_row(goby, chosen);
+        }
+    } else {
+        restore = function_key_row(goby, key);
+    }
     s.last_key = 0;
+    if (restore) restore_screen(s, 1);
     park_cursor(s);
 }
 
 void alt_key_command(Goby& goby, int key) {
-    (void)key;
     click(goby.screen);
+    switch (key) {
+        case key_alt_f3: {
+            const int chosen = choose_archive_format(goby.screen, goby.archiver_index);
+            if (chosen != 0) {
+                goby.archiver_index = chosen;
+                show_archive_line(goby);
+            }
+            break;
+        }
+        default: break;
+    }
     goby.screen.last_key = 0;
 }
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The main screen in a real terminal: header texts, function keys that click and
+# change nothing, the exit question, the banner, and the terminal restored.
+source "$(dirname "$0")/tmux_lib.sh"
+goby=$1
+dir=$(mktemp -d)
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EXIT
+
+start_program "$dir" "$goby"
+wait_for "<F1>  Help Menu"
+wait_for "<F2>   Sort by extension"
+wait_for "<F3>   Zip settings"
+wait_for "Make/Update ZIP file: None"
+screen | sed -n 4p | grep -q "Current path: " || fail "no current path on row 4"
+row4=$(screen | sed -n 4p)
+[ "${row4:51:12}" = "Files found:" ] || fail "Files found: not at column 52"
+# The bar: yellow on blue on row 1 of panel 1.
+screen_with_colours | sed -n 8p | grep -qE $'\e\\[(33|93)m\e\\[44m {24}' || fail "no yellow-on-blue bar on row 8"
+
+before=$(screen)
+send F4 F7 C-F1 C-F10 M-F1 M-F10 a 7 Tab
+send_bytes 1b 5b 39 39 7e 00 1b 5b 3f   # garbage sequences and NUL
+sleep 0.3
+[ "$(screen)" = "$before" ] || fail "keys without commands changed the screen"
+
+send Escape
+wait_for "Do you wish to exit?"
+wait_for "<Y>es/<N>o"
+send n
+sleep 0.3
+[ "$(screen)" = "$before" ] || fail "answering no did not bring the screen back"
+
+send Escape
+wait_for "Do you wish to exit?"
+send Y
+wait_for_exit
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+[ "$(screen | sed -n 2p)" = "GOBY Ver. 2.02--Menu Front End for PKZIP" ] || fail "no banner at the top"
+[ -z "$(screen | sed -n 1p)" ] || fail "first banner line not empty"
+terminal_is_sane || fail "terminal modes not restored: $(cat "$STATUS_FILE")"
+echo PASS
