@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/scratch_dos.h"
 
 namespace goby {
 
@@ -25,11 +27,25 @@ struct Tone {
     friend bool operator==(const Tone&, const Tone&) = default;
 };
 
+// Holds the scratch drive of a machine that brings its own; a base, so that it
+// exists before the Machine that refers to it.
+struct ScratchDosHolder {
+    std::unique_ptr<ScratchDos> scratch;
+};
+
 // The machine of the tests: video memory in memory, console lines kept,
 // scripted keys, a virtual clock that delays advance at once, recorded tones.
-class HeadlessMachine : public Machine {
+// Its DOS services are the real ones, over the given Dos or over a temporary
+// directory of its own (scratch_root()) that goes away with the machine.
+class HeadlessMachine : private ScratchDosHolder, public Machine {
 public:
-    explicit HeadlessMachine(int video_mode = video_mode_colour) : Machine(video_mode) {}
+    explicit HeadlessMachine(int video_mode = video_mode_colour)
+        : ScratchDosHolder{std::make_unique<ScratchDos>()}, Machine(video_mode, scratch->dos()) {}
+    explicit HeadlessMachine(Dos& dos, int video_mode = video_mode_colour)
+        : ScratchDosHolder{}, Machine(video_mode, dos) {}
+
+    // The host directory behind C: of a machine with its own drive; empty otherwise.
+    std::string scratch_root() const { return scratch ? scratch->root() : std::string(); }
 
     void push_key(KeyPress key) { keys_.push_back(key); }
     void push_keys(std::initializer_list<KeyPress> keys) { keys_.insert(keys_.end(), keys); }

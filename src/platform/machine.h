@@ -7,6 +7,8 @@
 
 namespace goby {
 
+class Dos;
+
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
 inline constexpr std::size_t video_bytes = 4096;
@@ -72,8 +74,12 @@ public:
     virtual void tone_off() = 0;
     virtual void delay(int duration_ms) = 0;
 
+    // DOS services: files, directory search, environment, program start.
+    Dos& dos() { return dos_; }
+
 protected:
-    explicit Machine(int video_mode) : video_mode_(video_mode) {}
+    // The lifetime of dos exceeds that of the machine.
+    Machine(int video_mode, Dos& dos) : video_mode_(video_mode), dos_(dos) {}
 
     // Console output: bytes in the code page, lines ended by CR LF.
     virtual void console_write(std::string_view bytes) = 0;
@@ -88,6 +94,7 @@ private:
 
     VideoMemory video_{};
     int video_mode_;
+    Dos& dos_;
     bool console_mode_ = true;
     std::uint8_t text_attr_ = 7;
     int window_left_ = 1, window_top_ = 1, window_right_ = screen_columns,

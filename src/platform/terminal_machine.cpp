@@ -143,7 +143,7 @@ int detect_video_mode() {
 
 }  // namespace
 
-TerminalMachine::TerminalMachine() : Machine(detect_video_mode()) {
+TerminalMachine::TerminalMachine(Dos& dos) : Machine(detect_video_mode(), dos) {
     sixteen_colours_ = tigetnum("colors") >= 16 && tigetnum("pairs") >= 129;
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

@@ -16,7 +16,7 @@ namespace goby {
 // way out, signals and crashes included.
 class TerminalMachine : public Machine {
 public:
-    TerminalMachine();
+    explicit TerminalMachine(Dos& dos);
     ~TerminalMachine() override;
     TerminalMachine(const TerminalMachine&) = delete;
     TerminalMachine& operator=(const TerminalMachine&) = delete;

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_directory.h"
+
+namespace goby {
+
+// DOS error codes, as the system's texts expect them.
+inline constexpr int dos_ok = 0, dos_file_not_found = 2, dos_path_not_found = 3,
+                     dos_no_handle = 4, dos_access_denied = 5, dos_invalid_handle = 6,
+                     dos_insufficient_memory = 8, dos_bad_environment = 10, dos_bad_format = 11,
+                     dos_invalid_drive = 15, dos_no_more_files = 18, dos_write_fault = 29,
+                     dos_read_fault = 30, dos_disk_full = 39;
+
+// File attributes.
+inline constexpr std::uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
+                              attr_volume = 0x08, attr_directory = 0x10, attr_archive = 0x20;
+
+// A failure as a value: the DOS code and, for a host failure, the errno text.
+struct DosResult {
+    int code = dos_ok;
+    std::string reason;
+    bool ok() const { return code == dos_ok; }
+};
+
+// The DOS code of a host errno, and a result carrying both.
+int dos_code_of_errno(int error);
+DosResult errno_result(int error);
+
+struct FindSnapshot;  // the entries a find-first captured
+
+// The state of one directory search. It is a plain value: a search needs no closing,
+// and several searches may run side by side.
+struct SearchState {
+    std::shared_ptr<const FindSnapshot> snapshot;
+    std::size_t next = 0;
+    std::uint8_t attr_mask = 0;
+};
+
+struct SearchRec {
+    std::string name;  // DOS name, upper case
+    std::uint8_t attr = 0;
+    std::uint32_t size = 0;  // 4 GiB - 1 for anything larger
+    std::uint32_t time = 0;  // packed DOS date (high word) and time (low word), local time
+    SearchState search;
+};
+
+// An open file. Move-only; a file dropped without close is closed, and a safe
+// replacement dropped that way leaves the old file in place.
+class DosFile {
+public:
+    DosFile() = default;
+    DosFile(DosFile&& other) noexcept;
+    DosFile& operator=(DosFile&& other) noexcept;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();
+
+    bool is_open() const { return fd_ >= 0; }
+
+private:
+    friend class Dos;
+    void discard();
+
+    int fd_ = -1;
+    bool writable_ = false;
+    bool failed_ = false;       // a write failed: a safe replacement is not committed
+    std::string temp_path_;     // a safe replacement: written here ...
+    std::string target_path_;   // ... and renamed over this at close
+    std::vector<std::uint8_t> buffer_;
+    std::size_t buffer_pos_ = 0;
+};
+
+// How a Dos is set up: drive letter to host root, the start directory (a host path;
+// empty for the root of C:), the command-line parameters and the host environment
+// ("NAME=value").
+struct DosSetup {
+    std::vector<std::pair<char, std::string>> drives;
+    std::string start_directory;
+    std::vector<std::string> params;
+    std::vector<std::string> environment;
+};
+
+// "C=/home/me/work;D=/srv/data;Z=/" into a drive list; C: is the start directory
+// and Z: the host root unless the text says otherwise. Bad entries are skipped.
+std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view goby_drives,
+                                                            std::string_view start_directory);
+
+// The DOS view of the host: drive letters, "\", upper-case 8.3 names, attribute masks
+// and DOS error codes over POSIX. The process's working directory never changes;
+// relative DOS names are relative to the current directory of the current drive.
+class Dos {
+public:
+    explicit Dos(DosSetup setup);
+    static Dos from_host(int argc, char** argv);
+
+    // Directory search.
+    int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec);
+    int find_next(SearchRec& rec);
+
+    // Drives. Drive numbers: 0 = current, 1 = A, 3 = C.
+    std::string current_directory(int drive = 0) const;  // "C:\" or "C:\WORK"; "" if unmapped
+    int current_drive() const { return current_drive_; }
+    std::int64_t free_space(int drive) const;  // bytes; -1 for an unmapped drive
+
+    // Files.
+    DosResult create(std::string_view name, DosFile& file, bool replace_safely = false);
+    DosResult open(std::string_view name, DosFile& file);
+    DosResult read_line(DosFile& file, std::string& line);  // CR LF or LF, up to 255 chars
+    bool at_end(DosFile& file);
+    DosResult write_line(DosFile& file, std::string_view line);  // ends it with CR LF
+    DosResult read_record(DosFile& file, std::span<std::uint8_t> record);
+    DosResult write_record(DosFile& file, std::span<const std::uint8_t> record);
+    DosResult close(DosFile& file);
+    DosResult erase(std::string_view name);
+
+    // Environment and command line.
+    std::optional<std::string> env(std::string_view name) const;  // PATH, COMSPEC in DOS form
+    const std::vector<std::string>& params() const { return params_; }
+
+    // Starts a program by its DOS full name and waits for it; the start error as a
+    // DOS code, 0 when it ran (whatever its exit status).
+    int exec(std::string_view program, std::string_view parameter_line);
+
+    // Host mapping. host_path gives where a DOS name is or would be created (its
+    // directory must exist); dos_path gives the DOS name of a host path.
+    std::optional<std::string> host_path(std::string_view dos_path);
+    std::optional<std::string> dos_path(std::string_view host_path);
+    // A parameter line as the host program is to receive it.
+    std::vector<std::string> host_arguments(std::string_view parameter_line);
+
+private:
+    struct Drive {
+        std::string root;                     // host path, lexically normal; empty = unmapped
+        std::vector<std::string> directory;  // current directory, DOS components
+    };
+    // A DOS path taken apart: drive index 0..25 and DOS components from the root.
+    struct DosLocation {
+        int drive = 0;
+        std::vector<std::string> components;
+    };
+    struct Resolved {
+        std::string host_dir;   // the directory holding the leaf
+        std::string leaf;       // DOS name of the leaf, empty for a root
+        std::string host_leaf;  // host name behind it, empty when it does not exist
+        std::string host() const;
+    };
+
+    int parse_location(std::string_view dos_path, DosLocation& out) const;
+    int walk(const DosLocation& location, std::size_t count, std::string& host_dir) const;
+    int resolve(std::string_view dos_path, Resolved& out);
+    DirectoryTable* table(const std::string& host_dir, bool fresh, bool* rebuilt = nullptr) const;
+    const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name) const;
+    void place_start_directory(const std::string& start_directory);
+    std::optional<std::string> dos_path_of(std::string_view host_path, std::size_t max_length) const;
+    int drive_index(int drive) const;
+    DosResult fill_buffer(DosFile& file);
+    DosResult write_bytes(DosFile& file, std::span<const std::uint8_t> bytes);
+    std::optional<std::string> host_env(std::string_view name) const;
+    std::optional<std::string> translate_token(std::string_view token);
+    std::optional<std::string> translate_path(std::string_view dos_path, bool allow_relative);
+    int start_program(const std::string& host_program, const std::vector<std::string>& args);
+    std::string current_host_directory() const;
+    bool starts_with_drive(std::string_view text) const;
+
+    std::array<Drive, 26> drives_{};
+    int current_drive_ = 3;
+    std::vector<std::string> params_;
+    std::vector<std::string> environment_;
+    // A cache as seen from outside, though the aliases it hands out are kept for the run.
+    mutable std::unordered_map<std::string, DirectoryTable> tables_;
+    PseudoRoots pseudo_roots_;
+    unsigned temp_counter_ = 0;
+};
+
+}  // namespace goby

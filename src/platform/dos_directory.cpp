@@ -1,0 +1,258 @@
+#include "platform/dos_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/statfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include "platform/dos_names.h"
+
+namespace goby {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Filesystems that describe the kernel rather than hold files.
+bool is_pseudo_filesystem(const std::string& host_path) {
+    struct statfs fs {};
+    if (statfs(host_path.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x9fa0:      // proc
+        case 0x62656572:  // sysfs
+        case 0x27e0eb:    // cgroup
+        case 0x63677270:  // cgroup2
+        case 0x64626720:  // debugfs
+        case 0x74726163:  // tracefs
+        case 0x73636673:  // securityfs
+        case 0xcafe4a11:  // bpf
+        case 0x62656570:  // configfs
+        case 0x1cd1:      // devpts
+        case 0x19800202:  // mqueue
+        case 0x6165676c:  // pstore
+        case 0xde5e81e4:  // efivarfs
+        case 0x65735543:  // fusectl
+        case 0x42494e4d:  // binfmt_misc
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool DirectoryTable::Stamp::operator==(const Stamp& other) const {
+    return dev == other.dev && ino == other.ino && same_time(mtime, other.mtime) &&
+           same_time(ctime, other.ctime);
+}
+
+bool DirectoryTable::is_current(const std::string& host_dir) const {
+    struct stat st {};
+    if (!built_ || stat(host_dir.c_str(), &st) != 0) return false;
+    return stamp_ == Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+int DirectoryTable::rebuild(const std::string& host_dir) {
+    struct stat st {};
+    if (stat(host_dir.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    int error = 0;
+    std::vector<Listed> names = read_names(host_dir, error);
+    if (error != 0) return error;
+    stamp_ = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    built_ = true;
+    assign(names);
+    return 0;
+}
+
+std::vector<DirectoryTable::Listed> DirectoryTable::read_names(const std::string& host_dir,
+                                                               int& error) {
+    std::vector<Listed> names;
+    std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
+    if (!dir) {
+        error = errno;
+        return names;
+    }
+    const int fd = dirfd(dir.get());
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        Listed listed{std::string(name), false};
+        const bool maybe_file = entry->d_type == DT_REG || entry->d_type == DT_LNK ||
+                                entry->d_type == DT_UNKNOWN;
+        if (maybe_file && name.find('.') == std::string_view::npos) {
+            // Only a dotless name can become a program, so only those are looked at.
+            struct stat st {};
+            listed.program = fstatat(fd, entry->d_name, &st, AT_NO_AUTOMOUNT) == 0 &&
+                             S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+        }
+        names.push_back(std::move(listed));
+    }
+    return names;
+}
+
+void DirectoryTable::assign(std::vector<Listed>& names) {
+    std::sort(names.begin(), names.end(),
+              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    std::unordered_set<std::string> taken;
+    taken.reserve(names.size() + sticky_.size());
+    for (const auto& held : sticky_) taken.insert(held.second);
+
+    std::vector<std::optional<std::string>> alias(names.size());
+    const auto give = [&](std::size_t i, std::string value, bool remember) {
+        taken.insert(value);
+        if (remember) sticky_.emplace(names[i].name, value);
+        alias[i] = std::move(value);
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (auto held = sticky_.find(names[i].name); held != sticky_.end()) alias[i] = held->second;
+    }
+    // Upper-case 8.3 names keep themselves, before anything else may claim them.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Listed& n = names[i];
+        if (alias[i] || n.program || !dos_names::is_plain_name(n.name)) continue;
+        if (dos_names::upper_ascii(n.name) == n.name && !taken.contains(n.name)) give(i, n.name, false);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Listed& n = names[i];
+        if (alias[i] || !dos_names::is_plain_name(n.name)) continue;
+        std::string candidate = dos_names::upper_ascii(n.name) + (n.program ? ".EXE" : "");
+        if (!taken.contains(candidate)) give(i, std::move(candidate), true);
+    }
+    std::unordered_map<std::string, int> next_tail;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (alias[i]) continue;
+        const Listed& n = names[i];
+        const dos_names::Basis basis =
+            n.program ? dos_names::make_program_basis(n.name) : dos_names::make_basis(n.name);
+        int& tail = next_tail[basis.base + "." + basis.ext];
+        std::string candidate;
+        do {
+            ++tail;
+            candidate = dos_names::tailed_alias(basis, tail);
+        } while (tail <= dos_names::max_tail && taken.contains(candidate));
+        // Past the last tail a name has no DOS name and stays out of sight.
+        if (tail <= dos_names::max_tail) give(i, std::move(candidate), true);
+    }
+
+    entries_.clear();
+    entries_.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (alias[i]) entries_.push_back(DirEntry{std::move(names[i].name), std::move(*alias[i])});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.alias < b.alias; });
+    by_host_.resize(entries_.size());
+    for (std::uint32_t i = 0; i < by_host_.size(); ++i) by_host_[i] = i;
+    std::sort(by_host_.begin(), by_host_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return entries_[a].host_name < entries_[b].host_name;
+    });
+}
+
+const DirEntry* DirectoryTable::find_alias(std::string_view alias) const {
+    const auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), alias,
+        [](const DirEntry& entry, std::string_view value) { return entry.alias < value; });
+    return it != entries_.end() && it->alias == alias ? &*it : nullptr;
+}
+
+const DirEntry* DirectoryTable::find_host_name(std::string_view host_name) const {
+    const auto it = std::lower_bound(by_host_.begin(), by_host_.end(), host_name,
+                                     [this](std::uint32_t index, std::string_view value) {
+                                         return entries_[index].host_name < value;
+                                     });
+    if (it == by_host_.end() || entries_[*it].host_name != host_name) return nullptr;
+    return &entries_[*it];
+}
+
+PseudoRoots PseudoRoots::of_host() {
+    PseudoRoots roots;
+    for (const char* path : {"/proc", "/sys", "/dev"}) {
+        struct stat st {};
+        if (stat(path, &st) == 0) roots.ids.push_back(FileId{st.st_dev, st.st_ino});
+    }
+    return roots;
+}
+
+bool PseudoRoots::contains(FileId id) const {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::uint8_t dos_attribute(const std::string& host_path, std::string_view host_name,
+                           const struct stat& st, dev_t parent_dev,
+                           const std::vector<FileId>& ancestors, const PseudoRoots& pseudo) {
+    constexpr std::uint8_t hidden = 0x02, system = 0x04, directory = 0x10, archive = 0x20;
+    const std::uint8_t dot = host_name.starts_with('.') ? hidden : 0;
+    if (S_ISDIR(st.st_mode)) {
+        const FileId id{st.st_dev, st.st_ino};
+        const bool loops = std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
+        if (loops || pseudo.contains(id) ||
+            (st.st_dev != parent_dev && is_pseudo_filesystem(host_path)))
+            return directory | hidden | system;
+        return directory | dot;
+    }
+    if (S_ISREG(st.st_mode)) {
+        const std::uint8_t read_only = (st.st_mode & 0222) == 0 ? 0x01 : 0;
+        return archive | read_only | dot;
+    }
+    return system | dot;
+}
+
+std::uint32_t dos_time(std::time_t time) {
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) local = std::tm{};
+    const int year = local.tm_year + 1900;
+    if (year < 1980) return (0u << 25) | (1u << 21) | (1u << 16);
+    if (year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
+                                                 local.tm_mday);
+    const auto clock = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                                  (std::min(local.tm_sec, 59) / 2));
+    return (date << 16) | clock;
+}
+
+std::uint32_t dos_size(std::int64_t size) {
+    if (size < 0) return 0;
+    return size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+}
+
+std::string normal_host_path(std::string_view path) {
+    if (!path.starts_with('/')) return {};
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    for (const auto part : parts) {
+        out += '/';
+        out += part;
+    }
+    return out.empty() ? "/" : out;
+}
+
+std::string join_host_path(std::string_view dir, std::string_view name) {
+    std::string out(dir);
+    if (!out.ends_with('/')) out += '/';
+    out += name;
+    return out;
+}
+
+}  // namespace goby

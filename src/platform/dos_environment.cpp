@@ -1,0 +1,75 @@
+#include "platform/dos.h"
+
+#include "platform/dos_names.h"
+
+namespace goby {
+namespace {
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (dos_names::to_upper_ascii(a[i]) != dos_names::to_upper_ascii(b[i])) return false;
+    }
+    return true;
+}
+
+bool is_single_path_variable(std::string_view upper_name) {
+    return upper_name == "TEMP" || upper_name == "TMP" || upper_name == "TMPDIR" ||
+           upper_name == "HOME";
+}
+
+}  // namespace
+
+// Of names that differ only in case, the upper-case spelling wins, else the first.
+std::optional<std::string> Dos::host_env(std::string_view name) const {
+    std::optional<std::string> found;
+    for (const std::string& entry : environment_) {
+        const auto equals = entry.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string_view key = std::string_view(entry).substr(0, equals);
+        if (!same_name_ignoring_case(key, name)) continue;
+        const std::string value = entry.substr(equals + 1);
+        if (key == dos_names::upper_ascii(key)) return value;
+        if (!found) found = value;
+    }
+    return found;
+}
+
+std::optional<std::string> Dos::env(std::string_view name) const {
+    const std::string upper = dos_names::upper_ascii(name);
+    if (upper == "PATH") {
+        const auto host = host_env("PATH");
+        if (!host) return std::nullopt;
+        std::string out;
+        std::string_view rest = *host;
+        while (true) {
+            const auto colon = rest.find(':');
+            const std::string_view entry = rest.substr(0, colon);
+            // Empty and relative entries mean the current directory, which DOS
+            // searches first anyway; unmappable ones cannot be named.
+            if (entry.starts_with('/')) {
+                if (const auto dos = dos_path_of(entry, std::string::npos)) {
+                    if (!out.empty()) out += ';';
+                    out += *dos;
+                }
+            }
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+        return out;
+    }
+    if (upper == "COMSPEC") {
+        std::string shell = host_env("COMSPEC").value_or("");
+        if (shell.empty()) shell = host_env("SHELL").value_or("");
+        if (shell.empty()) shell = "/bin/sh";
+        if (!shell.starts_with('/')) return shell;
+        return dos_path_of(shell, std::string::npos);
+    }
+    auto value = host_env(upper);
+    if (value && is_single_path_variable(upper) && value->starts_with('/')) {
+        if (auto dos = dos_path_of(*value, std::string::npos)) return dos;
+    }
+    return value;
+}
+
+}  // namespace goby

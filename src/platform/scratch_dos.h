@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "platform/dos.h"
+
+namespace goby {
+
+// A Dos over a fresh temporary directory as drive C:, removed with everything in
+// it at the end: for tests and for a machine that does not care about files.
+class ScratchDos {
+public:
+    ScratchDos();
+    ~ScratchDos();
+    ScratchDos(const ScratchDos&) = delete;
+    ScratchDos& operator=(const ScratchDos&) = delete;
+
+    const std::string& root() const { return root_; }
+    Dos& dos() { return dos_; }
+
+private:
+    static std::string make_root();
+
+    std::string root_;
+    Dos dos_;
+};
+
+// Removes a host tree, not following links; for temporary directories only.
+void remove_host_tree(const std::string& host_path);
+
+}  // namespace goby
