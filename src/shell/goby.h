@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "screen/screen.h"
+#include "structures/structure_store.h"
 
 namespace goby {
 
@@ -27,6 +28,7 @@ struct Goby {
     Text<30> archive_name;
     int sort_order = 1;
     Text<25> current_path;
+    StructureState structures;
 };
 
 }  // namespace goby

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "names/paths.h"
+
 namespace goby {
 
 namespace {
@@ -23,10 +25,7 @@ void list_children(const std::string& dir, const DirectorySearch& search,
     if (dir.size() > max_scan_path) return;
     search(dir + "*", scan_attribute, [&](std::string_view name, std::uint8_t attr) {
         if (!is_scanned_directory(name, attr)) return true;
-        std::string path = dir;
-        path += name;
-        if (name.empty() || name.back() != '\\') path += '\\';
-        children.push_back(std::move(path));
+        children.push_back(dir + add_backslash(name));
         return true;
     });
     sort_unique(children);
