@@ -16,11 +16,11 @@
 namespace goby {
 
 // DOS error codes, as the system's texts expect them.
-inline constexpr int dos_ok = 0, dos_file_not_found = 2, dos_path_not_found = 3,
-                     dos_no_handle = 4, dos_access_denied = 5, dos_invalid_handle = 6,
-                     dos_insufficient_memory = 8, dos_bad_environment = 10, dos_bad_format = 11,
-                     dos_invalid_drive = 15, dos_no_more_files = 18, dos_write_fault = 29,
-                     dos_read_fault = 30, dos_disk_full = 39;
+inline constexpr int dos_ok = 0, dos_file_not_found = 2, dos_path_not_found = 3, dos_no_handle = 4,
+                     dos_access_denied = 5, dos_invalid_handle = 6, dos_insufficient_memory = 8,
+                     dos_bad_environment = 10, dos_bad_format = 11, dos_invalid_drive = 15,
+                     dos_no_more_files = 18, dos_write_fault = 29, dos_read_fault = 30,
+                     dos_disk_full = 39;
 
 // File attributes.
 inline constexpr std::uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
@@ -58,7 +58,7 @@ struct SearchRec {
 // An open file. Move-only; a file dropped without close is closed, and a safe
 // replacement dropped that way leaves the old file in place.
 class DosFile {
-public:
+  public:
     DosFile() = default;
     DosFile(DosFile&& other) noexcept;
     DosFile& operator=(DosFile&& other) noexcept;
@@ -68,15 +68,15 @@ public:
 
     bool is_open() const { return fd_ >= 0; }
 
-private:
+  private:
     friend class Dos;
     void discard();
 
     int fd_ = -1;
     bool writable_ = false;
-    bool failed_ = false;       // a write failed: a safe replacement is not committed
-    std::string temp_path_;     // a safe replacement: written here ...
-    std::string target_path_;   // ... and renamed over this at close
+    bool failed_ = false;      // a write failed: a safe replacement is not committed
+    std::string temp_path_;    // a safe replacement: written here ...
+    std::string target_path_;  // ... and renamed over this at close
     std::vector<std::uint8_t> buffer_;
     std::size_t buffer_pos_ = 0;
 };
@@ -100,7 +100,7 @@ std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view gob
 // and DOS error codes over POSIX. The process's working directory never changes;
 // relative DOS names are relative to the current directory of the current drive.
 class Dos {
-public:
+  public:
     explicit Dos(DosSetup setup);
     static Dos from_host(int argc, char** argv);
 
@@ -139,9 +139,9 @@ public:
     // A parameter line as the host program is to receive it.
     std::vector<std::string> host_arguments(std::string_view parameter_line);
 
-private:
+  private:
     struct Drive {
-        std::string root;                     // host path, lexically normal; empty = unmapped
+        std::string root;                    // host path, lexically normal; empty = unmapped
         std::vector<std::string> directory;  // current directory, DOS components
     };
     // A DOS path taken apart: drive index 0..25 and DOS components from the root.
@@ -162,7 +162,8 @@ private:
     DirectoryTable* table(const std::string& host_dir, bool fresh, bool* rebuilt = nullptr) const;
     const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name) const;
     void place_start_directory(const std::string& start_directory);
-    std::optional<std::string> dos_path_of(std::string_view host_path, std::size_t max_length) const;
+    std::optional<std::string> dos_path_of(std::string_view host_path,
+                                           std::size_t max_length) const;
     int drive_index(int drive) const;
     DosResult fill_buffer(DosFile& file);
     DosResult write_bytes(DosFile& file, std::span<const std::uint8_t> bytes);

@@ -88,8 +88,8 @@ std::vector<DirectoryTable::Listed> DirectoryTable::read_names(const std::string
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         Listed listed{std::string(name), false};
-        const bool maybe_file = entry->d_type == DT_REG || entry->d_type == DT_LNK ||
-                                entry->d_type == DT_UNKNOWN;
+        const bool maybe_file =
+            entry->d_type == DT_REG || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
         if (maybe_file && name.find('.') == std::string_view::npos) {
             // Only a dotless name can become a program, so only those are looked at.
             struct stat st {};
@@ -121,7 +121,8 @@ void DirectoryTable::assign(std::vector<Listed>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Listed& n = names[i];
         if (alias[i] || n.program || !dos_names::is_plain_name(n.name)) continue;
-        if (dos_names::upper_ascii(n.name) == n.name && !taken.contains(n.name)) give(i, n.name, false);
+        if (dos_names::upper_ascii(n.name) == n.name && !taken.contains(n.name))
+            give(i, n.name, false);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Listed& n = names[i];
@@ -129,20 +130,25 @@ void DirectoryTable::assign(std::vector<Listed>& names) {
         std::string candidate = dos_names::upper_ascii(n.name) + (n.program ? ".EXE" : "");
         if (!taken.contains(candidate)) give(i, std::move(candidate), true);
     }
+    // Tails are counted per shortened basis, the part the alias really shows, so a
+    // directory of names sharing a prefix is numbered in one pass.
     std::unordered_map<std::string, int> next_tail;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (alias[i]) continue;
         const Listed& n = names[i];
         const dos_names::Basis basis =
             n.program ? dos_names::make_program_basis(n.name) : dos_names::make_basis(n.name);
-        int& tail = next_tail[basis.base + "." + basis.ext];
-        std::string candidate;
-        do {
-            ++tail;
-            candidate = dos_names::tailed_alias(basis, tail);
-        } while (tail <= dos_names::max_tail && taken.contains(candidate));
+        int first = 1;
+        for (std::size_t digits = 1; digits <= 6 && !alias[i]; ++digits, first *= 10) {
+            const int last = first * 10 - 1;
+            int& tail = next_tail[basis.base.substr(0, 7 - digits) + "." + basis.ext];
+            tail = std::max(tail, first);
+            for (; tail <= last && !alias[i]; ++tail) {
+                std::string candidate = dos_names::tailed_alias(basis, tail);
+                if (!taken.contains(candidate)) give(i, std::move(candidate), true);
+            }
+        }
         // Past the last tail a name has no DOS name and stays out of sight.
-        if (tail <= dos_names::max_tail) give(i, std::move(candidate), true);
     }
 
     entries_.clear();
@@ -213,7 +219,8 @@ std::uint32_t dos_time(std::time_t time) {
     if (localtime_r(&time, &local) == nullptr) local = std::tm{};
     const int year = local.tm_year + 1900;
     if (year < 1980) return (0u << 25) | (1u << 21) | (1u << 16);
-    if (year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    if (year > 2107)
+        return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
     const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
                                                  local.tm_mday);
     const auto clock = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) |

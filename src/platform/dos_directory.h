@@ -20,7 +20,7 @@ struct DirEntry {
 // depend on readdir, and once given within a run an alias stays with its host name, also
 // after the file was gone for a while; an alias given once is never given to another.
 class DirectoryTable {
-public:
+  public:
     // Reads the directory afresh; 0 or the errno of the failure.
     int rebuild(const std::string& host_dir);
     // Whether the directory is unchanged since the last rebuild.
@@ -30,7 +30,7 @@ public:
     const DirEntry* find_host_name(std::string_view host_name) const;
     const std::vector<DirEntry>& entries() const { return entries_; }  // by alias
 
-private:
+  private:
     struct Stamp {
         dev_t dev = 0;
         ino_t ino = 0;
@@ -47,7 +47,7 @@ private:
 
     Stamp stamp_;
     bool built_ = false;
-    std::vector<DirEntry> entries_;      // present entries, sorted by alias
+    std::vector<DirEntry> entries_;       // present entries, sorted by alias
     std::vector<std::uint32_t> by_host_;  // indexes into entries_, sorted by host name
     // Every alias handed out that is not simply the host name itself.
     std::unordered_map<std::string, std::string> sticky_;

@@ -1,5 +1,3 @@
-#include "platform/dos.h"
-
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos.h"
 #include "platform/dos_names.h"
 
 extern char** environ;
@@ -15,9 +14,13 @@ extern char** environ;
 namespace goby {
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_drive_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The rest of a host path below a root, or nothing when the path is not inside it.
 std::optional<std::string_view> below_root(std::string_view path, std::string_view root) {
@@ -33,7 +36,8 @@ std::string start_directory_of_process() {
     if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
     // The shell's spelling of the same directory keeps the user's symlinks.
     if (const char* pwd = std::getenv("PWD"); pwd != nullptr && pwd[0] == '/') {
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         if (stat(pwd, &a) == 0 && stat(buffer, &b) == 0 && a.st_dev == b.st_dev &&
             a.st_ino == b.st_ino)
             return normal_host_path(pwd);
@@ -71,7 +75,9 @@ int dos_code_of_errno(int error) {
     }
 }
 
-DosResult errno_result(int error) { return DosResult{dos_code_of_errno(error), std::strerror(error)}; }
+DosResult errno_result(int error) {
+    return DosResult{dos_code_of_errno(error), std::strerror(error)};
+}
 
 std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view goby_drives,
                                                             std::string_view start_directory) {
@@ -79,7 +85,8 @@ std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view gob
     while (!goby_drives.empty()) {
         const auto end = goby_drives.find(';');
         const std::string_view entry = goby_drives.substr(0, end);
-        goby_drives = end == std::string_view::npos ? std::string_view{} : goby_drives.substr(end + 1);
+        goby_drives =
+            end == std::string_view::npos ? std::string_view{} : goby_drives.substr(end + 1);
         if (entry.size() < 3 || !is_drive_letter(entry[0]) || entry[1] != '=') continue;
         const std::string root = normal_host_path(entry.substr(2));
         if (!root.empty()) drives.emplace_back(dos_names::to_upper_ascii(entry[0]), root);
@@ -97,7 +104,8 @@ Dos::Dos(DosSetup setup)
       pseudo_roots_(PseudoRoots::of_host()) {
     for (const auto& [letter, root] : setup.drives) {
         const int index = dos_names::to_upper_ascii(letter) - 'A';
-        if (index >= 0 && index < 26) drives_[static_cast<std::size_t>(index)].root = normal_host_path(root);
+        if (index >= 0 && index < 26)
+            drives_[static_cast<std::size_t>(index)].root = normal_host_path(root);
     }
     place_start_directory(setup.start_directory);
 }
@@ -138,7 +146,8 @@ void Dos::place_start_directory(const std::string& start_directory) {
 
 int Dos::drive_index(int drive) const {
     const int index = (drive == 0 ? current_drive_ : drive) - 1;
-    if (index < 0 || index >= 26 || drives_[static_cast<std::size_t>(index)].root.empty()) return -1;
+    if (index < 0 || index >= 26 || drives_[static_cast<std::size_t>(index)].root.empty())
+        return -1;
     return index;
 }
 
@@ -160,7 +169,8 @@ std::int64_t Dos::free_space(int drive) const {
     struct statvfs fs {};
     if (statvfs(drives_[static_cast<std::size_t>(index)].root.c_str(), &fs) != 0) return -1;
     const std::uint64_t blocks = fs.f_bavail, block_size = fs.f_frsize;
-    if (block_size != 0 && blocks > static_cast<std::uint64_t>(INT64_MAX) / block_size) return INT64_MAX;
+    if (block_size != 0 && blocks > static_cast<std::uint64_t>(INT64_MAX) / block_size)
+        return INT64_MAX;
     return static_cast<std::int64_t>(blocks * block_size);
 }
 
@@ -170,7 +180,8 @@ int Dos::parse_location(std::string_view dos_path, DosLocation& out) const {
         out.drive = dos_names::to_upper_ascii(dos_path[0]) - 'A';
         dos_path.remove_prefix(2);
     }
-    if (out.drive < 0 || out.drive >= 26 || drives_[static_cast<std::size_t>(out.drive)].root.empty())
+    if (out.drive < 0 || out.drive >= 26 ||
+        drives_[static_cast<std::size_t>(out.drive)].root.empty())
         return dos_path_not_found;
     out.components.clear();
     if (dos_path.empty() || !is_separator(dos_path[0]))
@@ -237,7 +248,8 @@ int Dos::resolve(std::string_view dos_path, Resolved& out) {
     if (const int code = parse_location(dos_path, location); code != dos_ok) return code;
     out = Resolved{};
     if (location.components.empty()) return walk(location, 0, out.host_dir);
-    if (const int code = walk(location, location.components.size() - 1, out.host_dir); code != dos_ok)
+    if (const int code = walk(location, location.components.size() - 1, out.host_dir);
+        code != dos_ok)
         return code;
     out.leaf = location.components.back();
     if (const DirEntry* entry = lookup(out.host_dir, out.leaf)) out.host_leaf = entry->host_name;
@@ -265,7 +277,8 @@ std::optional<std::string> Dos::dos_path_of(std::string_view host_path,
             const std::string& root = drives_[index].root;
             if (root.empty()) continue;
             const auto below = below_root(path, root);
-            if (below && (best < 0 || root.size() > drives_[static_cast<std::size_t>(best)].root.size())) {
+            if (below &&
+                (best < 0 || root.size() > drives_[static_cast<std::size_t>(best)].root.size())) {
                 best = static_cast<int>(index);
                 rest = below;
             }
@@ -278,7 +291,8 @@ std::optional<std::string> Dos::dos_path_of(std::string_view host_path,
             while (!remaining.empty()) {
                 const auto slash = remaining.find('/');
                 const std::string_view part = remaining.substr(0, slash);
-                remaining = slash == std::string_view::npos ? std::string_view{} : remaining.substr(slash + 1);
+                remaining = slash == std::string_view::npos ? std::string_view{}
+                                                            : remaining.substr(slash + 1);
                 const DirectoryTable* names = table(dir, false, nullptr);
                 const DirEntry* entry = names == nullptr ? nullptr : names->find_host_name(part);
                 if (entry == nullptr && names != nullptr) {

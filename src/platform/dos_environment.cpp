@@ -1,5 +1,4 @@
 #include "platform/dos.h"
-
 #include "platform/dos_names.h"
 
 namespace goby {

@@ -1,5 +1,3 @@
-#include "platform/dos.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos.h"
+
 namespace goby {
 namespace {
 
 constexpr std::size_t line_capacity = 255;
 constexpr std::size_t read_chunk = 16384;
 
-DosResult not_open() { return DosResult{dos_invalid_handle, "file not open"}; }
+DosResult not_open() {
+    return DosResult{dos_invalid_handle, "file not open"};
+}
 
 std::string parent_of(const std::string& host_path) {
     const auto slash = host_path.rfind('/');
@@ -33,7 +35,9 @@ std::string real_target(const std::string& host_path) {
 
 }  // namespace
 
-DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+DosFile::DosFile(DosFile&& other) noexcept {
+    *this = std::move(other);
+}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
     if (this != &other) {
@@ -52,7 +56,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     return *this;
 }
 
-DosFile::~DosFile() { discard(); }
+DosFile::~DosFile() {
+    discard();
+}
 
 void DosFile::discard() {
     if (fd_ >= 0) ::close(fd_);

@@ -1,7 +1,6 @@
-#include "platform/dos.h"
-
 #include <sys/stat.h>
 
+#include "platform/dos.h"
 #include "platform/dos_names.h"
 
 namespace goby {
@@ -28,7 +27,8 @@ std::vector<FileId> ancestors_of(const std::string& host_dir) {
         const auto next = host_dir.find('/', pos + 1);
         prefix = host_dir.substr(0, next == std::string::npos ? host_dir.size() : next);
         struct stat st {};
-        if (stat(prefix.empty() ? "/" : prefix.c_str(), &st) == 0) ids.push_back(FileId{st.st_dev, st.st_ino});
+        if (stat(prefix.empty() ? "/" : prefix.c_str(), &st) == 0)
+            ids.push_back(FileId{st.st_dev, st.st_ino});
         if (next == std::string::npos) break;
         pos = next;
     }
@@ -49,7 +49,8 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     rec.search = SearchState{};
     std::size_t cut = pattern.find_last_of("\\/");
     if (cut == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
-    const std::string_view directory = cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
+    const std::string_view directory =
+        cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
     const std::string_view leaf = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
 
     DosLocation location;
@@ -101,10 +102,9 @@ int Dos::find_next(SearchRec& rec) {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) continue;
         const bool dots = entry.host_name == "." || entry.host_name == "..";
-        const std::uint8_t attr =
-            dots ? attr_directory
-                 : dos_attribute(path, entry.host_name, st, snapshot->dir_dev, snapshot->ancestors,
-                                 pseudo_roots_);
+        const std::uint8_t attr = dots ? attr_directory
+                                       : dos_attribute(path, entry.host_name, st, snapshot->dir_dev,
+                                                       snapshot->ancestors, pseudo_roots_);
         if (!attribute_allowed(attr, rec.search.attr_mask)) continue;
         rec.name = entry.alias;
         rec.attr = attr;

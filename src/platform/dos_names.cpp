@@ -63,7 +63,9 @@ void fill_field(std::string_view text, char* field, std::size_t width) {
 
 }  // namespace
 
-char to_upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char to_upper_ascii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
@@ -138,7 +140,8 @@ std::optional<std::string> normalise_component(std::string_view component) {
     ext = upper_ascii(ext.substr(0, 3));
     if (base.empty()) return std::nullopt;
     const auto valid = [](char c) { return is_dos_char(c); };
-    if (!std::all_of(base.begin(), base.end(), valid) || !std::all_of(ext.begin(), ext.end(), valid))
+    if (!std::all_of(base.begin(), base.end(), valid) ||
+        !std::all_of(ext.begin(), ext.end(), valid))
         return std::nullopt;
     return ext.empty() ? base : base + "." + ext;
 }
@@ -181,6 +184,8 @@ bool fcb_matches(const Fcb& pattern, const Fcb& name) {
     return true;
 }
 
-bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcard(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
 
 }  // namespace goby::dos_names

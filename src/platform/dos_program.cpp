@@ -1,5 +1,3 @@
-#include "platform/dos.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,12 +6,15 @@
 
 #include <cerrno>
 
+#include "platform/dos.h"
 #include "platform/dos_names.h"
 
 namespace goby {
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool is_switch_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -35,7 +36,7 @@ std::vector<std::string_view> split_blanks(std::string_view line) {
 // The DOS code of a failed start; the file itself was found and is executable.
 int start_error_code(int error) {
     switch (error) {
-        case ENOENT:   // its interpreter or loader is missing
+        case ENOENT:  // its interpreter or loader is missing
         case ENOEXEC:
         case ELIBBAD:
         case ELIBACC:
@@ -54,7 +55,7 @@ int start_error_code(int error) {
 
 // SIGINT and SIGQUIT belong to the child while it runs, as with system().
 class IgnoreInterrupts {
-public:
+  public:
     IgnoreInterrupts() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -69,7 +70,7 @@ public:
     IgnoreInterrupts(const IgnoreInterrupts&) = delete;
     IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
 
-private:
+  private:
     struct sigaction old_int_ {};
     struct sigaction old_quit_ {};
 };
@@ -78,7 +79,8 @@ private:
 
 int Dos::exec(std::string_view program, std::string_view parameter_line) {
     Resolved resolved;
-    if (resolve(program, resolved) != dos_ok || resolved.host_leaf.empty()) return dos_file_not_found;
+    if (resolve(program, resolved) != dos_ok || resolved.host_leaf.empty())
+        return dos_file_not_found;
     const std::string host = resolved.host();
     struct stat st {};
     if (stat(host.c_str(), &st) != 0) return dos_file_not_found;
@@ -136,7 +138,8 @@ std::string Dos::current_host_directory() const {
     const int index = current_drive_ - 1;
     const Drive& drive = drives_[static_cast<std::size_t>(index)];
     std::string host_dir;
-    if (walk(DosLocation{index, drive.directory}, drive.directory.size(), host_dir) != dos_ok) return {};
+    if (walk(DosLocation{index, drive.directory}, drive.directory.size(), host_dir) != dos_ok)
+        return {};
     return host_dir;
 }
 
@@ -154,7 +157,8 @@ std::vector<std::string> Dos::host_arguments(std::string_view parameter_line) {
 bool Dos::starts_with_drive(std::string_view text) const {
     if (text.size() < 2 || text[1] != ':') return false;
     const char letter = dos_names::to_upper_ascii(text[0]);
-    return letter >= 'A' && letter <= 'Z' && !drives_[static_cast<std::size_t>(letter - 'A')].root.empty();
+    return letter >= 'A' && letter <= 'Z' &&
+           !drives_[static_cast<std::size_t>(letter - 'A')].root.empty();
 }
 
 // The shapes of a DOS path in an argument: with a drive, after "@", after a switch

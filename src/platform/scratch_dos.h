@@ -9,7 +9,7 @@ namespace goby {
 // A Dos over a fresh temporary directory as drive C:, removed with everything in
 // it at the end: for tests and for a machine that does not care about files.
 class ScratchDos {
-public:
+  public:
     ScratchDos();
     ~ScratchDos();
     ScratchDos(const ScratchDos&) = delete;
@@ -18,7 +18,7 @@ public:
     const std::string& root() const { return root_; }
     Dos& dos() { return dos_; }
 
-private:
+  private:
     static std::string make_root();
 
     std::string root_;

@@ -16,6 +16,7 @@ namespace goby {
 // way out, signals and crashes included.
 class TerminalMachine : public Machine {
 public:
+    // The lifetime of dos exceeds that of the machine.
     explicit TerminalMachine(Dos& dos);
     ~TerminalMachine() override;
     TerminalMachine(const TerminalMachine&) = delete;

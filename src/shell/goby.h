@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "filelist/file_list.h"
+#include "names/start_values.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "screen/screen.h"
@@ -24,10 +26,11 @@ struct Goby {
     Machine& machine;
     Screen screen;
     ShellState shell;
+    StartValues start_values;
     int archiver_index = 1;
     Text<30> archive_name;
-    int sort_order = 1;
     Text<25> current_path;
+    FileListState files;
     StructureState structures;
 };
 

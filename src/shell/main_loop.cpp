@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "filelist/file_view.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/banner.h"
@@ -12,7 +13,9 @@ namespace goby {
 
 namespace {
 
-void click(Screen& screen) { beep(screen, 1500, 15, 0); }
+void click(Screen& screen) {
+    beep(screen, 1500, 15, 0);
+}
 
 }  // namespace
 
@@ -23,6 +26,11 @@ void main_loop(Goby& goby) {
         while (!key_waiting(s)) {
         }
         get_key(s);
+        if (s.last_key == key_enter) {
+            toggle_mark(s, goby.files);
+            s.last_key = key_down;
+        }
+        if (cursor_pad_keys.contains(s.last_key)) list_cursor_key(s, goby.files, s.last_key);
         if (s.last_key == key_esc) s.last_key = confirm_exit(goby) ? key_esc : 0;
         if (function_keys.contains(s.last_key)) function_key_command(goby, s.last_key);
         if (alt_function_keys.contains(s.last_key)) alt_key_command(goby, s.last_key);
@@ -46,13 +54,16 @@ bool confirm_exit(Goby& goby) {
 namespace {
 
 // F2..F10; gives whether level 1 is restored when the command has ended.
-bool function_key_row([[maybe_unused]] Goby& goby, int key) {
+bool function_key_row(Goby& goby, int key) {
     switch (key) {
         case key_f1 + 1:  // F2
+            goby.files.sort_order = resort(goby.screen, goby.files);
+            return false;
         case key_f1 + 3:  // F4
         case key_f1 + 5:  // F6: these leave their result on the screen
             return false;
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -95,7 +106,8 @@ void alt_key_command(Goby& goby, int key) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     goby.screen.last_key = 0;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archiver/archiver_table.h"
+#include "filelist/file_view.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "shell/goby.h"
@@ -13,9 +14,9 @@ namespace {
 
 constexpr std::size_t header_text_capacity = 55;
 
-std::string header_text(std::string text) { return text.substr(0, header_text_capacity); }
-
-std::string_view sort_label(int sort_order) { return sort_order == 1 ? "extension" : "name"; }
+std::string header_text(std::string text) {
+    return text.substr(0, header_text_capacity);
+}
 
 }  // namespace
 
@@ -23,8 +24,7 @@ void draw_main_screen(Goby& goby) {
     Screen& s = goby.screen;
     draw_box(s, 1, 1, 80, 6, box_double, colour_red, colour_cyan);
     write_centered(s, 1, 25, 2, header_text("<F1>  Help Menu"));
-    write_centered(s, 26, 52, 2,
-                   header_text("<F2>   Sort by " + std::string(sort_label(goby.sort_order))));
+    write_centered(s, 26, 52, 2, header_text(sort_key_label(goby.files.sort_order)));
     write_centered(s, 53, 80, 2, header_text("<F3>   Zip settings"));
     write_centered(s, 1, 40, 4, header_text("Current path: " + goby.current_path.str()));
     write_at(s, 52, 4, "Files found:  ");

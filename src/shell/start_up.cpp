@@ -1,5 +1,13 @@
 #include "shell/start_up.h"
 
+#include <string>
+#include <vector>
+
+#include "filelist/file_list.h"
+#include "filelist/file_view.h"
+#include "names/paths.h"
+#include "names/start_values.h"
+#include "platform/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "shell/goby.h"
@@ -9,22 +17,60 @@
 
 namespace goby {
 
+namespace {
+
+void read_first_directory(Goby& goby) {
+    Screen& s = goby.screen;
+    Machine& m = goby.machine;
+    show_status(s, "Reading and sorting directory");
+    init_file_list(goby.files);
+    if (read_directory(goby.files, s, goby.current_path)) {
+        show_first_page(s, goby.files);
+        return;
+    }
+    m.tone_on(300);
+    open_message_box(s);
+    write_text(s, "No files found with matching specs...");
+    m.tone_off();
+    m.delay(1500);
+    restore_screen(s, 2);
+}
+
+}  // namespace
+
+void read_parameters(Goby& goby) {
+    const std::vector<std::string>& params = goby.machine.dos().params();
+    goby.shell.param_count = static_cast<int>(params.size());
+    for (std::size_t i = 0; i < params.size() && i < goby.shell.cli_args.size(); ++i) {
+        goby.shell.cli_args[i] = upper_case(params[i]);
+    }
+}
+
 int start_up(Goby& goby) {
     Machine& m = goby.machine;
     Screen& s = goby.screen;
+    goby.shell.comspec = m.dos().env("COMSPEC").value_or("");
+    goby.start_values = read_start_values(m.dos());
     m.tone_off();
     m.clear_window();
     goby.shell.cli_args = {};
     s.last_key = 0;
     init_screen(s);
 
+    goby.current_path = add_backslash(cut(m.dos().current_directory(0), 25));
+    goby.files.marks.mark_count = 0;
+    goby.files.marked_bytes = 0;
+    read_parameters(goby);
+
     m.set_text_mode();
     m.set_text_attr(attr_normal);
     draw_main_screen(goby);
+    read_first_directory(goby);
     scan_start_drive(s, goby.structures);
+
     show_status(s, "Arrows-highlight  <Return>-mark  <F9> Execute ");
-    move_bar(s, 0, 0, panel_table[0].left, panel_table[0].right, 8, 17, colour_yellow,
-             colour_blue);
+    goby.files.bar_row = move_bar(s, 0, 0, panel_table[0].left, panel_table[0].right, 8, 17,
+                                  colour_yellow, colour_blue);
     s.last_key = 0;
     main_loop(goby);
     return 0;

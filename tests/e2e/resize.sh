@@ -8,6 +8,7 @@ trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EX
 
 start_program "$dir" "NO_COLOR=1" "$goby"
 wait_for "<F1>  Help Menu"
+wait_for "Arrows-highlight"  # past the message of the empty directory
 screen_with_colours | grep -qE $'\e\\[(3[0-7]|9[0-7]|4[0-7]|10[0-7])m' && fail "colours shown with NO_COLOR"
 screen_with_colours | sed -n 8p | grep -qF $'\e[7m' || fail "no reverse-video bar in monochrome"
 

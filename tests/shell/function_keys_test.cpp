@@ -76,8 +76,9 @@ TEST(FunctionKeyDispatch, TheChosenCommandRunsAndTheMainScreenComesBack) {
     EXPECT_THROW(start_up(g), KeysExhausted);
     EXPECT_EQ(g.archiver_index, 2);
     EXPECT_EQ(m.row_text(5).find("Make/Update ARC file: None "), 26u);
-    // Clicks: F1, then the Alt-F3 it chose.
-    EXPECT_EQ(m.tones(), std::vector<Tone>(2, Tone{1500, 15, 0}));
+    // The empty directory's tone at start; clicks: F1, then the Alt-F3 it chose.
+    EXPECT_EQ(m.tones(),
+              (std::vector<Tone>{{300, 0, 1500}, {1500, 15, 0}, {1500, 15, 0}}));
 
     HeadlessMachine esc_machine;
     Goby esc_goby{esc_machine};

@@ -82,7 +82,10 @@ TEST_F(MainLoopTest, CommandKeysClickAndKeysOutsideTheGroupsAreIgnored) {
     machine.push_keys({f(4), f(10), alt_f(1), alt_f(10), ctrl_f(1), ctrl_f(10)});
     EXPECT_THROW(start_up(goby), KeysExhausted);
     EXPECT_EQ(machine.video(), quiet.video());
-    EXPECT_EQ(machine.tones(), std::vector<Tone>(6, Tone{1500, 15, 0}));
+    // After the tone of the empty directory at start, one click per command key.
+    std::vector<Tone> expected(7, Tone{1500, 15, 0});
+    expected[0] = {300, 0, 1500};
+    EXPECT_EQ(machine.tones(), expected);
     EXPECT_EQ(goby.screen.last_key, 0);
 }
 

@@ -1,0 +1,124 @@
+// read_directory over 100,000 files (both orderings and the running count), beside
+// find(1) reading the same names, sizes and times from the same directory.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "filelist/file_list.h"
+#include "platform/dos.h"
+#include "platform/headless_machine.h"
+#include "platform/scratch_dos.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int file_count = 100000;
+
+// Short names under a few extensions, so the extension ordering has long runs of ties,
+// and a share of long names that need aliases.
+struct BenchTree {
+    goby::ScratchDos scratch;
+    BenchTree() {
+        const char* extensions[] = {"txt", "dat", "c", "h", "zip", ""};
+        for (int i = 0; i < file_count; ++i) {
+            const std::string base =
+                i % 10 == 0 ? "long file name " + std::to_string(i) : "f" + std::to_string(i);
+            const std::string ext = extensions[i % 6];
+            const std::string name = scratch.root() + "/" + base + (ext.empty() ? "" : "." + ext);
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+};
+
+struct Reader {
+    explicit Reader(goby::Dos& dos) : machine(dos), screen(machine) {
+        goby::init_screen(screen);
+        machine.set_text_mode();
+    }
+    int read() {
+        goby::clear_file_list(files);
+        goby::read_directory(files, screen, "C:\\");
+        return files.files_found;
+    }
+    goby::HeadlessMachine machine;
+    goby::Screen screen;
+    goby::FileListState files;
+};
+
+int scan(goby::Dos& dos) {
+    goby::SearchRec rec;
+    int count = 0;
+    for (int code = dos.find_first("C:\\*.*", goby::attr_archive, rec); code == goby::dos_ok;
+         code = dos.find_next(rec)) {
+        ++count;
+    }
+    return count;
+}
+
+std::string find_command(const BenchTree& tree) {
+    return "find '" + tree.scratch.root() + "' -maxdepth 1 -printf '%s %T@ %f\\n' > /dev/null";
+}
+
+double median_seconds(auto&& run, int rounds) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+long peak_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchTree tree;
+    Reader reader(tree.scratch.dos());
+    // Peak memory, split: what the DOS view's search itself takes (its directory table
+    // and the search snapshot), then what the read adds on top of that.
+    const long start_kib = peak_kib();
+    scan(tree.scratch.dos());
+    const long scanned_kib = peak_kib();
+    const int found = reader.read();
+    const long read_kib = peak_kib();
+
+    const std::string command = find_command(tree);
+    benchmark::RegisterBenchmark("read_directory_100k_files", [&](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(reader.read());
+        state.counters["files"] = reader.read();
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("find_1_over_100k_files", [&](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+    })->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double ours = median_seconds([&] { reader.read(); }, 7);
+    const double find = median_seconds([&] { (void)std::system(command.c_str()); }, 7);
+    std::printf("read_directory: %d files, %.1f ms; find(1): %.1f ms; ratio %.2f (goal <= 2)\n",
+                found, ours * 1000, find * 1000, ours / find);
+    std::printf(
+        "peak memory: %.1f MB for the process (goal <= 40 MB): %.1f MB for the bare "
+        "search, %.1f MB more for the file list\n",
+        static_cast<double>(read_kib) / 1024, static_cast<double>(scanned_kib - start_kib) / 1024,
+        static_cast<double>(read_kib - scanned_kib) / 1024);
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "filelist/file_list.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <unordered_set>
+
+#include "platform/dos.h"
+#include "screen/dialog.h"
+#include "screen/screen.h"
+
+namespace goby {
+
+namespace {
+
+constexpr std::size_t mask_capacity = 60;
+constexpr int count_column = 66;
+constexpr int count_row = 4;
+
+// The names of the mark list, for looking up many files at once.
+std::unordered_set<std::string_view> mark_names(const MarkList& marks) {
+    std::unordered_set<std::string_view> names;
+    for (int i = 0; i < marks.mark_count; ++i) {
+        names.insert(marks.entries[static_cast<std::size_t>(i)].name);
+    }
+    return names;
+}
+
+void show_count(Screen& screen, int count) {
+    if (count == 1) blank_cells(screen, count_column, count_row, 11);
+    write_at(screen, count_column, count_row, std::to_string(count));
+}
+
+bool name_less(const FileEntry& a, const FileEntry& b) {
+    return a.name.str() < b.name.str();
+}
+
+bool extension_less(const FileEntry& a, const FileEntry& b) {
+    return extension_key(a.name) < extension_key(b.name);
+}
+
+// Sorting stably what was read, latest first, gives the order of inserting each file
+// in turn before the first entry whose key is not smaller: equal keys stand latest
+// first. stable_sort falls back to sorting in place when it gets no buffer.
+template <typename Less>
+void sort_latest_first(Ordering& ordering, Less less) {
+    std::reverse(ordering.begin(), ordering.end());
+    std::stable_sort(ordering.begin(), ordering.end(), less);
+}
+
+// The last entry of the equal range, as a search from the end finds it.
+template <typename Less>
+FileEntry* last_with_name(Ordering& ordering, std::string_view name, Less less) {
+    const FileEntry probe{Text<25>(name), 0};
+    const auto [first, last] = std::equal_range(ordering.begin(), ordering.end(), probe, less);
+    const auto found =
+        std::find_if(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
+                     [name](const FileEntry& e) { return e.name == name; });
+    return found == std::make_reverse_iterator(first) ? nullptr : &*found;
+}
+
+}  // namespace
+
+Ordering& shown_ordering(FileListState& files) {
+    return files.sort_order == sort_by_extension ? files.list.by_extension : files.list.by_name;
+}
+
+std::string_view extension_key(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {};
+    return name.substr(dot, 4);
+}
+
+void sort_orderings(FileList& list) {
+    sort_latest_first(list.by_name, name_less);
+    sort_latest_first(list.by_extension, extension_less);
+}
+
+void init_file_list(FileListState& files) {
+    clear_file_list(files);
+}
+
+void clear_file_list(FileListState& files) {
+    files.list.by_name = Ordering();
+    files.list.by_extension = Ordering();
+    files.page_first = 0;
+    files.page_count = 0;
+}
+
+bool read_directory(FileListState& files, Screen& screen, std::string_view path) {
+    Dos& dos = screen.machine.dos();
+    SearchRec rec;
+    const std::string mask = cut(std::string(path) + "*.*", mask_capacity);
+    if (dos.find_first(mask, attr_archive, rec) != dos_ok) return false;
+
+    clear_file_list(files);
+    Ordering& by_name = files.list.by_name;
+    Ordering& by_extension = files.list.by_extension;
+    const auto marked = mark_names(files.marks);
+    bool memory_ran_out = false;
+    try {
+        do {
+            const FileEntry entry{Text<25>(rec.name),
+                                  static_cast<std::uint8_t>(marked.contains(rec.name))};
+            by_name.push_back(entry);
+            by_extension.push_back(entry);
+            show_count(screen, static_cast<int>(by_name.size()));
+        } while (dos.find_next(rec) == dos_ok);
+    } catch (const std::bad_alloc&) {
+        // Keep the files that both orderings could take.
+        memory_ran_out = true;
+        const std::size_t kept = std::min(by_name.size(), by_extension.size());
+        by_name.resize(kept);
+        by_extension.resize(kept);
+    }
+    sort_orderings(files.list);
+    files.list.directory = path;
+    files.files_found = static_cast<int>(by_name.size());
+    if (memory_ran_out) {
+        show_message(screen, "Not enough memory: only part of the directory was read", 300, 50,
+                     2000);
+    }
+    return true;
+}
+
+bool in_mark_list(const MarkList& marks, std::string_view name) {
+    return find_mark_by_name(marks, name) != 0;
+}
+
+int find_mark(const MarkList& marks, std::string_view name, std::string_view directory) {
+    for (int i = 0; i < marks.mark_count; ++i) {
+        const MarkEntry& entry = marks.entries[static_cast<std::size_t>(i)];
+        if (entry.name == name && entry.directory == directory) return i + 1;
+    }
+    return 0;
+}
+
+int find_mark_by_name(const MarkList& marks, std::string_view name) {
+    for (int i = 0; i < marks.mark_count; ++i) {
+        if (marks.entries[static_cast<std::size_t>(i)].name == name) return i + 1;
+    }
+    return 0;
+}
+
+bool add_mark(MarkList& marks, std::string_view name, std::string_view directory) {
+    if (marks.mark_count >= mark_capacity) return false;
+    marks.entries[static_cast<std::size_t>(marks.mark_count)] = {name, directory};
+    ++marks.mark_count;
+    return true;
+}
+
+void remove_mark(MarkList& marks, int index) {
+    if (index < 1 || index > marks.mark_count) return;
+    const auto first = marks.entries.begin() + index;
+    std::move(first, marks.entries.begin() + marks.mark_count, first - 1);
+    --marks.mark_count;
+    marks.entries[static_cast<std::size_t>(marks.mark_count)] = {};
+}
+
+void set_marked(FileList& list, std::string_view name, std::uint8_t flag) {
+    // Both orderings are sorted, so the search from the end is a search of the equal range.
+    if (FileEntry* e = last_with_name(list.by_name, name, name_less)) e->marked = flag;
+    if (FileEntry* e = last_with_name(list.by_extension, name, extension_less)) e->marked = flag;
+}
+
+void refresh_marks(Ordering& ordering, const MarkList& marks) {
+    const auto marked = mark_names(marks);
+    for (FileEntry& entry : ordering) {
+        entry.marked = static_cast<std::uint8_t>(marked.contains(entry.name));
+    }
+}
+
+std::int64_t file_size(Dos& dos, std::string_view full_path) {
+    SearchRec rec;
+    if (dos.find_first(full_path, attr_archive, rec) != dos_ok) return 0;
+    return rec.size;
+}
+
+}  // namespace goby

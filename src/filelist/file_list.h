@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace goby {
+
+struct Screen;
+class Dos;
+
+// One file of the directory shown, in one ordering.
+struct FileEntry {
+    Text<25> name;  // the DOS name, upper-case 8.3
+    std::uint8_t marked = 0;
+};
+
+// An ordering runs from its first entry to its end; walking it forwards or
+// backwards stops at the end, which is never shown, marked or counted.
+using Ordering = std::vector<FileEntry>;
+
+inline constexpr int sort_by_name = 1;
+inline constexpr int sort_by_extension = 2;
+
+// The files of one directory, twice: ascending by name, and by extension with the
+// files read later standing earlier among equal extensions. Every entry was read
+// from the one directory, so it is kept once.
+struct FileList {
+    Text<25> directory;  // ends in "\"; longer paths keep their first 25 characters
+    Ordering by_name;
+    Ordering by_extension;
+};
+
+inline constexpr int mark_capacity = 300;
+
+struct MarkEntry {
+    Text<40> name;       // a file name, or a mask from a list file
+    Text<40> directory;  // ends in "\"; empty when a list file gave none
+};
+
+// The user's marks in the order of marking, in every directory; numbered 1..mark_count.
+struct MarkList {
+    std::array<MarkEntry, mark_capacity> entries{};
+    int mark_count = 0;
+};
+
+inline constexpr int page_capacity = 51;
+inline constexpr int panel_rows = 17;
+
+// The file list, the mark list and the view over them.
+struct FileListState {
+    FileList list;
+    MarkList marks;
+    int sort_order = sort_by_name;
+    // Sizes can pass 2 GiB, so the total is 64-bit.
+    std::int64_t marked_bytes = 0;
+    int files_found = 0;
+    // The page: page_count consecutive entries of the ordering shown, from page_first.
+    std::size_t page_first = 0;
+    int page_count = 0;
+    int current_panel = 1;  // 1..3
+    int bar_row = 1;        // 1..17
+};
+
+Ordering& shown_ordering(FileListState& files);
+// The key of the extension ordering: from the first "." on, at most four characters.
+std::string_view extension_key(std::string_view name);
+
+// Both orderings, each holding the files in the order they were read, put into order.
+void sort_orderings(FileList& list);
+
+void init_file_list(FileListState& files);
+void clear_file_list(FileListState& files);
+// Reads the ordinary files of path (ending in "\") into both orderings, showing the
+// running count on row 4; true when there was at least one. When nothing is found the
+// orderings stay as they were.
+bool read_directory(FileListState& files, Screen& screen, std::string_view path);
+
+bool in_mark_list(const MarkList& marks, std::string_view name);
+// The lowest entry with both name and directory; 0 when none.
+int find_mark(const MarkList& marks, std::string_view name, std::string_view directory);
+// The lowest entry with that name, whatever its directory; 0 when none.
+int find_mark_by_name(const MarkList& marks, std::string_view name);
+// False, with nothing changed, when the list already holds mark_capacity entries.
+bool add_mark(MarkList& marks, std::string_view name, std::string_view directory);
+void remove_mark(MarkList& marks, int index);
+void set_marked(FileList& list, std::string_view name, std::uint8_t flag);
+void refresh_marks(Ordering& ordering, const MarkList& marks);
+// Size of the first ordinary file matching full_path; 0 when there is none.
+std::int64_t file_size(Dos& dos, std::string_view full_path);
+
+}  // namespace goby

@@ -1,0 +1,236 @@
+#include "filelist/file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/headless_machine.h"
+#include "screen/screen.h"
+
+namespace goby {
+namespace {
+
+std::vector<std::string> names_of(const Ordering& ordering) {
+    std::vector<std::string> names;
+    for (const FileEntry& e : ordering) names.push_back(e.name.str());
+    return names;
+}
+
+// The insertion walk, literally: from the first entry forwards while the new key is
+// greater, then in before the entry where the walk stopped.
+template <typename Key>
+std::vector<FileEntry> insertion_walk(const std::vector<FileEntry>& read, Key key) {
+    std::list<FileEntry> ordering;
+    for (const FileEntry& entry : read) {
+        auto at = ordering.begin();
+        while (at != ordering.end() && key(entry.name.str()) > key(at->name.str())) ++at;
+        ordering.insert(at, entry);
+    }
+    return {ordering.begin(), ordering.end()};
+}
+
+bool same_entries(const Ordering& a, const std::vector<FileEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FileEntry& x, const FileEntry& y) {
+                          return x.name == y.name.str() && x.marked == y.marked;
+                      });
+}
+
+TEST(Orderings, MatchTheInsertionWalkOnShuffledInputsWithTies) {
+    const std::vector<std::string> pool = {
+        "A.BAS", "B.BAS", "C",    "D",     "A",     "E.TXT",   "F.T",    "G.",
+        "H.BAS", "Z.C",   "A.C",  "MAKE",  "X.TXT", "~~~.~~~", "\xE9.Z", "A.BAS",
+        "D",     "B.B",   "B.BA", "R.EXE", "S.EXE", "READ.ME", "X.BAS",  "\x7F"};
+    std::mt19937 random(4);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> names = pool;
+        std::shuffle(names.begin(), names.end(), random);
+        names.resize(static_cast<std::size_t>(round % 25));
+        // The flag tells apart entries with equal names.
+        std::vector<FileEntry> read;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            read.push_back({Text<25>(names[i]), static_cast<std::uint8_t>(i)});
+        }
+        FileList list;
+        list.by_name = read;
+        list.by_extension = read;
+        sort_orderings(list);
+        EXPECT_TRUE(same_entries(list.by_name,
+                                 insertion_walk(read, [](const std::string& n) { return n; })))
+            << "round " << round;
+        EXPECT_TRUE(same_entries(
+            list.by_extension,
+            insertion_walk(read,
+                           [](const std::string& n) { return std::string(extension_key(n)); })))
+            << "round " << round;
+    }
+}
+
+TEST(Orderings, ExtensionKeyAndByteOrder) {
+    EXPECT_EQ(extension_key("REPORT.TXT"), ".TXT");
+    EXPECT_EQ(extension_key("MAKE"), "");
+    EXPECT_EQ(extension_key("A.B.C.D"), ".B.C");
+    EXPECT_EQ(extension_key("A."), ".");
+
+    FileList list;
+    for (const char* name : {"\xE9.TXT", "~~~~~~~~.~~~", "B.TXT", "a.TXT"}) {
+        list.by_name.push_back({Text<25>(name), 0});
+    }
+    sort_orderings(list);
+    EXPECT_EQ(names_of(list.by_name),
+              (std::vector<std::string>{"B.TXT", "a.TXT", "~~~~~~~~.~~~", "\xE9.TXT"}));
+}
+
+// A machine whose C: is a temporary directory, with a file list over it.
+struct DirectoryTest : testing::Test {
+    DirectoryTest() : screen(machine), root(machine.scratch_root()) {
+        init_screen(screen);
+        machine.set_text_mode();
+        init_file_list(files);
+    }
+
+    void file(const std::string& host_name, std::size_t size = 0) {
+        std::filesystem::create_directories(
+            std::filesystem::path(root + "/" + host_name).parent_path());
+        std::ofstream(root + "/" + host_name) << std::string(size, 'x');
+    }
+
+    HeadlessMachine machine;
+    Screen screen;
+    std::string root;
+    FileListState files;
+};
+
+TEST_F(DirectoryTest, ReadsOrdinaryFilesIntoBothOrderings) {
+    for (const char* name : {"zeta.bas", "ALPHA.BAS", "readme", "notes.txt", "Makefile",
+                             "a long name.text", ".bashrc", "sub/inner.txt"}) {
+        file(name);
+    }
+    std::filesystem::create_directories(root + "/emptydir");
+    ASSERT_TRUE(read_directory(files, screen, "C:\\"));
+    EXPECT_EQ(names_of(files.list.by_name),
+              (std::vector<std::string>{"ALONGN~1.TEX", "ALPHA.BAS", "MAKEFILE", "NOTES.TXT",
+                                        "README", "ZETA.BAS"}));
+    // No extension first; of the two .BAS files the one found first stands second.
+    EXPECT_EQ(names_of(files.list.by_extension),
+              (std::vector<std::string>{"README", "MAKEFILE", "ZETA.BAS", "ALPHA.BAS",
+                                        "ALONGN~1.TEX", "NOTES.TXT"}));
+    EXPECT_EQ(files.files_found, 6);
+    EXPECT_EQ(files.list.directory, "C:\\");
+    EXPECT_EQ(machine.row_text(4).substr(65, 12), "6           ");
+}
+
+TEST_F(DirectoryTest, CountStartsOnBlankedCells) {
+    write_at(screen, 66, 4, "12345678901");
+    file("only.txt");
+    ASSERT_TRUE(read_directory(files, screen, "C:\\"));
+    EXPECT_EQ(machine.row_text(4).substr(65, 12), "1           ");
+}
+
+TEST_F(DirectoryTest, NoOrdinaryFilesReadsAsEmptyAndKeepsTheOrderings) {
+    std::filesystem::create_directories(root + "/dir/sub");
+    std::ofstream(root + "/dir/.hidden") << "x";
+    files.list.by_name.push_back({Text<25>("OLD.TXT"), 0});
+    EXPECT_FALSE(read_directory(files, screen, "C:\\DIR\\"));
+    EXPECT_FALSE(read_directory(files, screen, "C:\\NOWHERE\\"));
+    EXPECT_EQ(names_of(files.list.by_name), (std::vector<std::string>{"OLD.TXT"}));
+    EXPECT_EQ(machine.row_text(4).substr(65, 12), std::string(12, ' '));
+}
+
+TEST_F(DirectoryTest, FilesMarkedAnywhereReadInMarked) {
+    file("a.txt");
+    file("b.txt");
+    add_mark(files.marks, "B.TXT", "D:\\ELSEWHERE\\");
+    ASSERT_TRUE(read_directory(files, screen, "C:\\"));
+    EXPECT_EQ(files.list.by_name[0].marked, 0);
+    EXPECT_EQ(files.list.by_name[1].marked, 1);
+    EXPECT_EQ(files.list.by_extension[0].marked, 1);  // B.TXT was found later
+    EXPECT_EQ(find_mark(files.marks, "B.TXT", "C:\\"), 0);
+    EXPECT_TRUE(in_mark_list(files.marks, "B.TXT"));
+}
+
+TEST_F(DirectoryTest, LongPathsAreSearchedWholeAndKeptCut) {
+    const std::string deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd";
+    file(deep + "/deep.txt", 5);
+    const std::string path = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\";
+    ASSERT_TRUE(read_directory(files, screen, path));
+    EXPECT_EQ(files.list.directory, path.substr(0, 25));
+    EXPECT_EQ(file_size(machine.dos(), path + "DEEP.TXT"), 5);
+}
+
+TEST_F(DirectoryTest, FileSizeOfTheFirstMatchOrZero) {
+    file("big.dat", 1234);
+    EXPECT_EQ(file_size(machine.dos(), "C:\\BIG.DAT"), 1234);
+    EXPECT_EQ(file_size(machine.dos(), "C:\\B*.*"), 1234);
+    EXPECT_EQ(file_size(machine.dos(), "C:\\GONE.DAT"), 0);
+}
+
+TEST(MarkList, AddFindRemove) {
+    MarkList marks;
+    EXPECT_TRUE(add_mark(marks, "A.TXT", "C:\\"));
+    EXPECT_TRUE(add_mark(marks, "B.TXT", "C:\\"));
+    EXPECT_TRUE(add_mark(marks, "A.TXT", "D:\\"));
+    EXPECT_EQ(find_mark(marks, "A.TXT", "D:\\"), 3);
+    EXPECT_EQ(find_mark(marks, "A.TXT", "C:\\"), 1);
+    EXPECT_EQ(find_mark(marks, "B.TXT", "D:\\"), 0);
+    EXPECT_EQ(find_mark_by_name(marks, "A.TXT"), 1);
+    EXPECT_FALSE(in_mark_list(marks, "a.txt"));  // exact, case-sensitive
+
+    remove_mark(marks, 1);
+    ASSERT_EQ(marks.mark_count, 2);
+    EXPECT_EQ(marks.entries[0].name, "B.TXT");
+    EXPECT_EQ(marks.entries[1].directory, "D:\\");
+    EXPECT_EQ(find_mark_by_name(marks, "A.TXT"), 2);
+    remove_mark(marks, 0);
+    remove_mark(marks, 3);
+    EXPECT_EQ(marks.mark_count, 2);
+
+    add_mark(marks, std::string(50, 'N'), std::string(50, 'D'));
+    EXPECT_EQ(marks.entries[2].name.size(), 40u);
+    EXPECT_EQ(marks.entries[2].directory.size(), 40u);
+}
+
+TEST(MarkList, The301stMarkIsRefused) {
+    MarkList marks;
+    for (int i = 0; i < mark_capacity; ++i) {
+        ASSERT_TRUE(add_mark(marks, "F" + std::to_string(i), "C:\\"));
+    }
+    EXPECT_FALSE(add_mark(marks, "EXTRA", "C:\\"));
+    EXPECT_EQ(marks.mark_count, mark_capacity);
+    EXPECT_FALSE(in_mark_list(marks, "EXTRA"));
+    EXPECT_EQ(marks.entries[mark_capacity - 1].name, "F299");
+}
+
+TEST(MarkFlags, SetMarkedFindsTheNameInBothOrderingsAndRefreshRecomputes) {
+    FileList list;
+    for (const char* name : {"A.TXT", "B.BAS", "C", "D.BAS"}) {
+        list.by_name.push_back({Text<25>(name), 0});
+    }
+    list.by_extension = list.by_name;
+    sort_orderings(list);
+    set_marked(list, "D.BAS", 1);
+    set_marked(list, "NONE", 1);
+    EXPECT_EQ(list.by_name[3].marked, 1);
+    EXPECT_EQ(names_of(list.by_extension)[1], "D.BAS");
+    EXPECT_EQ(list.by_extension[1].marked, 1);
+    EXPECT_EQ(std::count_if(list.by_name.begin(), list.by_name.end(),
+                            [](const FileEntry& e) { return e.marked == 1; }),
+              1);
+
+    MarkList marks;
+    add_mark(marks, "C", "Z:\\");
+    refresh_marks(list.by_extension, marks);
+    EXPECT_EQ(list.by_extension[0].marked, 1);  // C
+    EXPECT_EQ(list.by_extension[1].marked, 0);  // D.BAS
+    EXPECT_EQ(list.by_name[3].marked, 1);       // the other ordering is left alone
+}
+
+}  // namespace
+}  // namespace goby

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "platform/dos_fixture.h"
+
+namespace goby {
+namespace {
+
+using testing::DosTree;
+
+std::string lines_of(Dos& dos, const std::string& name) {
+    DosFile file;
+    if (!dos.open(name, file).ok()) return "(not opened)";
+    std::string out, line;
+    while (!dos.at_end(file)) {
+        if (!dos.read_line(file, line).ok()) return "(read failed)";
+        out += line + "|";
+    }
+    return out;
+}
+
+TEST(DosFiles, LinesEndInCrLfAndReadBackEitherWay) {
+    DosTree tree;
+    DosFile file;
+    ASSERT_TRUE(tree.dos().create("list.mrk", file).ok());
+    ASSERT_TRUE(tree.dos().write_line(file, "C:\\WORK\\A.TXT").ok());
+    ASSERT_TRUE(tree.dos().write_line(file, "").ok());
+    ASSERT_TRUE(tree.dos().close(file).ok());
+    EXPECT_EQ(tree.read("LIST.MRK"), "C:\\WORK\\A.TXT\r\n\r\n");
+    // A lone CR is part of the line.
+    tree.file("mixed.txt", "one\r\ntwo\nthree\r\rfour");
+    EXPECT_EQ(lines_of(tree.dos(), "MIXED.TXT"), "one|two|three\r\rfour|");
+}
+
+TEST(DosFiles, ALongLineIsCutWithoutLosingTheNextOne) {
+    DosTree tree;
+    const std::string long_line(300, 'a');
+    const std::string exact(255, 'b');
+    tree.file("long.txt",
+              long_line + "\r\n" + exact + "\r\nnext\n" + std::string(40000, 'c') + "\nend");
+    const std::string text = lines_of(tree.dos(), "LONG.TXT");
+    EXPECT_EQ(text,
+              std::string(255, 'a') + "|" + exact + "|next|" + std::string(255, 'c') + "|end|");
+}
+
+TEST(DosFiles, RecordsRoundTripAndAShortOneIsAnError) {
+    DosTree tree;
+    std::vector<std::uint8_t> record(186);
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 7);
+    DosFile file;
+    ASSERT_TRUE(tree.dos().create("GOBY.CFG", file, true).ok());
+    ASSERT_TRUE(tree.dos().write_record(file, record).ok());
+    ASSERT_TRUE(tree.dos().close(file).ok());
+    std::vector<std::uint8_t> back(186);
+    ASSERT_TRUE(tree.dos().open("goby.cfg", file).ok());
+    ASSERT_TRUE(tree.dos().read_record(file, back).ok());
+    EXPECT_EQ(back, record);
+    EXPECT_EQ(tree.dos().read_record(file, back).code, dos_read_fault);
+    EXPECT_EQ(tree.dos().write_record(file, record).code, dos_access_denied);
+    EXPECT_TRUE(tree.dos().close(file).ok());
+    EXPECT_EQ(tree.dos().close(file).code, dos_invalid_handle);
+}
+
+TEST(DosFiles, WritingAnExistingDosNameWritesTheHostFileBehindIt) {
+    DosTree tree;
+    tree.file("readme.txt", "old");
+    tree.file("LongFileName.txt", "old");
+    DosFile file;
+    ASSERT_TRUE(tree.dos().create("README.TXT", file).ok());
+    tree.dos().write_line(file, "new");
+    tree.dos().close(file);
+    ASSERT_TRUE(tree.dos().create("LONGFI~1.TXT", file, true).ok());
+    tree.dos().write_line(file, "new");
+    tree.dos().close(file);
+    EXPECT_EQ(tree.read("readme.txt"), "new\r\n");
+    EXPECT_EQ(tree.read("LongFileName.txt"), "new\r\n");
+    EXPECT_EQ(tree.names("*.*", attr_archive),
+              (std::vector<std::string>{"LONGFI~1.TXT", "README.TXT"}));
+}
+
+TEST(DosFiles, ASafeSaveKeepsModeAndLinks) {
+    DosTree tree;
+    tree.file("real.cfg", "old", 0600);
+    symlink("real.cfg", tree.path("link.cfg").c_str());
+    DosFile file;
+    ASSERT_TRUE(tree.dos().create("LINK.CFG", file, true).ok());
+    tree.dos().write_line(file, "new");
+    ASSERT_TRUE(tree.dos().close(file).ok());
+    EXPECT_EQ(tree.read("real.cfg"), "new\r\n");
+    struct stat st {};
+    lstat(tree.path("link.cfg").c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    stat(tree.path("real.cfg").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The old file survives a full disk and a kill before the rename; no temporary is left.
+TEST(DosFiles, ASafeSaveThatFailsLeavesTheOldFileIntact) {
+    DosTree tree;
+    tree.file("goby.exl", "*.BAK\r\n");
+    const pid_t full_disk = fork();
+    if (full_disk == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        DosFile file;
+        if (!tree.dos().create("GOBY.EXL", file, true).ok()) _exit(10);
+        bool failed = false;
+        for (int i = 0; i < 1000 && !failed; ++i)
+            failed = !tree.dos().write_line(file, "*.TMP").ok();
+        const DosResult closed = tree.dos().close(file);
+        _exit(failed && closed.code != dos_ok ? 0 : 11);
+    }
+    int status = 0;
+    waitpid(full_disk, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(tree.read("goby.exl"), "*.BAK\r\n");
+
+    const pid_t killed = fork();
+    if (killed == 0) {
+        DosFile file;
+        tree.dos().create("GOBY.EXL", file, true);
+        tree.dos().write_line(file, "*.TMP");
+        raise(SIGKILL);
+    }
+    waitpid(killed, &status, 0);
+    EXPECT_EQ(tree.read("goby.exl"), "*.BAK\r\n");
+    // The killed writer's temporary is a hidden file; the full disk's was removed.
+    EXPECT_EQ(tree.names("*.*", attr_archive), (std::vector<std::string>{"GOBY.EXL"}));
+}
+
+TEST(DosFiles, FailuresAreValues) {
+    DosTree tree;
+    tree.dir("sub");
+    DosFile file;
+    EXPECT_EQ(tree.dos().open("MISSING.TXT", file).code, dos_file_not_found);
+    EXPECT_EQ(tree.dos().open("NODIR\\A.TXT", file).code, dos_path_not_found);
+    EXPECT_EQ(tree.dos().open("SUB", file).code, dos_access_denied);
+    EXPECT_EQ(tree.dos().create("SUB", file).code, dos_access_denied);
+    EXPECT_EQ(tree.dos().create("NODIR\\A.TXT", file).code, dos_path_not_found);
+    EXPECT_EQ(tree.dos().erase("MISSING.TXT").code, dos_file_not_found);
+    EXPECT_EQ(tree.dos().erase("SUB").code, dos_access_denied);
+    tree.file("gone.txt");
+    EXPECT_TRUE(tree.dos().erase("C:\\SUB\\..\\GONE.TXT").ok());
+    EXPECT_TRUE(tree.names("GONE.TXT", attr_archive).empty());
+    chmod(tree.path("sub").c_str(), 0555);
+    if (geteuid() != 0) {
+        const DosResult denied = tree.dos().create("SUB\\NEW.TXT", file, true);
+        EXPECT_EQ(denied.code, dos_access_denied);
+        EXPECT_FALSE(denied.reason.empty());
+    }
+    chmod(tree.path("sub").c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace goby

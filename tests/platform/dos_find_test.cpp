@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/dos_fixture.h"
+
+namespace goby {
+namespace {
+
+using testing::DosTree;
+using Found = std::vector<std::pair<std::string, int>>;
+
+TEST(DosFind, PatternsSelectAsFcbMatchingDoes) {
+    DosTree tree;
+    for (const char* name : {"a.txt", "ab.txt", "axb.txt", "readme", "b.txt", "longname.ext"})
+        tree.file(name);
+    EXPECT_EQ(tree.names("*"), (std::vector<std::string>{"README"}));
+    EXPECT_EQ(tree.names("*."), (std::vector<std::string>{"README"}));
+    EXPECT_EQ(tree.names("*.*").size(), 6u);
+    EXPECT_EQ(tree.names("????????.???").size(), 6u);
+    EXPECT_EQ(tree.names("A*B.TXT"), (std::vector<std::string>{"A.TXT", "AB.TXT", "AXB.TXT"}));
+    EXPECT_EQ(tree.names("c:\\?.txt"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+}
+
+TEST(DosFind, AttributeMasksFollowTheDosRule) {
+    DosTree tree;
+    tree.file("plain.txt");
+    tree.file("locked.txt", "x", 0444);
+    tree.file(".hidden");
+    tree.dir("sub");
+    tree.dir("locked", 0555);
+    tree.dir(".git");
+    tree.dir("target");
+    symlink("target", tree.path("link").c_str());
+    symlink(".", tree.path("loop").c_str());
+    symlink("missing", tree.path("dangling").c_str());
+    mkfifo(tree.path("pipe").c_str(), 0644);
+
+    EXPECT_EQ(tree.find_all("*.*", attr_archive),
+              (Found{{"LOCKED.TXT", 0x21}, {"PLAIN.TXT", 0x20}}));
+    Found directories;
+    for (const auto& entry : tree.find_all("*.*", attr_directory))
+        if (entry.second == attr_directory) directories.push_back(entry);
+    EXPECT_EQ(directories, (Found{{"LINK", 16}, {"LOCKED", 16}, {"SUB", 16}, {"TARGET", 16}}));
+    // With every bit asked for, the special entries show what they are.
+    const Found all = tree.find_all("*.*", 0x37);
+    const auto attr_of = [&](const std::string& name) {
+        const auto it =
+            std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == name; });
+        return it == all.end() ? -1 : it->second;
+    };
+    EXPECT_EQ(attr_of("GIT~1"), 0x12);
+    EXPECT_EQ(attr_of("HIDDEN~1"), 0x22);
+    EXPECT_EQ(attr_of("LOOP"), 0x16);
+    EXPECT_EQ(attr_of("PIPE"), 0x04);
+    EXPECT_EQ(attr_of("DANGLING"), -1);
+    chmod(tree.path("locked").c_str(), 0755);
+}
+
+TEST(DosFind, DotEntriesComeFirstOutsideARootThenByDosName) {
+    DosTree tree;
+    tree.dir("sub");
+    for (const char* name : {"zeta", "Alpha.txt", "beta", "ALPHA.TXT"})
+        tree.file(std::string("sub/") + name);
+    EXPECT_EQ(tree.names("C:\\SUB\\*.*"),
+              (std::vector<std::string>{".", "..", "ALPHA.TXT", "ALPHA~1.TXT", "BETA", "ZETA"}));
+    EXPECT_EQ(tree.names("C:\\*.*"), (std::vector<std::string>{"SUB"}));
+}
+
+TEST(DosFind, EveryNameFoundOpensTheSameFile) {
+    DosTree tree;
+    for (const char* name : {"readme.txt", "README.TXT", "Readme.txt", "read me.txt",
+                             "readme.txt.bak", "README.TXT~", "readme~1.txt"})
+        tree.file(name, name);
+    SearchRec rec;
+    int count = 0;
+    for (int code = tree.dos().find_first("*.*", attr_archive, rec); code == dos_ok;
+         code = tree.dos().find_next(rec)) {
+        const auto host = tree.dos().host_path(rec.name);
+        ASSERT_TRUE(host);
+        DosFile file;
+        ASSERT_TRUE(tree.dos().open(rec.name, file).ok()) << rec.name;
+        std::string content;
+        ASSERT_TRUE(tree.dos().read_line(file, content).ok());
+        EXPECT_EQ(*host, tree.path(content)) << rec.name;
+        ++count;
+    }
+    EXPECT_EQ(count, 7);
+}
+
+TEST(DosFind, ChangesBetweenSearchesAreSeen) {
+    DosTree tree;
+    tree.file("a.txt");
+    tree.file("b.txt");
+    tree.file("c.txt");
+    SearchRec rec;
+    ASSERT_EQ(tree.dos().find_first("*.TXT", attr_archive, rec), dos_ok);
+    EXPECT_EQ(rec.name, "A.TXT");
+    unlink(tree.path("b.txt").c_str());
+    tree.file("bb.txt");  // after the find-first: not part of this search
+    ASSERT_EQ(tree.dos().find_next(rec), dos_ok);
+    EXPECT_EQ(rec.name, "C.TXT");
+    EXPECT_EQ(tree.dos().find_next(rec), dos_no_more_files);
+    EXPECT_EQ(tree.dos().find_next(rec), dos_no_more_files);
+    // A new file is found by name at once, even within the same timestamp tick.
+    tree.file("new file.txt");
+    EXPECT_EQ(tree.names("NEWFIL~1.TXT", attr_archive), (std::vector<std::string>{"NEWFIL~1.TXT"}));
+    EXPECT_EQ(tree.names("*.TXT", attr_archive).size(), 4u);
+}
+
+TEST(DosFind, MissesGiveTheirDosCodes) {
+    DosTree tree;
+    tree.file("a.txt");
+    SearchRec rec;
+    EXPECT_EQ(tree.dos().find_first("*.DOC", attr_archive, rec), dos_no_more_files);
+    EXPECT_EQ(tree.dos().find_first("C:\\NOWHERE\\*.*", attr_archive, rec), dos_path_not_found);
+    EXPECT_EQ(tree.dos().find_first("A.TXT\\*.*", attr_archive, rec), dos_path_not_found);
+    EXPECT_EQ(tree.dos().find_first("Q:\\*.*", attr_archive, rec), dos_path_not_found);
+    EXPECT_EQ(tree.dos().find_first("*.*", attr_volume, rec), dos_no_more_files);
+}
+
+TEST(DosFind, SizeAndTimeAreClampedToWhatDosCanHold) {
+    DosTree tree;
+    tree.file("big.dat");
+    ASSERT_EQ(truncate(tree.path("big.dat").c_str(), 5ll << 30), 0);
+    tree.file("old.txt");
+    tree.file("new.txt");
+    const timeval old_time[2] = {{1, 0}, {1, 0}};
+    utimes(tree.path("old.txt").c_str(), old_time);
+    const timeval far_time[2] = {{7258118400, 0}, {7258118400, 0}};  // the year 2200
+    utimes(tree.path("new.txt").c_str(), far_time);
+    SearchRec rec;
+    ASSERT_EQ(tree.dos().find_first("BIG.DAT", attr_archive, rec), dos_ok);
+    EXPECT_EQ(rec.size, 0xFFFFFFFFu);
+    ASSERT_EQ(tree.dos().find_first("OLD.TXT", attr_archive, rec), dos_ok);
+    EXPECT_EQ(rec.time, (1u << 21) | (1u << 16));  // 1980-01-01 00:00:00
+    ASSERT_EQ(tree.dos().find_first("NEW.TXT", attr_archive, rec), dos_ok);
+    EXPECT_EQ(rec.time >> 25, 127u);  // 2107
+    EXPECT_EQ((rec.time >> 16) & 0x1FF, (12u << 5) | 31u);
+}
+
+TEST(DosFind, AFifoNeverBlocksAListing) {
+    DosTree tree;
+    mkfifo(tree.path("pipe").c_str(), 0644);
+    tree.file("a.txt");
+    EXPECT_EQ(tree.find_all("*.*", 0x37), (Found{{"A.TXT", 0x20}, {"PIPE", 0x04}}));
+    DosFile file;
+    EXPECT_EQ(tree.dos().open("PIPE", file).code, dos_access_denied);
+}
+
+TEST(DosFind, TheRealRootListsPromptlyWithPseudoFilesystemsHidden) {
+    DosTree tree;
+    const auto start = std::chrono::steady_clock::now();
+    const Found all = tree.find_all("Z:\\*.*", 0x37);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    for (const char* name : {"PROC", "SYS", "DEV"}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, int>{name, 0x16}),
+                  all.end())
+            << name;
+    }
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& e) { return e.first == "."; }),
+              0);
+    // Passed over by scans, yet an explicit path still works.
+    EXPECT_FALSE(tree.names("Z:\\PROC\\SELF", attr_directory | attr_hidden | attr_system).empty());
+}
+
+TEST(DosFind, SearchesAreIndependentValues) {
+    DosTree tree;
+    tree.file("a.txt");
+    tree.file("b.txt");
+    SearchRec outer, inner;
+    ASSERT_EQ(tree.dos().find_first("*.TXT", attr_archive, outer), dos_ok);
+    SearchRec copy = outer;
+    ASSERT_EQ(tree.dos().find_first("*.TXT", attr_archive, inner), dos_ok);
+    ASSERT_EQ(tree.dos().find_next(inner), dos_ok);
+    EXPECT_EQ(tree.dos().find_next(inner), dos_no_more_files);
+    ASSERT_EQ(tree.dos().find_next(outer), dos_ok);
+    EXPECT_EQ(outer.name, "B.TXT");
+    ASSERT_EQ(tree.dos().find_next(copy), dos_ok);
+    EXPECT_EQ(copy.name, "B.TXT");
+}
+
+}  // namespace
+}  // namespace goby
+
+namespace goby {
+namespace {
+
+TEST(DosDrives, TheStartDirectoryFitsItsFieldOrGetsADriveOfItsOwn) {
+    testing::DosTree tree;
+    const std::string deep = "averyverylongdirectoryname/second/thirddir/fourth";
+    std::string path;
+    for (const char* part : {"averyverylongdirectoryname", "/second", "/thirddir", "/fourth"})
+        tree.dir(path += part);
+    Dos far(DosSetup{{{'C', tree.root()}, {'Z', "/"}}, tree.path(deep), {}, {}});
+    EXPECT_EQ(far.current_drive(), 4);
+    EXPECT_EQ(far.current_directory(), "D:\\");
+    EXPECT_EQ(far.current_directory(3), "C:\\");
+    EXPECT_EQ(far.host_path("NEW.TXT"), tree.path(deep) + "/NEW.TXT");
+
+    Dos near(
+        DosSetup{{{'C', tree.root()}}, tree.path("averyverylongdirectoryname/second"), {}, {}});
+    EXPECT_EQ(near.current_directory(), "C:\\AVERYV~1\\SECOND");
+    DosFile file;
+    ASSERT_TRUE(near.create("here.txt", file).ok());
+    near.close(file);
+    EXPECT_EQ(tree.read("averyverylongdirectoryname/second/HERE.TXT"), "");
+    EXPECT_EQ(near.host_path("..\\..\\..\\SECOND"), tree.path("SECOND"));  // clamped at the root
+    EXPECT_GT(near.free_space(0), 0);
+    EXPECT_EQ(near.free_space(26), -1);
+    EXPECT_EQ(near.current_directory(26), "");
+}
+
+TEST(DosDrives, TheDriveTableComesFromItsSettingOrTheDefaults) {
+    using Table = std::vector<std::pair<char, std::string>>;
+    EXPECT_EQ(parse_drive_table("c=/srv//data/;bad;Q=relative;Z=/", "/home/me"),
+              (Table{{'C', "/srv/data"}, {'Z', "/"}}));
+    EXPECT_EQ(parse_drive_table("", "/home/me/"), (Table{{'C', "/home/me"}, {'Z', "/"}}));
+}
+
+}  // namespace
+}  // namespace goby

@@ -1,0 +1,144 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/dos_fixture.h"
+
+namespace goby {
+namespace {
+
+using testing::DosTree;
+
+// The DOS name a host file gets among its siblings.
+std::map<std::string, std::string> aliases_of(const std::vector<std::string>& host_names) {
+    DosTree tree;
+    for (const auto& name : host_names) tree.file(name);
+    std::map<std::string, std::string> out;
+    for (const auto& name : host_names)
+        out[name] = tree.dos().dos_path(tree.path(name)).value_or("?");
+    return out;
+}
+
+TEST(DosNames, AliasesFollowTheWindows95Rules) {
+    struct Case {
+        std::vector<std::string> siblings;
+        std::string host;
+        std::string dos;
+    };
+    const std::vector<Case> cases = {
+        {{"readme.txt"}, "readme.txt", "C:\\README.TXT"},
+        {{"readme.txt", "README.TXT"}, "readme.txt", "C:\\README~1.TXT"},
+        {{"readme.txt", "README.TXT"}, "README.TXT", "C:\\README.TXT"},
+        {{"Makefile", "makefile"}, "Makefile", "C:\\MAKEFILE"},
+        {{"Makefile", "makefile"}, "makefile", "C:\\MAKEFI~1"},
+        {{"Program Files", "PROGRA~1"}, "PROGRA~1", "C:\\PROGRA~1"},
+        {{"Program Files", "PROGRA~1"}, "Program Files", "C:\\PROGRA~2"},
+        {{"CMakeLists.txt"}, "CMakeLists.txt", "C:\\CMAKEL~1.TXT"},
+        {{".bashrc"}, ".bashrc", "C:\\BASHRC~1"},
+        {{".txt"}, ".txt", "C:\\TXT~1"},
+        {{"archive.tar.gz"}, "archive.tar.gz", "C:\\ARCHIV~1.GZ"},
+        {{"a.b.c"}, "a.b.c", "C:\\AB~1.C"},
+        {{"x.jpeg"}, "x.jpeg", "C:\\X~1.JPE"},
+        {{"my file.txt"}, "my file.txt", "C:\\MYFILE~1.TXT"},
+        {{"a+b.txt"}, "a+b.txt", "C:\\A_B~1.TXT"},
+        {{"con.txt"}, "con.txt", "C:\\CON~1.TXT"},
+        {{"nul"}, "nul", "C:\\NUL~1"},
+        {{"data", "data."}, "data.", "C:\\DATA~1"},
+        {{"..."}, "...", "C:\\_~1"},
+        {{"c:"}, "c:", "C:\\C_~1"},
+        {{"R\xc3\xa9sum\xc3\xa9.doc"}, "R\xc3\xa9sum\xc3\xa9.doc", "C:\\R_SUM_~1.DOC"},
+        {{"bad\xff\xfe.txt"}, "bad\xff\xfe.txt", "C:\\BAD__~1.TXT"},
+        {{"FirstNet", "FirstNet_Guam_CNMI"}, "FirstNet_Guam_CNMI", "C:\\FIRSTN~1"},
+        {{"a$b;c"}, "a$b;c", "C:\\A$B_C~1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(aliases_of(c.siblings).at(c.host), c.dos) << c.host;
+    }
+}
+
+TEST(DosNames, TwelveNamesSharingABasisGetShorterBasesPastNine) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 12; ++i) names.push_back("longname" + std::to_string(100 + i) + ".txt");
+    const auto aliases = aliases_of(names);
+    EXPECT_EQ(aliases.at("longname101.txt"), "C:\\LONGNA~1.TXT");
+    EXPECT_EQ(aliases.at("longname109.txt"), "C:\\LONGNA~9.TXT");
+    EXPECT_EQ(aliases.at("longname110.txt"), "C:\\LONGN~10.TXT");
+    EXPECT_EQ(aliases.at("longname112.txt"), "C:\\LONGN~12.TXT");
+}
+
+TEST(DosNames, AliasesDoNotDependOnCreationOrder) {
+    std::vector<std::string> names = {"readme.txt", "README.TXT",  "Read Me.txt", "readme.md",
+                                      "README",     "read.me.txt", ".readme",     "Readme.txt"};
+    const auto first = aliases_of(names);
+    std::reverse(names.begin(), names.end());
+    EXPECT_EQ(aliases_of(names), first);
+    std::rotate(names.begin(), names.begin() + 3, names.end());
+    EXPECT_EQ(aliases_of(names), first);
+}
+
+TEST(DosNames, AnAliasStaysWithItsFileAndIsNeverHandedOn) {
+    DosTree tree;
+    tree.file("longname_b.txt");
+    EXPECT_EQ(tree.names("*.*"), (std::vector<std::string>{"LONGNA~1.TXT"}));
+    // A name that sorts earlier arrives: the old file keeps its alias.
+    tree.file("longname_a.txt");
+    EXPECT_EQ(tree.dos().dos_path(tree.path("longname_b.txt")), "C:\\LONGNA~1.TXT");
+    EXPECT_EQ(tree.dos().dos_path(tree.path("longname_a.txt")), "C:\\LONGNA~2.TXT");
+    // A freed alias is not given to another file within the run.
+    unlink(tree.path("longname_b.txt").c_str());
+    tree.file("longname_c.txt");
+    EXPECT_EQ(tree.dos().dos_path(tree.path("longname_c.txt")), "C:\\LONGNA~3.TXT");
+    // A literal upper-case name that an earlier alias holds gets a tail of its own.
+    tree.file("LONGNA~2.TXT");
+    EXPECT_EQ(tree.dos().dos_path(tree.path("LONGNA~2.TXT")), "C:\\LONGNA~4.TXT");
+}
+
+TEST(DosNames, ExecutableFilesWithoutADotShowAsPrograms) {
+    DosTree tree;
+    tree.file("arc", "#!/bin/sh\n", 0755);
+    tree.file("notes", "text", 0644);
+    tree.file("run.sh", "#!/bin/sh\n", 0755);
+    tree.file("7z-extract", "#!/bin/sh\n", 0755);
+    EXPECT_EQ(tree.names("*.*"),
+              (std::vector<std::string>{"7Z-EXT~1.EXE", "ARC.EXE", "NOTES", "RUN.SH"}));
+}
+
+TEST(DosNames, PathComponentsAreReadAsDosReadsThem) {
+    using dos_names::normalise_component;
+    EXPECT_EQ(normalise_component("verylongname.text"), "VERYLONG.TEX");
+    EXPECT_EQ(normalise_component("name."), "NAME");
+    EXPECT_EQ(normalise_component("a.b.c"), std::nullopt);
+    EXPECT_EQ(normalise_component("a<b"), std::nullopt);
+    EXPECT_EQ(normalise_component("di\xc4\xb1"), std::nullopt);
+    EXPECT_EQ(normalise_component("file"), "FILE");
+}
+
+TEST(DosNames, WildcardsFollowFcbRules) {
+    using dos_names::fcb_matches;
+    using dos_names::name_fcb;
+    using dos_names::pattern_fcb;
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"*", "README", true},           {"*", "README.TXT", false},
+        {"*.*", "README.TXT", true},     {"*.*", "README", true},
+        {"*.", "README", true},          {"*.", "README.TXT", false},
+        {"A*B.TXT", "AXYZ.TXT", true},   {"A*B.TXT", "BA.TXT", false},
+        {"????????.???", "A.B", true},   {"????????.???", "LONGNAME.EXT", true},
+        {"PKZ*.EXE", "PKZIP.EXE", true}, {"PKZ*.EXE", "PKZIP.COM", false},
+        {"*.txt", "A.TXT", true},        {"?.TXT", "AB.TXT", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fcb_matches(*pattern_fcb(c.pattern), name_fcb(c.name)), c.matches)
+            << c.pattern << " vs " << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace goby

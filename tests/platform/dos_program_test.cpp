@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos_fixture.h"
+
+namespace goby {
+namespace {
+
+using testing::DosTree;
+
+// Writes each argument it gets on a line of its own, next to itself.
+constexpr const char* recorder =
+    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/args.out\"\nexit 3\n";
+
+TEST(DosProgram, StartErrorsAreDosCodes) {
+    DosTree tree;
+    tree.dir("tools");
+    tree.file("tools/plain.txt", "text", 0644);
+    tree.file("tools/nohash", "echo hi\n", 0755);
+    tree.file("tools/badint", "#!/nonexistent/interpreter\n", 0755);
+    tree.file("tools/rec", recorder, 0755);
+    struct Case {
+        const char* program;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\TOOLS\\MISSING.EXE", dos_file_not_found},
+        {"C:\\NODIR\\PKZIP.EXE", dos_file_not_found},
+        {"C:\\TOOLS", dos_access_denied},
+        {"C:\\TOOLS\\PLAIN.TXT", dos_access_denied},
+        {"C:\\TOOLS\\NOHASH.EXE", dos_bad_format},
+        {"C:\\TOOLS\\BADINT.EXE", dos_bad_format},
+        {"C:\\TOOLS\\REC.EXE", dos_ok},  // it exits with 3: a run all the same
+    };
+    for (const auto& c : cases) EXPECT_EQ(tree.dos().exec(c.program, ""), c.code) << c.program;
+    EXPECT_EQ(tree.read("tools/args.out"), "");
+}
+
+TEST(DosProgram, DosPathsInArgumentsArriveAsHostPaths) {
+    DosTree tree;
+    tree.file("rec", recorder, 0755);
+    tree.dir("My Work");
+    tree.file("My Work/a file.txt");
+    tree.file("luma.mrk");
+    tree.file("goby.exl");
+    tree.file("a$b;c");
+    tree.file("x`y");
+    const std::string line =
+        "-a -r C:\\MYWORK~1\\AFILE~1.TXT @C:\\MYWORK~1\\NEW.MRK @LUMA.MRK -bC:\\MYWORK~1\\ "
+        "-x@GOBY.EXL C:\\MYWORK~1\\*.TXT MYWORK~1\\AFILE~1.TXT A$B_C~1 X`Y /X http://h/p "
+        "NOFILE.TXT";
+    ASSERT_EQ(tree.dos().exec("C:\\REC.EXE", line), dos_ok);
+    const std::string dir = tree.path("My Work");
+    EXPECT_EQ(tree.read("args.out"), "-a\n-r\n" + dir + "/a file.txt\n@" + dir +
+                                         "/NEW.MRK\n@luma.mrk\n-b" + dir + "/\n-x@goby.exl\n" +
+                                         dir +
+                                         "/*.TXT\nMy Work/a file.txt\na$b;c\nx`y\n/X\nhttp://h/p\n"
+                                         "NOFILE.TXT\n");
+}
+
+TEST(DosProgram, PathConversionCanBeTurnedOff) {
+    DosTree tree({"GOBY_NO_PATHCONV=1"});
+    tree.file("rec", recorder, 0755);
+    ASSERT_EQ(tree.dos().exec("REC.EXE", "  C:\\REC.EXE    @REC.EXE "), dos_ok);
+    EXPECT_EQ(tree.read("args.out"), "C:\\REC.EXE\n@REC.EXE\n");
+}
+
+TEST(DosProgram, ChildrenGetTheHostEnvironmentUnchanged) {
+    DosTree tree({"http_proxy=a", "HTTP_PROXY=b", "PATH=/usr/bin:/bin", "Odd=x y"});
+    tree.file("envrec", "#!/bin/sh\n/usr/bin/env > \"${0%/*}/env.out\"\n", 0755);
+    ASSERT_EQ(tree.dos().exec("ENVREC.EXE", ""), dos_ok);
+    const std::string env = tree.read("env.out");
+    for (const char* entry :
+         {"http_proxy=a\n", "HTTP_PROXY=b\n", "PATH=/usr/bin:/bin\n", "Odd=x y\n"})
+        EXPECT_NE(env.find(entry), std::string::npos) << entry;
+}
+
+TEST(DosEnvironment, NamesMatchWithoutCaseAndPathsShowInDosForm) {
+    DosTree tree;
+    tree.dir("usr");
+    tree.dir("usr/bin");
+    tree.dir("opt");
+    tree.dir("opt/My Tools");
+    tree.dir("opt/My Tools/bin");
+    const std::string root = tree.root();
+    DosTree env_tree;  // a second Dos over the first tree, with an environment
+    Dos dos(DosSetup{
+        {{'C', root}},
+        root,
+        {"GOBY.CFG"},
+        {"PATH=" + root + "/usr/bin::" + root + "/opt/My Tools/bin:relative/bin:" + root +
+             "/no such/dir",
+         "http_proxy=low", "HTTP_PROXY=up", "gbxl=C:\\X.EXL", "SHELL=" + root + "/usr/bin"}});
+    EXPECT_EQ(dos.env("path"), "C:\\USR\\BIN;C:\\OPT\\MYTOOL~1\\BIN");
+    EXPECT_EQ(dos.env("Http_Proxy"), "up");
+    EXPECT_EQ(dos.env("GBXL"), "C:\\X.EXL");
+    EXPECT_EQ(dos.env("COMSPEC"), "C:\\USR\\BIN");
+    EXPECT_EQ(dos.env("EDIT"), std::nullopt);
+    EXPECT_EQ(dos.params(), (std::vector<std::string>{"GOBY.CFG"}));
+}
+
+}  // namespace
+}  // namespace goby
