@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "screen/screen.h"
+#include "structures/structure_store.h"
 
 namespace goby {
 
@@ -32,6 +33,7 @@ struct Goby {
     Text<30> archive_name;
     Text<25> current_path;
     FileListState files;
+    StructureState structures;
 };
 
 }  // namespace goby

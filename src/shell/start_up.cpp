@@ -13,6 +13,7 @@
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
+#include "structures/drive_structure.h"
 
 namespace goby {
 
@@ -65,6 +66,7 @@ int start_up(Goby& goby) {
     m.set_text_attr(attr_normal);
     draw_main_screen(goby);
     read_first_directory(goby);
+    scan_start_drive(s, goby.structures);
 
     show_status(s, "Arrows-highlight  <Return>-mark  <F9> Execute ");
     goby.files.bar_row = move_bar(s, 0, 0, panel_table[0].left, panel_table[0].right, 8, 17,

@@ -1,0 +1,64 @@
+#include "structures/directory_scan.h"
+
+#include <algorithm>
+#include <new>
+
+#include "names/paths.h"
+
+namespace goby {
+
+namespace {
+
+void sort_unique(std::vector<std::string>& paths) {
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+}
+
+bool strictly_ascending(const std::vector<std::string>& paths) {
+    return std::adjacent_find(paths.begin(), paths.end(), std::greater_equal<>()) == paths.end();
+}
+
+// The subdirectories of dir as full paths, in list order.
+void list_children(const std::string& dir, const DirectorySearch& search,
+                   std::vector<std::string>& children) {
+    children.clear();
+    if (dir.size() > max_scan_path) return;
+    search(dir + "*", scan_attribute, [&](std::string_view name, std::uint8_t attr) {
+        if (!is_scanned_directory(name, attr)) return true;
+        children.push_back(dir + add_backslash(name));
+        return true;
+    });
+    sort_unique(children);
+}
+
+}  // namespace
+
+bool is_scanned_directory(std::string_view name, std::uint8_t attr) {
+    return attr == scan_attribute && name.find('.') == std::string_view::npos;
+}
+
+std::vector<std::string> scan_directory_tree(std::string_view root, const DirectorySearch& search) {
+    std::vector<std::string> paths;
+    try {
+        // Depth first with the smallest child on top: a directory's subtree is the
+        // run of paths that share its path as a prefix, so this visits in list order.
+        std::vector<std::string> pending{std::string(root)};
+        std::vector<std::string> children;
+        while (!pending.empty()) {
+            std::string dir = std::move(pending.back());
+            pending.pop_back();
+            list_children(dir, search, children);
+            paths.push_back(std::move(dir));
+            for (auto child = children.rbegin(); child != children.rend(); ++child) {
+                pending.push_back(std::move(*child));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The paths found so far still form a list; the scan ends with them.
+    }
+    // Only a name holding "\" can break the order; the list must hold whatever comes.
+    if (!strictly_ascending(paths)) sort_unique(paths);
+    return paths;
+}
+
+}  // namespace goby

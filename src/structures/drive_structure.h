@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "names/search.h"
+#include "structures/directory_scan.h"
+#include "structures/structure_store.h"
+
+namespace goby {
+
+class Dos;
+struct Screen;
+
+// The DOS directory search as a scan asks for it.
+DirectorySearch dos_directory_search(Dos& dos);
+
+// Drive numbers: 0 = the current drive, 1 = A, 3 = C.
+// Empties the active slot for the drive, taking its letter from the drive's current
+// directory as DOS reports it.
+void init_structure(StructureState& state, const Dos& dos, int drive);
+// Scans the drive into the active slot.
+void build_structure(StructureState& state, Dos& dos, int drive);
+std::string search_structure(StructureState& state, Dos& dos, std::string_view name,
+                             std::uint8_t attr);
+
+// The places the file searches look in, the active structure among them while its
+// slot is in use (whether structures are switched on or not).
+SearchPlaces search_places(StructureState& state, Dos& dos, std::string_view current_path);
+
+// While structures are on: the blinking notice on the status line, then the current
+// drive scanned into the active slot, which is marked in use.
+void scan_start_drive(Screen& screen, StructureState& state);
+
+}  // namespace goby

@@ -1,0 +1,133 @@
+#include "structures/drive_structure.h"
+
+#include <gtest/gtest.h>
+
+#include "names/host_tree.h"
+#include "platform/headless_machine.h"
+#include "screen/screen.h"
+#include "shell/goby.h"
+#include "shell/start_up.h"
+#include "structures/fake_tree.h"
+#include "structures/reference_passes.h"
+#include "support/keys.h"
+
+namespace goby {
+namespace {
+
+using Paths = std::vector<std::string>;
+using test_trees::HostTree;
+
+TEST(DriveStructure, ScansTheHostTreeAsDosShowsIt) {
+    HostTree tree;
+    for (const char* d : {"A/B", "AB", "OLD.DIR/SUB", ".git/objects", "long directory name"}) {
+        tree.dir(d);
+    }
+    tree.file("0FIRST");  // the root's first entry is a file
+    tree.file("A/B/FILE.TXT");
+    Dos dos = test_trees::dos_over(tree, "A", {});
+    StructureState state;
+    init_structure(state, dos, 0);
+    build_structure(state, dos, 0);
+    EXPECT_EQ(active(state).drive_letter, 'C');
+    EXPECT_EQ(active(state).directories,
+              (Paths{"C:\\", "C:\\AB\\", "C:\\A\\", "C:\\A\\B\\", "C:\\LONGDI~1\\"}));
+    EXPECT_EQ(active(state).widest_path, 12);
+    EXPECT_EQ(active(state).cursor, 0);
+}
+
+TEST(DriveStructure, GivesTheListOfTheLiteralPassesOnAGeneratedHostTree) {
+    const test_trees::FakeTree shape = test_trees::generate_tree(3, 3, 6);
+    HostTree tree;
+    for (const auto& [dir, entries] : shape) {
+        std::string relative = dir.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        for (const test_trees::FakeEntry& e : entries) {
+            if (e.name == "." || e.name == "..") continue;
+            if (e.attr == 32) {
+                tree.file(relative + e.name);
+            } else {
+                tree.dir(relative + e.name);
+            }
+        }
+    }
+    Dos dos = test_trees::dos_over(tree, "", {});
+    const DirectorySearch search = dos_directory_search(dos);
+    const Paths expected = test_trees::reference_passes("C:\\", search);
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(scan_directory_tree("C:\\", search), expected);
+}
+
+TEST(DriveStructure, ADriveWithoutRootGivesItsRootAlone) {
+    HostTree tree;
+    Dos dos = test_trees::dos_over(tree, "", {});
+    StructureState state;
+    init_structure(state, dos, 4);
+    build_structure(state, dos, 4);
+    EXPECT_EQ(active(state).drive_letter, 'D');
+    EXPECT_EQ(active(state).directories, (Paths{"D:\\"}));
+    restart_directories(state);
+    EXPECT_EQ(next_directory(state), "");
+}
+
+TEST(DriveStructure, SearchTakesTheLastPathFirstAndSkipsTheRoot) {
+    HostTree tree;
+    for (const char* f : {"ROOT.ZIP", "A/ONE.ZIP", "B/TWO.ZIP", "B/C/NOTE.TXT"}) tree.file(f);
+    Dos dos = test_trees::dos_over(tree, "", {});
+    StructureState state;
+    init_structure(state, dos, 0);
+    build_structure(state, dos, 0);
+    EXPECT_EQ(search_structure(state, dos, "*.ZIP", 32), "C:\\B\\TWO.ZIP");
+    EXPECT_EQ(search_structure(state, dos, "ONE.ZIP", 32), "C:\\A\\ONE.ZIP");
+    EXPECT_EQ(search_structure(state, dos, "ROOT.ZIP", 32), "");
+    EXPECT_EQ(search_structure(state, dos, "C", 32), "") << "directories are not files";
+
+    // The searches of the names library reach the structure only while its slot is used.
+    const SearchPlaces places = search_places(state, dos, "C:\\");
+    EXPECT_EQ(places.structure_search("ONE.ZIP", 32), "");
+    mark_slot(state, 1, true);
+    EXPECT_EQ(places.structure_search("ONE.ZIP", 32), "C:\\A\\ONE.ZIP");
+}
+
+struct StartUpTest : testing::Test {
+    StartUpTest() {
+        tree.dir("TOOLS/ZIP");
+        tree.file("README.TXT");
+    }
+    HostTree tree;
+    Dos dos = test_trees::dos_over(tree, "", {});
+    HeadlessMachine machine{dos};
+    Goby goby{machine};
+};
+
+TEST_F(StartUpTest, TheScanShowsItsNoticeBlinkingAndFillsSlotOne) {
+    init_screen(goby.screen);
+    machine.set_text_mode();
+    scan_start_drive(goby.screen, goby.structures);
+    EXPECT_EQ(machine.row_text(3).find("Obtaining directory structure"), 25u);
+    EXPECT_EQ(machine.attr_at(26, 3), attr_normal | attr_blink);
+    EXPECT_EQ(machine.text_attr(), attr_normal);
+    EXPECT_TRUE(goby.structures.slot_in_use[0]);
+    EXPECT_EQ(active(goby.structures).directories,
+              (Paths{"C:\\", "C:\\TOOLS\\", "C:\\TOOLS\\ZIP\\"}));
+}
+
+TEST_F(StartUpTest, StartUpScansTheCurrentDriveThenShowsTheKeyHint) {
+    machine.push_keys({test_keys::esc});
+    EXPECT_THROW(start_up(goby), KeysExhausted);
+    EXPECT_TRUE(goby.structures.slot_in_use[0]);
+    EXPECT_EQ(active(goby.structures).directory_count(), 3);
+    EXPECT_EQ(machine.row_text(3).find("Arrows-highlight  <Return>-mark  <F9> Execute "), 16u);
+    EXPECT_EQ(machine.attr_at(17, 3), attr_normal);
+}
+
+TEST_F(StartUpTest, WithStructuresOffNothingIsScanned) {
+    goby.structures.structures_on = false;
+    machine.push_keys({test_keys::esc});
+    EXPECT_THROW(start_up(goby), KeysExhausted);
+    EXPECT_FALSE(goby.structures.slot_in_use[0]);
+    EXPECT_TRUE(active(goby.structures).directories.empty());
+    EXPECT_NE(machine.row_text(3).find("Arrows-highlight"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace goby
