@@ -181,6 +181,8 @@ class Dos {
     // A cache as seen from outside, though the aliases it hands out are kept for the run.
     mutable std::unordered_map<std::string, DirectoryTable> tables_;
     PseudoRoots pseudo_roots_;
+    std::vector<FileId> ancestors_of(const std::string& host_dir, FileId self) const;
+    mutable std::unordered_map<std::string, FileId> directory_ids_;  // host path to identity
     unsigned temp_counter_ = 0;
 };
 

@@ -23,25 +23,6 @@ struct FindSnapshot {
 
 namespace {
 
-// The identities of a directory and of each directory above it, by host path.
-std::vector<FileId> ancestors_of(const std::string& host_dir) {
-    std::vector<FileId> ids;
-    std::string prefix;
-    std::size_t pos = 0;
-    while (true) {
-        const auto next = host_dir.find('/', pos + 1);
-        prefix = host_dir.substr(0, next == std::string::npos ? host_dir.size() : next);
-        struct stat st {};
-        if (stat(prefix.empty() ? "/" : prefix.c_str(), &st) == 0)
-            ids.push_back(FileId{st.st_dev, st.st_ino});
-        if (next == std::string::npos) break;
-        pos = next;
-    }
-    struct stat root {};
-    if (stat("/", &root) == 0) ids.push_back(FileId{root.st_dev, root.st_ino});
-    return ids;
-}
-
 // Hidden, system and directory entries only when the mask asks for them.
 bool attribute_allowed(std::uint8_t attr, std::uint8_t mask) {
     constexpr std::uint8_t special = attr_hidden | attr_system | attr_directory;
@@ -49,6 +30,28 @@ bool attribute_allowed(std::uint8_t attr, std::uint8_t mask) {
 }
 
 }  // namespace
+
+// The identities of a directory and of each directory above it. The directory's own is
+// fresh; those above are remembered, since a scan asks for the same parents again and
+// again and a stat of every one of them each time would cost more than the listing.
+std::vector<FileId> Dos::ancestors_of(const std::string& host_dir, FileId self) const {
+    std::vector<FileId> ids{self};
+    directory_ids_[host_dir] = self;
+    std::string prefix = host_dir;
+    while (prefix.size() > 1) {
+        const std::size_t cut = prefix.rfind('/');
+        if (cut == std::string::npos) break;
+        prefix.resize(cut == 0 ? 1 : cut);
+        auto known = directory_ids_.find(prefix);
+        if (known == directory_ids_.end()) {
+            struct stat st {};
+            if (stat(prefix.c_str(), &st) != 0) continue;
+            known = directory_ids_.emplace(prefix, FileId{st.st_dev, st.st_ino}).first;
+        }
+        ids.push_back(known->second);
+    }
+    return ids;
+}
 
 int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec) {
     rec.search = SearchState{};
@@ -70,7 +73,8 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     // No volume labels here: a label-only search finds nothing.
     if (!fcb || attr_mask == attr_volume) return dos_no_more_files;
     snapshot->dir_dev = dir_stat.st_dev;
-    snapshot->ancestors = ancestors_of(snapshot->host_dir);
+    snapshot->ancestors =
+        ancestors_of(snapshot->host_dir, FileId{dir_stat.st_dev, dir_stat.st_ino});
 
     if (!dos_names::has_wildcard(leaf)) {
         // An exact name goes straight through the table.
