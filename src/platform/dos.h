@@ -157,10 +157,15 @@ class Dos {
     };
 
     int parse_location(std::string_view dos_path, DosLocation& out) const;
-    int walk(const DosLocation& location, std::size_t count, std::string& host_dir) const;
+    int walk(const DosLocation& location, std::size_t count, std::string& host_dir,
+             struct stat* found = nullptr) const;
+    int walk_tables(const DosLocation& location, std::size_t count, std::string& host_dir,
+                    bool trust_known) const;
     int resolve(std::string_view dos_path, Resolved& out);
-    DirectoryTable* table(const std::string& host_dir, bool fresh, bool* rebuilt = nullptr) const;
-    const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name) const;
+    DirectoryTable* table(const std::string& host_dir, bool fresh, bool* rebuilt = nullptr,
+                          bool trust_known = false) const;
+    const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name,
+                           bool trust_known = false) const;
     void place_start_directory(const std::string& start_directory);
     std::optional<std::string> dos_path_of(std::string_view host_path,
                                            std::size_t max_length) const;

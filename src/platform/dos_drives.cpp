@@ -204,10 +204,13 @@ int Dos::parse_location(std::string_view dos_path, DosLocation& out) const {
     return dos_ok;
 }
 
-DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuilt) const {
+DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuilt,
+                           bool trust_known) const {
     auto [it, inserted] = tables_.try_emplace(host_dir);
     if (rebuilt != nullptr) *rebuilt = false;
-    if (!fresh && !inserted && it->second.is_current(host_dir)) return &it->second;
+    if (!fresh && !inserted && (trust_known || it->second.is_current(host_dir))) {
+        return &it->second;
+    }
     if (it->second.rebuild(host_dir) != 0) {
         tables_.erase(it);
         return nullptr;
@@ -218,9 +221,10 @@ DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuil
 
 // A miss reads the directory once more: a file may have come within the same
 // timestamp tick as the last read.
-const DirEntry* Dos::lookup(const std::string& host_dir, std::string_view dos_name) const {
+const DirEntry* Dos::lookup(const std::string& host_dir, std::string_view dos_name,
+                            bool trust_known) const {
     bool rebuilt = false;
-    const DirectoryTable* names = table(host_dir, false, &rebuilt);
+    const DirectoryTable* names = table(host_dir, false, &rebuilt, trust_known);
     if (names == nullptr) return nullptr;
     if (const DirEntry* entry = names->find_alias(dos_name)) return entry;
     if (rebuilt) return nullptr;
@@ -228,10 +232,30 @@ const DirEntry* Dos::lookup(const std::string& host_dir, std::string_view dos_na
     return names == nullptr ? nullptr : names->find_alias(dos_name);
 }
 
-int Dos::walk(const DosLocation& location, std::size_t count, std::string& host_dir) const {
+// The way down trusts the tables it knows: an alias never moves to another file, and
+// a name not known yet reads its directory again. Only when the directory reached is
+// not there is every table on the way checked against its directory.
+int Dos::walk(const DosLocation& location, std::size_t count, std::string& host_dir,
+              struct stat* found) const {
+    struct stat st {};
+    if (walk_tables(location, count, host_dir, true) == dos_ok &&
+        stat(host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (found != nullptr) *found = st;
+        return dos_ok;
+    }
+    if (const int code = walk_tables(location, count, host_dir, false); code != dos_ok) {
+        return code;
+    }
+    if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos_path_not_found;
+    if (found != nullptr) *found = st;
+    return dos_ok;
+}
+
+int Dos::walk_tables(const DosLocation& location, std::size_t count, std::string& host_dir,
+                     bool trust_known) const {
     host_dir = drives_[static_cast<std::size_t>(location.drive)].root;
     for (std::size_t i = 0; i < count; ++i) {
-        const DirEntry* entry = lookup(host_dir, location.components[i]);
+        const DirEntry* entry = lookup(host_dir, location.components[i], trust_known);
         if (entry == nullptr) return dos_path_not_found;
         host_dir = join_host_path(host_dir, entry->host_name);
     }

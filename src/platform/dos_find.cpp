@@ -64,10 +64,8 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     DosLocation location;
     if (parse_location(directory, location) != dos_ok) return dos_path_not_found;
     auto snapshot = std::make_shared<FindSnapshot>();
-    if (walk(location, location.components.size(), snapshot->host_dir) != dos_ok)
-        return dos_path_not_found;
     struct stat dir_stat {};
-    if (stat(snapshot->host_dir.c_str(), &dir_stat) != 0 || !S_ISDIR(dir_stat.st_mode))
+    if (walk(location, location.components.size(), snapshot->host_dir, &dir_stat) != dos_ok)
         return dos_path_not_found;
     const auto fcb = dos_names::pattern_fcb(leaf);
     // No volume labels here: a label-only search finds nothing.
