@@ -164,6 +164,7 @@ class Dos {
     int resolve(std::string_view dos_path, Resolved& out);
     DirectoryTable* table(const std::string& host_dir, bool fresh, bool* rebuilt = nullptr,
                           bool trust_known = false) const;
+    DirectoryTable* fresh_table(const std::string& host_dir, const struct stat& st) const;
     const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name,
                            bool trust_known = false) const;
     void place_start_directory(const std::string& start_directory);

@@ -62,9 +62,7 @@ bool DirectoryTable::is_current(const std::string& host_dir) const {
     return stamp_ == Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
 }
 
-int DirectoryTable::rebuild(const std::string& host_dir) {
-    struct stat st {};
-    if (stat(host_dir.c_str(), &st) != 0) return errno;
+int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     int error = 0;
     std::vector<Listed> names = read_names(host_dir, error);

@@ -23,7 +23,8 @@ struct DirEntry {
 class DirectoryTable {
   public:
     // Reads the directory afresh; 0 or the errno of the failure.
-    int rebuild(const std::string& host_dir);
+    // st is the directory's stat, taken before the read as a stamp must be.
+    int rebuild(const std::string& host_dir, const struct stat& st);
     // Whether the directory is unchanged since the last rebuild.
     bool is_current(const std::string& host_dir) const;
 

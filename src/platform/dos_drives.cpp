@@ -211,11 +211,22 @@ DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuil
     if (!fresh && !inserted && (trust_known || it->second.is_current(host_dir))) {
         return &it->second;
     }
-    if (it->second.rebuild(host_dir) != 0) {
+    struct stat st {};
+    if (stat(host_dir.c_str(), &st) != 0) {
         tables_.erase(it);
         return nullptr;
     }
-    if (rebuilt != nullptr) *rebuilt = true;
+    DirectoryTable* names = fresh_table(host_dir, st);
+    if (rebuilt != nullptr) *rebuilt = names != nullptr;
+    return names;
+}
+
+DirectoryTable* Dos::fresh_table(const std::string& host_dir, const struct stat& st) const {
+    auto it = tables_.try_emplace(host_dir).first;
+    if (it->second.rebuild(host_dir, st) != 0) {
+        tables_.erase(it);
+        return nullptr;
+    }
     return &it->second;
 }
 

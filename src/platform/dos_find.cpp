@@ -81,7 +81,7 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
         if (const DirEntry* entry = lookup(snapshot->host_dir, *name))
             snapshot->leading.push_back(*entry);
     } else {
-        const DirectoryTable* names = table(snapshot->host_dir, true);
+        const DirectoryTable* names = fresh_table(snapshot->host_dir, dir_stat);
         if (names == nullptr) return dos_path_not_found;
         if (!location.components.empty()) {
             for (const char* dots : {".", ".."}) {
