@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "platform/dos_fixture.h"
 
 namespace goby {
@@ -96,6 +98,32 @@ TEST(DosEnvironment, NamesMatchWithoutCaseAndPathsShowInDosForm) {
     EXPECT_EQ(dos.env("COMSPEC"), "C:\\USR\\BIN");
     EXPECT_EQ(dos.env("EDIT"), std::nullopt);
     EXPECT_EQ(dos.params(), (std::vector<std::string>{"GOBY.CFG"}));
+}
+
+}  // namespace
+}  // namespace goby
+
+namespace goby {
+namespace {
+
+using testing::DosTree;
+
+TEST(DosProgram, InterruptsBelongToTheChildWhileItRuns) {
+    DosTree tree;
+    // The child interrupts its parent, as a Ctrl-C on the terminal would reach both.
+    tree.file("intr", "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nsleep 0.2\n", 0755);
+    EXPECT_EQ(tree.dos().exec("C:\\INTR.EXE", ""), dos_ok);
+    // Still here, and the signals are ours again afterwards.
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_IGN);
+}
+
+TEST(DosProgram, AnArgumentListTooLongForTheHostIsCode10) {
+    DosTree tree;
+    tree.file("rec", "#!/bin/sh\nexit 0\n", 0755);
+    const std::string huge(4 * 1024 * 1024, 'a');
+    EXPECT_EQ(tree.dos().exec("C:\\REC.EXE", huge), dos_bad_environment);
 }
 
 }  // namespace
