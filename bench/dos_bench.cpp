@@ -4,13 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/dos.h"
 #include "platform/scratch_dos.h"
 
@@ -38,28 +36,12 @@ int scan(goby::Dos& dos) {
     return count;
 }
 
-std::string find_command(const BenchTree& tree) {
-    return "find '" + tree.scratch.root() + "' -maxdepth 1 -printf '%s %T@ %f\\n' > /dev/null";
-}
-
-double median_seconds(auto&& run, int rounds) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     BenchTree tree;
     goby::Dos& dos = tree.scratch.dos();
-    const std::string command = find_command(tree);
+    const std::string command = goby::bench::find_listing_command(tree.scratch.root());
     benchmark::RegisterBenchmark("find_next_over_100k_files", [&](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(scan(dos));
         state.counters["files"] = scan(dos);
@@ -71,8 +53,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The ratio of the two, measured back to back in this run (goal: at most 1.5).
-    const double ours = median_seconds([&] { scan(dos); }, 7);
-    const double find = median_seconds([&] { std::system(command.c_str()); }, 7);
+    const double ours = goby::bench::median_seconds([&] { scan(dos); }, 7);
+    const double find = goby::bench::median_seconds([&] { std::system(command.c_str()); }, 7);
     std::printf("find first/next: %.1f ms, find(1): %.1f ms, ratio %.2f (goal <= 1.5)\n",
                 ours * 1000, find * 1000, ours / find);
     return 0;

@@ -2,16 +2,13 @@
 // find(1) reading the same names, sizes and times from the same directory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "bench/bench_support.h"
 #include "filelist/file_list.h"
 #include "platform/dos.h"
 #include "platform/headless_machine.h"
@@ -64,28 +61,6 @@ int scan(goby::Dos& dos) {
     return count;
 }
 
-std::string find_command(const BenchTree& tree) {
-    return "find '" + tree.scratch.root() + "' -maxdepth 1 -printf '%s %T@ %f\\n' > /dev/null";
-}
-
-double median_seconds(auto&& run, int rounds) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-long peak_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,13 +68,13 @@ int main(int argc, char** argv) {
     Reader reader(tree.scratch.dos());
     // Peak memory, split: what the DOS view's search itself takes (its directory table
     // and the search snapshot), then what the read adds on top of that.
-    const long start_kib = peak_kib();
+    const long start_kib = goby::bench::peak_kib();
     scan(tree.scratch.dos());
-    const long scanned_kib = peak_kib();
+    const long scanned_kib = goby::bench::peak_kib();
     const int found = reader.read();
-    const long read_kib = peak_kib();
+    const long read_kib = goby::bench::peak_kib();
 
-    const std::string command = find_command(tree);
+    const std::string command = goby::bench::find_listing_command(tree.scratch.root());
     benchmark::RegisterBenchmark("read_directory_100k_files", [&](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(reader.read());
         state.counters["files"] = reader.read();
@@ -111,8 +86,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double ours = median_seconds([&] { reader.read(); }, 7);
-    const double find = median_seconds([&] { (void)std::system(command.c_str()); }, 7);
+    const double ours = goby::bench::median_seconds([&] { reader.read(); }, 7);
+    const double find = goby::bench::median_seconds([&] { (void)std::system(command.c_str()); }, 7);
     std::printf("read_directory: %d files, %.1f ms; find(1): %.1f ms; ratio %.2f (goal <= 2)\n",
                 found, ours * 1000, find * 1000, ours / find);
     std::printf(
