@@ -190,6 +190,12 @@ void TerminalMachine::show_full_screen() {
                                 terminfo_string("cnorm") +
                                 (term_is_xterm() ? meta_sends_escape_restore : ""));
     } else {
+        // The terminal may have been resized while a program had it.
+        winsize size{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+            (size.ws_row != LINES || size.ws_col != COLS)) {
+            resizeterm(size.ws_row, size.ws_col);
+        }
         clearok(curscr, TRUE);
     }
     if (term_is_xterm()) std::fputs(meta_sends_escape_on, stdout);
