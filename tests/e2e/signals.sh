@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# A signal ends GOBY with the terminal put back as it was.
+# A signal, a crash included, ends GOBY with the terminal put back as it was.
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
 trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EXIT
 
-for signal in TERM HUP INT; do
+for signal in TERM HUP INT SEGV; do
     "${TMUX_CMD[@]}" kill-server 2>/dev/null
     new_server
     : > "$STATUS_FILE"

@@ -23,7 +23,7 @@ fail() {
 start_program() {
     local dir=$1; shift
     "${TMUX_CMD[@]}" new-session -d -x 80 -y 25 -c "$dir" \
-        "env TERM=tmux-256color $*; echo \"exit=\$?\" > $STATUS_FILE; stty -a >> $STATUS_FILE; sleep 60"
+        "ulimit -c 0; env TERM=tmux-256color $*; echo \"exit=\$?\" > $STATUS_FILE; stty -a >> $STATUS_FILE; sleep 60"
 }
 
 screen() { "${TMUX_CMD[@]}" capture-pane -p; }
