@@ -27,6 +27,10 @@ KeyPress HeadlessMachine::read_key() {
     return key;
 }
 
+void HeadlessMachine::show_now() {
+    if (!in_console_mode()) held_screens_.push_back(video());
+}
+
 void HeadlessMachine::tone_on(int frequency_hz) {
     end_pause();
     tone_hz_ = frequency_hz;

@@ -56,6 +56,7 @@ public:
 
     bool key_waiting() override;
     KeyPress read_key() override;
+    void show_now() override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
     void delay(int duration_ms) override;
@@ -69,7 +70,8 @@ public:
     std::vector<std::string> console_lines() const;
     int console_clears() const { return console_clears_; }
     const std::vector<Tone>& tones() const { return tones_; }
-    // The full screen as it stood during each delay: what a pause held on display.
+    // The full screen as it stood at each delay and each show_now: what the user saw
+    // while a pause held it or long work went on.
     const std::vector<VideoMemory>& held_screens() const { return held_screens_; }
     long long now_ms() const { return now_ms_; }
 

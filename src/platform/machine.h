@@ -69,6 +69,10 @@ public:
     virtual bool key_waiting() = 0;
     virtual KeyPress read_key() = 0;
 
+    // Puts the screen on the display at once. Output is otherwise shown only when the
+    // program waits; a progress text before long work must not wait for that.
+    virtual void show_now() = 0;
+
     // Speaker and clock.
     virtual void tone_on(int frequency_hz) = 0;
     virtual void tone_off() = 0;

@@ -121,6 +121,8 @@ void show_status(Screen& screen, std::string_view text) {
     blank_cells(screen, 2, 3, 77);
     write_centered(screen, 1, 80, 3, text);
     park_cursor(screen);
+    // Progress texts come before long work: they are seen at once.
+    screen.machine.show_now();
 }
 
 std::string shown_value(std::string_view value, int kind) {

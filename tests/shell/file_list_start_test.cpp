@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,9 +51,13 @@ TEST(StartUp, EmptyDirectoryToldWithTheToneThenEmptyPanelsAndTheHint) {
     s.run({});
     EXPECT_EQ(s.machine.tones(), (std::vector<Tone>{{300, 0, 1500}}));
     EXPECT_EQ(s.machine.now_ms(), 1500);
-    ASSERT_EQ(s.machine.held_screens().size(), 1u);
-    const VideoMemory& held = s.machine.held_screens()[0];
-    EXPECT_EQ(row_text_of(held, 6).find("No files found with matching specs..."), 1u);
+    // The screen the 1,500 ms pause held.
+    const auto& held_screens = s.machine.held_screens();
+    const auto held_it = std::find_if(held_screens.begin(), held_screens.end(), [](const auto& v) {
+        return row_text_of(v, 6).find("No files found with matching specs...") == 1;
+    });
+    ASSERT_NE(held_it, held_screens.end());
+    const VideoMemory& held = *held_it;
     EXPECT_EQ(held[(5 - 1) * 160], 0xC9);  // the message box frame over the header
     EXPECT_EQ(s.machine.row_text(3).find("Arrows-highlight  <Return>-mark  <F9> Execute "), 16u);
     for (int row = 8; row <= 24; ++row) EXPECT_EQ(s.at(2, row, 24), std::string(24, ' '));

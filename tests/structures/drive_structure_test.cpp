@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "names/host_tree.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
@@ -116,6 +118,12 @@ TEST_F(StartUpTest, StartUpScansTheCurrentDriveThenShowsTheKeyHint) {
     EXPECT_THROW(start_up(goby), KeysExhausted);
     EXPECT_TRUE(goby.structures.slot_in_use[0]);
     EXPECT_EQ(active(goby.structures).directory_count(), 3);
+    // The notice was on display, blinking, while the scan ran.
+    const auto& shown = machine.held_screens();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const VideoMemory& v) {
+        return row_text_of(v, 3).find("Obtaining directory structure") == 25 &&
+               v[(3 - 1) * 160 + (26 - 1) * 2 + 1] == (attr_normal | attr_blink);
+    }));
     EXPECT_EQ(machine.row_text(3).find("Arrows-highlight  <Return>-mark  <F9> Execute "), 16u);
     EXPECT_EQ(machine.attr_at(17, 3), attr_normal);
 }
