@@ -27,7 +27,8 @@ std::unordered_set<std::string_view> mark_names(const MarkList& marks) {
 }
 
 void show_count(Screen& screen, int count) {
-    if (count == 1) blank_cells(screen, count_column, count_row, 11);
+    // Written, not only blanked: the field takes the text attribute.
+    if (count == 1) write_at(screen, count_column, count_row, std::string(11, ' '));
     write_at(screen, count_column, count_row, std::to_string(count));
 }
 

@@ -129,9 +129,11 @@ TEST_F(DirectoryTest, ReadsOrdinaryFilesIntoBothOrderings) {
 
 TEST_F(DirectoryTest, CountStartsOnBlankedCells) {
     write_at(screen, 66, 4, "12345678901");
+    put_attr(screen, 76, 4, 0x4C);
     file("only.txt");
     ASSERT_TRUE(read_directory(files, screen, "C:\\"));
     EXPECT_EQ(machine.row_text(4).substr(65, 12), "1           ");
+    EXPECT_EQ(machine.attr_at(76, 4), attr_normal);  // the blanks are written in the text colour
 }
 
 TEST_F(DirectoryTest, NoOrdinaryFilesReadsAsEmptyAndKeepsTheOrderings) {
