@@ -27,7 +27,8 @@ std::unordered_set<std::string_view> mark_names(const MarkList& marks) {
 }
 
 void show_count(Screen& screen, int count) {
-    if (count == 1) blank_cells(screen, count_column, count_row, 11);
+    // Written, not only blanked: the field takes the text attribute.
+    if (count == 1) write_at(screen, count_column, count_row, std::string(11, ' '));
     write_at(screen, count_column, count_row, std::to_string(count));
 }
 
@@ -81,8 +82,9 @@ void init_file_list(FileListState& files) {
 }
 
 void clear_file_list(FileListState& files) {
-    files.list.by_name = Ordering();
-    files.list.by_extension = Ordering();
+    // Made with their own allocators, so that the old storage is given back.
+    files.list.by_name = Ordering(files.list.by_name.get_allocator());
+    files.list.by_extension = Ordering(files.list.by_extension.get_allocator());
     files.page_first = 0;
     files.page_count = 0;
 }
@@ -96,9 +98,9 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     clear_file_list(files);
     Ordering& by_name = files.list.by_name;
     Ordering& by_extension = files.list.by_extension;
-    const auto marked = mark_names(files.marks);
     bool memory_ran_out = false;
     try {
+        const auto marked = mark_names(files.marks);
         do {
             const FileEntry entry{Text<25>(rec.name),
                                   static_cast<std::uint8_t>(marked.contains(rec.name))};

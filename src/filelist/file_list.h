@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,9 @@ struct FileEntry {
 };
 
 // An ordering runs from its first entry to its end; walking it forwards or
-// backwards stops at the end, which is never shown, marked or counted.
-using Ordering = std::vector<FileEntry>;
+// backwards stops at the end, which is never shown, marked or counted. It keeps the
+// memory resource it was made with (the heap, unless a test gives one that runs out).
+using Ordering = std::pmr::vector<FileEntry>;
 
 inline constexpr int sort_by_name = 1;
 inline constexpr int sort_by_extension = 2;

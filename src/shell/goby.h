@@ -17,7 +17,7 @@ namespace goby {
 struct ShellState {
     std::array<Text<20>, 3> cli_args{};
     int param_count = 0;
-    std::string comspec;
+    Text<255> comspec;
 };
 
 // One run of the program: the machine it runs on and the state of every subsystem.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <memory_resource>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,8 +61,8 @@ TEST(Orderings, MatchTheInsertionWalkOnShuffledInputsWithTies) {
             read.push_back({Text<25>(names[i]), static_cast<std::uint8_t>(i)});
         }
         FileList list;
-        list.by_name = read;
-        list.by_extension = read;
+        list.by_name.assign(read.begin(), read.end());
+        list.by_extension.assign(read.begin(), read.end());
         sort_orderings(list);
         EXPECT_TRUE(same_entries(list.by_name,
                                  insertion_walk(read, [](const std::string& n) { return n; })))
@@ -129,9 +131,11 @@ TEST_F(DirectoryTest, ReadsOrdinaryFilesIntoBothOrderings) {
 
 TEST_F(DirectoryTest, CountStartsOnBlankedCells) {
     write_at(screen, 66, 4, "12345678901");
+    put_attr(screen, 76, 4, 0x4C);
     file("only.txt");
     ASSERT_TRUE(read_directory(files, screen, "C:\\"));
     EXPECT_EQ(machine.row_text(4).substr(65, 12), "1           ");
+    EXPECT_EQ(machine.attr_at(76, 4), attr_normal);  // the blanks are written in the text colour
 }
 
 TEST_F(DirectoryTest, NoOrdinaryFilesReadsAsEmptyAndKeepsTheOrderings) {
@@ -142,6 +146,77 @@ TEST_F(DirectoryTest, NoOrdinaryFilesReadsAsEmptyAndKeepsTheOrderings) {
     EXPECT_FALSE(read_directory(files, screen, "C:\\NOWHERE\\"));
     EXPECT_EQ(names_of(files.list.by_name), (std::vector<std::string>{"OLD.TXT"}));
     EXPECT_EQ(machine.row_text(4).substr(65, 12), std::string(12, ' '));
+}
+
+// Heap memory that runs out at a chosen allocation and stays out.
+class RunningOutResource : public std::pmr::memory_resource {
+  public:
+    explicit RunningOutResource(int allocations) : allocations_left_(allocations) {}
+
+  private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (allocations_left_ == 0) throw std::bad_alloc();
+        --allocations_left_;
+        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
+        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+    int allocations_left_;
+};
+
+// A file list whose orderings draw on memory: they keep the resource they were made
+// with, whatever is assigned to them later.
+FileListState file_list_over(std::pmr::memory_resource& memory) {
+    std::pmr::memory_resource* const heap = std::pmr::set_default_resource(&memory);
+    FileListState files;
+    std::pmr::set_default_resource(heap);
+    return files;
+}
+
+TEST_F(DirectoryTest, RunningOutOfMemoryKeepsWhatBothOrderingsTookAndSaysSo) {
+    for (int i = 10; i < 50; ++i) file("f" + std::to_string(i) + (i % 3 == 0 ? ".bas" : ".txt"));
+    ASSERT_TRUE(read_directory(files, screen, "C:\\"));
+    const std::vector<std::string> all = names_of(files.list.by_name);
+    const std::string row_6 = machine.row_text(6);
+    // Each file takes its place in the name ordering and then in the extension
+    // ordering, so memory runs out in the one or in the other.
+    std::size_t kept_before = 0;
+    for (int allocations = 0; allocations <= 9; ++allocations) {
+        SCOPED_TRACE("allocations " + std::to_string(allocations));
+        RunningOutResource memory(allocations);
+        FileListState limited = file_list_over(memory);
+        EXPECT_TRUE(read_directory(limited, screen, "C:\\"));
+
+        const std::vector<std::string> by_name = names_of(limited.list.by_name);
+        const std::size_t kept = by_name.size();
+        EXPECT_LT(kept, all.size());
+        EXPECT_GE(kept, kept_before);
+        kept_before = kept;
+        EXPECT_EQ(limited.list.by_extension.size(), kept);
+        EXPECT_EQ(limited.files_found, static_cast<int>(kept));
+        // The files found first, the same in both orderings.
+        EXPECT_EQ(by_name,
+                  std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(kept)));
+        std::vector<std::string> by_extension = names_of(limited.list.by_extension);
+        EXPECT_TRUE(std::is_sorted(by_extension.begin(), by_extension.end(),
+                                   [](const std::string& a, const std::string& b) {
+                                       return extension_key(a) < extension_key(b);
+                                   }));
+        std::sort(by_extension.begin(), by_extension.end());
+        EXPECT_EQ(by_extension, by_name);
+
+        ASSERT_FALSE(machine.held_screens().empty());
+        EXPECT_EQ(row_text_of(machine.held_screens().back(), 6).substr(1, 55),
+                  "Not enough memory: only part of the directory was read ");
+        EXPECT_EQ(machine.tones().back(), (Tone{300, 50, 2000}));
+        EXPECT_EQ(machine.row_text(6), row_6);
+    }
+    EXPECT_GT(kept_before, 0u);
+    EXPECT_EQ(machine.tones().size(), 10u);
 }
 
 TEST_F(DirectoryTest, FilesMarkedAnywhereReadInMarked) {

@@ -89,6 +89,10 @@ TEST(StartUp, ParametersAndEnvironmentValues) {
     EXPECT_EQ(s.goby.shell.cli_args[2], "THIRD");
     EXPECT_EQ(s.goby.shell.comspec, "Z:\\BIN\\SH.EXE");
     EXPECT_EQ(s.goby.start_values.start_directory, "C:\\");
+
+    Session longer({}, {}, {"COMSPEC=" + std::string(300, 'C')});
+    longer.run({});
+    EXPECT_EQ(longer.goby.shell.comspec.size(), 255u);
 }
 
 TEST(MainLoop, EnterMarksAndMovesDownButStaysOnRow17) {
