@@ -155,5 +155,16 @@ TEST(DosFiles, FailuresAreValues) {
     chmod(tree.path("sub").c_str(), 0755);
 }
 
+TEST(DosFiles, AReadOnlyFileIsNotOverwritten) {
+    DosTree tree;
+    tree.file("keep.cfg", "old", 0444);
+    for (const bool safely : {false, true}) {
+        DosFile file;
+        EXPECT_EQ(tree.dos().create("KEEP.CFG", file, safely).code, dos_access_denied) << safely;
+        EXPECT_FALSE(file.is_open());
+    }
+    EXPECT_EQ(tree.read("keep.cfg"), "old");
+}
+
 }  // namespace
 }  // namespace goby
