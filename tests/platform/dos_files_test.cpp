@@ -166,5 +166,19 @@ TEST(DosFiles, AReadOnlyFileIsNotOverwritten) {
     EXPECT_EQ(tree.read("keep.cfg"), "old");
 }
 
+TEST(DosFiles, CreatingOverAFifoWithoutAReaderDoesNotWait) {
+    DosTree tree;
+    mkfifo(tree.path("pipe").c_str(), 0644);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        alarm(5);  // a stalled create ends here instead of hanging the suite
+        DosFile file;
+        _exit(tree.dos().create("PIPE", file, true).code == dos_access_denied ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace
 }  // namespace goby
