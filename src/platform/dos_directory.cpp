@@ -141,8 +141,9 @@ void DirectoryTable::assign(std::vector<Listed>& names) {
         std::string candidate = dos_names::upper_ascii(n.name) + (n.program ? ".EXE" : "");
         if (!taken.contains(candidate)) give(i, std::move(candidate));
     }
-    // Tails are counted per shortened basis, the part the alias really shows, so a
-    // directory of names sharing a prefix is numbered in one pass.
+    // Tails are counted per shortened basis and tail width, the part the alias really
+    // shows, so a directory of names sharing a prefix is numbered in one pass. The width
+    // keeps a short basis's ~1..~9 apart from the ~10.. of longer ones cut to it.
     std::unordered_map<std::string, int> next_tail;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (alias[i]) continue;
@@ -152,7 +153,8 @@ void DirectoryTable::assign(std::vector<Listed>& names) {
         int first = 1;
         for (std::size_t digits = 1; digits <= 6 && !alias[i]; ++digits, first *= 10) {
             const int last = first * 10 - 1;
-            int& tail = next_tail[basis.base.substr(0, 7 - digits) + "." + basis.ext];
+            int& tail = next_tail[std::to_string(digits) + basis.base.substr(0, 7 - digits) + "." +
+                                  basis.ext];
             tail = std::max(tail, first);
             for (; tail <= last && !alias[i]; ++tail) {
                 std::string candidate = dos_names::tailed_alias(basis, tail);

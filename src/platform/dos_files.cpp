@@ -82,9 +82,16 @@ DosResult Dos::create(std::string_view name, DosFile& file, bool replace_safely)
     struct stat old {};
     const bool exists = stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return DosResult{dos_access_denied, "is a directory"};
+    // The read-only attribute refuses an overwrite, as in DOS, whoever runs the program.
+    if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)
+        return DosResult{dos_access_denied, "read-only file"};
     if (!replace_safely || (exists && !S_ISREG(old.st_mode))) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A FIFO without a reader must not stall the program: no wait for one.
+        const int special = exists && !S_ISREG(old.st_mode) ? O_NONBLOCK : 0;
+        const int fd =
+            ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | special, 0666);
         if (fd < 0) return errno_result(errno);
+        if (special != 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         file.fd_ = fd;
         file.writable_ = true;
         return {};

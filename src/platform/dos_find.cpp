@@ -74,7 +74,11 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     snapshot->ancestors =
         ancestors_of(snapshot->host_dir, FileId{dir_stat.st_dev, dir_stat.st_ino});
 
-    if (!dos_names::has_wildcard(leaf)) {
+    if (leaf == "." || leaf == "..") {
+        // "C:\WORK\.." finds the entry as DOS does; a root has none.
+        if (!location.components.empty())
+            snapshot->leading.push_back({std::string(leaf), std::string(leaf)});
+    } else if (!dos_names::has_wildcard(leaf)) {
         // An exact name goes straight through the table.
         const auto name = dos_names::normalise_component(leaf);
         if (!name) return dos_no_more_files;

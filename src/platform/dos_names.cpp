@@ -147,6 +147,7 @@ std::optional<std::string> normalise_component(std::string_view component) {
 }
 
 std::optional<Fcb> pattern_fcb(std::string_view pattern) {
+    if (pattern == "." || pattern == "..") return name_fcb(pattern);
     Fcb fcb;
     fcb.fill(' ');
     if (pattern.empty()) return std::nullopt;

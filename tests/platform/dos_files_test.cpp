@@ -155,5 +155,30 @@ TEST(DosFiles, FailuresAreValues) {
     chmod(tree.path("sub").c_str(), 0755);
 }
 
+TEST(DosFiles, AReadOnlyFileIsNotOverwritten) {
+    DosTree tree;
+    tree.file("keep.cfg", "old", 0444);
+    for (const bool safely : {false, true}) {
+        DosFile file;
+        EXPECT_EQ(tree.dos().create("KEEP.CFG", file, safely).code, dos_access_denied) << safely;
+        EXPECT_FALSE(file.is_open());
+    }
+    EXPECT_EQ(tree.read("keep.cfg"), "old");
+}
+
+TEST(DosFiles, CreatingOverAFifoWithoutAReaderDoesNotWait) {
+    DosTree tree;
+    mkfifo(tree.path("pipe").c_str(), 0644);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        alarm(5);  // a stalled create ends here instead of hanging the suite
+        DosFile file;
+        _exit(tree.dos().create("PIPE", file, true).code == dos_access_denied ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace
 }  // namespace goby

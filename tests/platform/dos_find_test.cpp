@@ -68,6 +68,11 @@ TEST(DosFind, DotEntriesComeFirstOutsideARootThenByDosName) {
     EXPECT_EQ(tree.names("C:\\SUB\\*.*"),
               (std::vector<std::string>{".", "..", "ALPHA.TXT", "ALPHA~1.TXT", "BETA", "ZETA"}));
     EXPECT_EQ(tree.names("C:\\*.*"), (std::vector<std::string>{"SUB"}));
+    // Asked for by name, as a typed path such as C:\SUB\.. is checked.
+    EXPECT_EQ(tree.find_all("C:\\SUB\\..", attr_directory), (Found{{"..", attr_directory}}));
+    EXPECT_EQ(tree.find_all("C:\\SUB\\.", attr_directory), (Found{{".", attr_directory}}));
+    EXPECT_TRUE(tree.names("C:\\SUB\\..", attr_archive).empty());
+    EXPECT_TRUE(tree.names("C:\\..").empty());
 }
 
 TEST(DosFind, EveryNameFoundOpensTheSameFile) {

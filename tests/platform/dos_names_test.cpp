@@ -67,6 +67,14 @@ TEST(DosNames, TwelveNamesSharingABasisGetShorterBasesPastNine) {
     EXPECT_EQ(aliases.at("longname109.txt"), "C:\\LONGNA~9.TXT");
     EXPECT_EQ(aliases.at("longname110.txt"), "C:\\LONGN~10.TXT");
     EXPECT_EQ(aliases.at("longname112.txt"), "C:\\LONGN~12.TXT");
+
+    // A basis as short as the cut one still starts at ~1 when it sorts after them.
+    names = {"LONGNAME0.C", "LONGNAME1.C", "LONGNAME2.C", "LONGNAME3.C",
+             "LONGNAME4.C", "LONGNAME5.C", "LONGNAME6.C", "LONGNAME7.C",
+             "LONGNAME8.C", "LONGNAME9.C", "longn .c"};
+    const auto short_basis = aliases_of(names);
+    EXPECT_EQ(short_basis.at("LONGNAME9.C"), "C:\\LONGN~10.C");
+    EXPECT_EQ(short_basis.at("longn .c"), "C:\\LONGN~1.C");
 }
 
 TEST(DosNames, AliasesDoNotDependOnCreationOrder) {
