@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <new>
+
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 
@@ -53,7 +55,7 @@ std::vector<FileId> Dos::ancestors_of(const std::string& host_dir, FileId self) 
     return ids;
 }
 
-int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec) {
+int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec) try {
     rec.search = SearchState{};
     std::size_t cut = pattern.find_last_of("\\/");
     if (cut == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
@@ -102,11 +104,15 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     }
     rec.search = SearchState{std::move(snapshot), 0, attr_mask};
     return find_next(rec);
+} catch (const std::bad_alloc&) {
+    // Out of memory is an answer like any other: the search found nothing more.
+    rec.search = SearchState{};
+    return dos_insufficient_memory;
 }
 
 // Each entry is looked at when it is returned: sizes and dates are fresh, and what
 // vanished since the find-first is skipped. Nothing is opened.
-int Dos::find_next(SearchRec& rec) {
+int Dos::find_next(SearchRec& rec) try {
     const FindSnapshot* snapshot = rec.search.snapshot.get();
     if (snapshot == nullptr) return dos_no_more_files;
     while (rec.search.next < snapshot->size()) {
@@ -126,6 +132,9 @@ int Dos::find_next(SearchRec& rec) {
         return dos_ok;
     }
     return dos_no_more_files;
+} catch (const std::bad_alloc&) {
+    rec.search = SearchState{};
+    return dos_insufficient_memory;
 }
 
 }  // namespace goby
