@@ -28,7 +28,8 @@ constexpr std::array<std::string_view, 19> error_texts = {
     "Invalid access code",
     "Invalid data",
     "Unknown",
-    "Invalid drive specification",
+    "Invalid drive speci"  // one text in two literals
+    "fication",
     "Attempt to remove current directory",
     "Not same device",
     "No more files to be found",

@@ -200,7 +200,8 @@ TEST(SystemErrorText, EveryCodeOfTheTable) {
                                       "Invalid access code",
                                       "Invalid data",
                                       "Unknown",
-                                      "Invalid drive specification",
+                                      "Invalid drive speci"  // one text in two literals
+                                      "fication",
                                       "Attempt to remove current directory",
                                       "Not same device",
                                       "No more files to be found"};
