@@ -46,12 +46,8 @@ int main(int argc, char** argv) {
         for (auto _ : state) benchmark::DoNotOptimize(scan(dos));
         state.counters["files"] = scan(dos);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("find_1_over_100k_files", [&](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-    })->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    goby::bench::register_find_benchmark("find_1_over_100k_files", command);
+    goby::bench::run_benchmarks(argc, argv);
     // The ratio of the two, measured back to back in this run (goal: at most 1.5).
     const double ours = goby::bench::median_seconds([&] { scan(dos); }, 7);
     const double find = goby::bench::median_seconds([&] { std::system(command.c_str()); }, 7);

@@ -79,12 +79,8 @@ int main(int argc, char** argv) {
         for (auto _ : state) benchmark::DoNotOptimize(reader.read());
         state.counters["files"] = reader.read();
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("find_1_over_100k_files", [&](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-    })->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    goby::bench::register_find_benchmark("find_1_over_100k_files", command);
+    goby::bench::run_benchmarks(argc, argv);
 
     const double ours = goby::bench::median_seconds([&] { reader.read(); }, 7);
     const double find = goby::bench::median_seconds([&] { (void)std::system(command.c_str()); }, 7);
