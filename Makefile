@@ -3,15 +3,17 @@ BUILD       ?= build
 CMAKE_FLAGS ?=
 ARGS        ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-GENERATOR   := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 BUILD_DIR   := $(abspath $(BUILD))
 
 .PHONY: all build run test bench debug clean
 
 all: build
 
+# A fresh machine gets its packages first (Debian; sudo when not root).
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DGOBY_BENCH=ON $(CMAKE_FLAGS)
+	@if command -v dpkg-query >/dev/null; then ./.ci/install-deps; fi
+	cmake -S . -B $(BUILD_DIR) $$(command -v ninja >/dev/null && echo -G Ninja) \
+	    -DGOBY_BENCH=ON $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
