@@ -26,6 +26,7 @@ constexpr std::array<std::uint8_t, 95> printable_scan = {
 
 constexpr std::uint8_t scan_f1 = 59, scan_ctrl_f1 = 94, scan_alt_f1 = 104, scan_shift_f1 = 84;
 constexpr std::uint8_t scan_alt_1 = 120;
+constexpr std::uint8_t scan_pad_first = 69, scan_pad_last = 83;
 
 enum class Modifier { none, shift, alt, ctrl, other };
 
@@ -58,6 +59,9 @@ KeyPress with_alt(KeyPress key) {
     if (key.scan >= scan_f1 && key.scan < scan_f1 + 10) {
         return {static_cast<std::uint8_t>(key.scan - scan_f1 + scan_alt_f1), 0};
     }
+    // Modified cursor-pad keys act as plain ones, keypad digits included: they are
+    // no Alt-digits. Inside tmux an Esc followed soon by such a key arrives like this.
+    if (key.scan >= scan_pad_first && key.scan <= scan_pad_last) return key;
     if (key.character >= '1' && key.character <= '9') {
         return {static_cast<std::uint8_t>(scan_alt_1 + key.character - '1'), 0};
     }

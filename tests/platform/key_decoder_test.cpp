@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DecodeKeys, testing::Values(
     Case{"NUL and unknown control", std::string("\0\x1c", 2), {{0, 0}, {0, 0}}},
     Case{"UTF-8 letter has its code page byte", "\xc3\xa4", {{0, 0x84}}},
     Case{"invalid UTF-8", "\xff\xc3(", {{0, 0}, {0, 0}, {10, '('}}},
-    Case{"Esc then partial CSI", "\x1b[", {{0, 0}}}
+    Case{"Esc then partial CSI", "\x1b[", {{0, 0}}},
+    Case{"Esc prefix on an arrow is the arrow", "\x1b\x1b[A\x1b\x1bOB", {{72, 0}, {80, 0}}},
+    Case{"Esc prefix on a keypad digit is no Alt-digit", "\x1b\x1bOq", {{79, '1'}}}
 ));
 
 TEST(BurstIncomplete, WaitsOnlyWhereMoreBytesCanFinishAKey) {
