@@ -70,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DecodeKeys, testing::Values(
     Case{"UTF-8 letter has its code page byte", "\xc3\xa4", {{0, 0x84}}},
     Case{"invalid UTF-8", "\xff\xc3(", {{0, 0}, {0, 0}, {10, '('}}},
     Case{"Esc then partial CSI", "\x1b[", {{0, 0}}},
+    Case{"Shift-Tab", "\x1b[Z", {{15, 0}}},
+    Case{"Ctrl-letters in raw mode", "\x03\x1a", {{46, 3}, {44, 26}}},
+    Case{"keypad * / . application", "\x1bOj\x1bOo\x1bOn", {{55, '*'}, {53, '/'}, {83, '.'}}},
+    Case{"Ctrl-F5 rxvt", "\x1b[15^", {{98, 0}}},
+    Case{"Alt-F10 rxvt", "\x1b\x1b[21~", {{113, 0}}},
+    Case{"Ctrl-F1 SS3 with modifier", "\x1bO5P", {{94, 0}}},
+    Case{"Shift-F3 of the Linux console is no PC key", "\x1b[25~", {{0, 0}}},
+    Case{"xterm's 8-bit Alt-1 is a character, not Alt-1", "\xc2\xb1", {{0, 0xF1}}},
     Case{"Esc prefix on an arrow is the arrow", "\x1b\x1b[A\x1b\x1bOB", {{72, 0}, {80, 0}}},
     Case{"Esc prefix on a keypad digit is no Alt-digit", "\x1b\x1bOq", {{79, '1'}}}
 ));
