@@ -16,6 +16,9 @@ row4=$(screen | sed -n 4p)
 [ "${row4:51:12}" = "Files found:" ] || fail "Files found: not at column 52"
 # The bar: yellow on blue on row 1 of panel 1.
 screen_with_colours | sed -n 8p | grep -qE $'\e\\[(33|93)m\e\\[44m {24}' || fail "no yellow-on-blue bar on row 8"
+# PC colour numbers become the terminal's: red header frame, light-blue panel frames.
+screen_with_colours | sed -n 1p | grep -qE $'^\e\\[31m' || fail "header frame not red"
+screen_with_colours | sed -n 7p | grep -qE $'^\e\\[94m' || fail "panel frame not light blue"
 
 before=$(screen)
 send F4 F7 C-F1 C-F10 M-F1 M-F10 a 7 Tab
@@ -23,6 +26,17 @@ send_bytes 1b 5b 39 39 7e 00 1b 5b 3f   # garbage sequences and NUL
 "${TMUX_CMD[@]}" send-keys -l "$(head -c 8000 /dev/zero | tr '\0' 'x')"  # a long paste
 sleep 0.3
 [ "$(screen)" = "$before" ] || fail "keys without commands changed the screen"
+
+# F1: the list in its blue box with the white-on-blue bar; Esc takes it away.
+send F1
+wait_for "Function keys:"
+screen_with_colours | sed -n 5p | grep -qF $'\e[34m╔' || fail "function-key box not blue"
+screen_with_colours | sed -n 9p | grep -qF $'\e[97m\e[44m <F1>  This help screen' || fail "no white-on-blue bar in the list"
+send PgDn
+wait_for "<ALT><F1>  File info"
+send Escape
+sleep 0.3
+[ "$(screen)" = "$before" ] || fail "Esc in the function-key list did not bring the screen back"
 
 send Escape
 wait_for "Do you wish to exit?"
