@@ -80,6 +80,24 @@ TEST(FunctionKeyDispatch, TheChosenCommandRunsAndTheMainScreenComesBack) {
     EXPECT_EQ(m.tones(),
               (std::vector<Tone>{{300, 0, 1500}, {1500, 15, 0}, {1500, 15, 0}}));
 
+    // F2 chosen from the list leaves its new order on the screen.
+    HeadlessMachine sorted;
+    Goby sorted_goby{sorted};
+    sorted.push_keys({f(1), down, enter});
+    EXPECT_THROW(start_up(sorted_goby), KeysExhausted);
+    EXPECT_EQ(sorted_goby.files.sort_order, 2);
+    EXPECT_NE(sorted.row_text(2).find("<F2>   Sort by name"), std::string::npos);
+    EXPECT_EQ(sorted.row_text(9).find("<F"), std::string::npos);
+
+    // A Ctrl command chosen from page 3 gets its own click.
+    HeadlessMachine ctrl;
+    Goby ctrl_goby{ctrl};
+    ctrl.push_keys({f(1), pgdn, pgdn, enter});
+    EXPECT_THROW(start_up(ctrl_goby), KeysExhausted);
+    EXPECT_EQ(ctrl.tones().size(), 3u);
+    EXPECT_EQ(ctrl.video(), fresh.video());
+    EXPECT_EQ(ctrl_goby.screen.last_key, 0);
+
     HeadlessMachine esc_machine;
     Goby esc_goby{esc_machine};
     esc_machine.push_keys({f(1), pgdn, esc});
