@@ -29,7 +29,7 @@ TEST_F(MainLoopTest, MainScreenHasEveryTextAtItsPlace) {
     EXPECT_EQ(machine.row_text(2).find("<F2>   Sort by extension"), 26u);
     EXPECT_EQ(machine.row_text(2).find("<F3>   Zip settings"), 56u);
     EXPECT_EQ(machine.row_text(3).find("Arrows-highlight  <Return>-mark  <F9> Execute "), 16u);
-    EXPECT_NE(machine.row_text(4).find("Current path: "), std::string::npos);
+    EXPECT_EQ(machine.row_text(4).find("Current path: C:\\"), 11u);
     EXPECT_EQ(machine.row_text(4).find("Files found:  "), 51u);
     EXPECT_EQ(machine.row_text(5).find("Make/Update ZIP file: None "), 26u);
     EXPECT_EQ(machine.attr_at(1, 1), colour_red);
@@ -45,7 +45,7 @@ TEST_F(MainLoopTest, ExitQuestionAnswersYesOnlyForY) {
         start_up(goby);
     } catch (const KeysExhausted&) {
     }
-    EXPECT_NE(machine.row_text(11).find("Do you wish to exit?"), std::string::npos);
+    EXPECT_EQ(machine.row_text(11).find("Do you wish to exit?"), 29u);
     EXPECT_EQ(machine.row_text(12).find("<Y>es/<N>o"), 34u);
     EXPECT_EQ(machine.char_at(20, 10), 0xC9);
     EXPECT_EQ(machine.attr_at(20, 10), colour_red);
