@@ -35,7 +35,12 @@ struct EmergencyRestore {
     termios original{};
     char leave_screen[128] = {};  // leave the alternate screen, reset attributes, show the cursor
     std::size_t leave_screen_length = 0;
+    // Only while the full screen is up: on the normal screen the sequence would move
+    // the cursor of whatever program has the terminal.
+    volatile std::sig_atomic_t full_screen = 0;
     int self_pipe[2] = {-1, -1};
+    // Crash handlers run here, so that a stack overflow still restores the terminal.
+    alignas(16) char signal_stack[64 * 1024] = {};
 };
 EmergencyRestore emergency;
 
@@ -54,7 +59,7 @@ void write_all(int fd, const char* bytes, std::size_t length) {
 
 // Async-signal-safe: only write(2), tcsetattr(3) and re-raising.
 void restore_terminal_now() {
-    if (emergency.leave_screen_length > 0) {
+    if (emergency.full_screen != 0 && emergency.leave_screen_length > 0) {
         write_all(STDOUT_FILENO, emergency.leave_screen, emergency.leave_screen_length);
     }
     if (emergency.termios_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &emergency.original);
@@ -74,8 +79,16 @@ void on_resize_signal(int) {
 }
 
 void install_signal_handlers() {
+    stack_t stack{};
+    stack.ss_sp = emergency.signal_stack;
+    stack.ss_size = sizeof emergency.signal_stack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction fatal {};
+    fatal.sa_handler = on_fatal_signal;
+    fatal.sa_flags = SA_ONSTACK;
+    sigemptyset(&fatal.sa_mask);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        std::signal(s, on_fatal_signal);
+        sigaction(s, &fatal, nullptr);
     }
     struct sigaction resize {};
     resize.sa_handler = on_resize_signal;
@@ -167,7 +180,7 @@ TerminalMachine::~TerminalMachine() {
     if (curses_screen_ != nullptr) delscreen(curses_screen_);
     if (term_is_xterm() && curses_started_) std::fputs(meta_sends_escape_restore, stdout);
     std::fflush(stdout);
-    emergency.leave_screen_length = 0;
+    emergency.full_screen = 0;
     restore_terminal_now();
 }
 
@@ -200,6 +213,7 @@ void TerminalMachine::show_full_screen() {
     }
     if (term_is_xterm()) std::fputs(meta_sends_escape_on, stdout);
     curses_active_ = true;
+    emergency.full_screen = 1;
     redraw_all_ = true;
     flush();
 }
@@ -210,6 +224,7 @@ void TerminalMachine::show_console() {
     if (term_is_xterm()) std::fputs(meta_sends_escape_restore, stdout);
     std::fflush(stdout);
     curses_active_ = false;
+    emergency.full_screen = 0;
 }
 
 void TerminalMachine::console_write(std::string_view bytes) {
