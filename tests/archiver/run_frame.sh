@@ -20,6 +20,13 @@ chmod 755 "$dir/chatty"
 alternate_on() { "${TMUX_CMD[@]}" display-message -p '#{alternate_on}'; }
 row() { screen | sed -n "$1p"; }
 
+cat > "$dir/sleepy" <<'SCRIPT'
+#!/bin/sh
+echo "sleepy runs"
+sleep 30
+SCRIPT
+chmod 755 "$dir/sleepy"
+
 start_program "$dir" "$demo" "'C:\\CHATTY.EXE'" "'3 one two'" "'C:\\CHATTY.EXE'" "'40'" \
     "'C:\\GONE.EXE'" "'x'"
 wait_for "Make/Update ZIP file: None"
@@ -62,4 +69,18 @@ send Escape
 wait_for_exit
 [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
 terminal_is_sane || fail "terminal modes not restored: $(cat "$STATUS_FILE")"
+
+# A SIGTERM while a program runs ends us with the normal screen left as it is.
+"${TMUX_CMD[@]}" kill-server 2>/dev/null
+new_server
+: > "$STATUS_FILE"
+start_program "$dir" "$demo" "'C:\\SLEEPY.EXE'" "''"
+wait_for "Make/Update ZIP file: None"
+send 1
+wait_for "sleepy runs"
+pkill -TERM -f "^$demo " || fail "no demo process to signal"
+wait_for_exit
+terminal_is_sane || fail "terminal modes not restored after SIGTERM during a run"
+[ "$(row 1)" = "sleepy runs" ] || fail "the normal screen was disturbed by the restore"
+pkill -f "$dir/sleepy" 2>/dev/null
 echo PASS
