@@ -52,7 +52,6 @@ public:
 
     void push_key(KeyPress key) { keys_.push_back(key); }
     void push_keys(std::initializer_list<KeyPress> keys) { keys_.insert(keys_.end(), keys); }
-    std::size_t keys_left() const { return keys_.size(); }
 
     bool key_waiting() override;
     KeyPress read_key() override;
