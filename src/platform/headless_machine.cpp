@@ -12,16 +12,19 @@ std::size_t offset(int x, int y) {
 
 }  // namespace
 
-bool HeadlessMachine::key_waiting() {
+void HeadlessMachine::expect_key() {
     end_pause();
     // Every polling loop waits for a key; with none left the program would wait forever.
     if (keys_.empty()) throw KeysExhausted("the program waits for a key\n" + screen_dump());
+}
+
+bool HeadlessMachine::key_waiting() {
+    expect_key();
     return true;
 }
 
 KeyPress HeadlessMachine::read_key() {
-    end_pause();
-    if (keys_.empty()) throw KeysExhausted("the program waits for a key\n" + screen_dump());
+    expect_key();
     const KeyPress key = keys_.front();
     keys_.pop_front();
     return key;

@@ -82,6 +82,7 @@ protected:
 
 private:
     void end_pause() { pause_open_ = false; }
+    void expect_key();
 
     std::deque<KeyPress> keys_;
     std::vector<std::string> console_;

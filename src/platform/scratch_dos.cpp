@@ -16,16 +16,16 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
 
 }  // namespace
 
-std::string ScratchDos::make_root() {
+std::string make_temporary_directory(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
-        std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/goby-XXXXXX";
+        std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
 }
 
 ScratchDos::ScratchDos()
-    : root_(make_root()), dos_(DosSetup{{{'C', root_}, {'Z', "/"}}, root_, {}, {}}) {}
+    : root_(make_temporary_directory("goby")), dos_(DosSetup{{{'C', root_}, {'Z', "/"}}, root_, {}, {}}) {}
 
 ScratchDos::~ScratchDos() {
     if (!root_.empty()) remove_host_tree(root_);

@@ -19,11 +19,12 @@ class ScratchDos {
     Dos& dos() { return dos_; }
 
   private:
-    static std::string make_root();
-
     std::string root_;
     Dos dos_;
 };
+
+// A new empty directory under $TMPDIR (or /tmp) named after prefix; empty on failure.
+std::string make_temporary_directory(const std::string& prefix);
 
 // Removes a host tree, not following links; for temporary directories only.
 void remove_host_tree(const std::string& host_path);

@@ -3,19 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "platform/scratch_dos.h"
 
 namespace goby::test_trees {
 
-HostTree::HostTree() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/goby-tree-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-}
+HostTree::HostTree() : root_(make_temporary_directory("goby-tree")) {}
 
 HostTree::~HostTree() {
     if (!root_.empty()) remove_host_tree(root_);
