@@ -32,7 +32,7 @@ inline constexpr int sort_by_extension = 2;
 // files read later standing earlier among equal extensions. Every entry was read
 // from the one directory, so it is kept once.
 struct FileList {
-    Text<25> directory;  // ends in "\"; longer paths keep their first 25 characters
+    Text<255> directory;  // ends in "\"; held whole
     Ordering by_name;
     Ordering by_extension;
 };
@@ -40,8 +40,8 @@ struct FileList {
 inline constexpr int mark_capacity = 300;
 
 struct MarkEntry {
-    Text<40> name;       // a file name, or a mask from a list file
-    Text<40> directory;  // ends in "\"; empty when a list file gave none
+    Text<255> name;       // a file name, or a mask from a list file
+    Text<255> directory;  // ends in "\"; empty when a list file gave none
 };
 
 // The user's marks in the order of marking, in every directory; numbered 1..mark_count.
@@ -50,6 +50,11 @@ struct MarkList {
     int mark_count = 0;
 };
 
+// Masks handed to the archiver beside the marked files, as full upper-case paths
+// (C:\WORK\*.BAS); an empty slot is free. Numbered 1..20.
+inline constexpr int wildcard_capacity = 20;
+using WildcardList = std::array<Text<255>, wildcard_capacity>;
+
 inline constexpr int page_capacity = 51;
 inline constexpr int panel_rows = 17;
 
@@ -57,6 +62,7 @@ inline constexpr int panel_rows = 17;
 struct FileListState {
     FileList list;
     MarkList marks;
+    WildcardList wildcards{};
     int sort_order = sort_by_name;
     // Sizes can pass 2 GiB, so the total is 64-bit.
     std::int64_t marked_bytes = 0;

@@ -38,6 +38,13 @@ SplitPath split_path(std::string_view name) {
     return {add_backslash(name.substr(0, p - 1)), file};
 }
 
+std::string shown_path(std::string_view path, std::size_t width) {
+    constexpr std::string_view ellipsis = "...";
+    if (path.size() <= width) return std::string(path);
+    if (width <= ellipsis.size()) return std::string(path.substr(path.size() - width));
+    return std::string(ellipsis) + std::string(path.substr(path.size() - (width - ellipsis.size())));
+}
+
 std::string add_backslash(std::string_view text) {
     if (!text.empty() && text.back() == '\\') return cut(text);
     return cut(std::string(text) + '\\');

@@ -26,6 +26,10 @@ struct SplitPath {
 // Directory followed by file names the same file again.
 SplitPath split_path(std::string_view name);
 
+// A path for a field of width characters: whole when it fits, otherwise "..." and
+// its end, so the part that tells files apart stays visible.
+std::string shown_path(std::string_view path, std::size_t width);
+
 // The empty text gives "\".
 std::string add_backslash(std::string_view text);
 

@@ -93,6 +93,19 @@ void show_message(Screen& screen, std::string_view text, int frequency_hz, int d
     park_cursor(screen);
 }
 
+bool name_accepted(Screen& screen, std::string_view name, std::size_t capacity) {
+    const char* refusal = nullptr;
+    if (name.find(' ') != std::string_view::npos) refusal = "Blank in name: ";
+    else if (name.size() > capacity) refusal = "Name too long: ";
+    if (refusal == nullptr) return true;
+    show_message(screen, refusal + std::string(name), 300, 50, 2000);
+    return false;
+}
+
+void show_line_too_long(Screen& screen) {
+    show_message(screen, "Command line too long", 300, 50, 2000);
+}
+
 bool prompt_input(Screen& screen, std::string_view prompt, std::string& text) {
     open_message_box(screen);
     write_text(screen, prompt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ void open_message_box(Screen& screen);
 // A message that needs no answer, held by the tone and its pause, then taken away.
 void show_message(Screen& screen, std::string_view text, int frequency_hz, int duration_ms,
                   int pause_ms);
+// Whether a typed or found name may be stored in a field of that capacity. A name that
+// does not fit is refused, never cut (a cut name names another file), and one with a
+// blank would split a program's parameter line: "Name too long: " or "Blank in name: "
+// and the name in the message box, held by the tone.
+bool name_accepted(Screen& screen, std::string_view name, std::size_t capacity);
+// "Command line too long" in the message box: a parameter line past 255 runs nothing.
+void show_line_too_long(Screen& screen);
+
 // The prompt in the message box and the line editor after it; the result of line_edit.
 bool prompt_input(Screen& screen, std::string_view prompt, std::string& text);
 // Edits text, which is shown just before the cursor. Enter stores the line and gives

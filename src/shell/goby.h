@@ -5,10 +5,12 @@
 
 #include "archiver/archiver_state.h"
 #include "filelist/file_list.h"
+#include "lists/lists_state.h"
 #include "names/start_values.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "screen/screen.h"
+#include "settings/settings_record.h"
 #include "structures/structure_store.h"
 
 namespace goby {
@@ -30,8 +32,10 @@ struct Goby {
     ArchiverState archiver;
     StartValues start_values;
     int archiver_index = 1;
-    Text<30> archive_name;
-    Text<25> current_path;
+    Settings settings;
+    SettingsState settings_state;
+    ListsState lists;
+    Text<255> current_path;  // ends in "\"; held whole, shown with its start cut
     FileListState files;
     StructureState structures;
 };

@@ -4,6 +4,7 @@
 
 #include "archiver/archiver_table.h"
 #include "filelist/file_view.h"
+#include "names/paths.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "shell/goby.h"
@@ -13,6 +14,8 @@ namespace goby {
 namespace {
 
 constexpr std::size_t header_text_capacity = 55;
+// The room row 4 leaves between the frame and "Files found:".
+constexpr std::size_t current_path_width = 25;
 
 std::string header_text(std::string text) {
     return text.substr(0, header_text_capacity);
@@ -26,7 +29,7 @@ void draw_main_screen(Goby& goby) {
     write_centered(s, 1, 25, 2, header_text("<F1>  Help Menu"));
     write_centered(s, 26, 52, 2, header_text(sort_key_label(goby.files.sort_order)));
     write_centered(s, 53, 80, 2, header_text("<F3>   Zip settings"));
-    write_centered(s, 1, 40, 4, header_text("Current path: " + goby.current_path.str()));
+    write_centered(s, 1, 40, 4, "Current path: " + shown_path(goby.current_path, current_path_width));
     write_at(s, 52, 4, "Files found:  ");
     show_archive_line(goby);
     for (const Rect& p : panel_table) {
@@ -39,7 +42,7 @@ void show_archive_line(Goby& goby) {
     Screen& s = goby.screen;
     blank_cells(s, 2, 5, 77);
     const std::string line = "Make/Update " + std::string(archive_extension(goby.archiver_index)) +
-                             " file: " + shown_value(goby.archive_name, shown_none);
+                             " file: " + shown_value(goby.settings.archive_name, shown_none);
     write_centered(s, 1, 80, 5, header_text(line));
     park_cursor(s);
 }

@@ -57,7 +57,7 @@ int start_up(Goby& goby) {
     s.last_key = 0;
     init_screen(s);
 
-    goby.current_path = add_backslash(cut(m.dos().current_directory(0), 25));
+    goby.current_path = add_backslash(m.dos().current_directory(0));
     goby.files.marks.mark_count = 0;
     goby.files.marked_bytes = 0;
     read_parameters(goby);

@@ -231,12 +231,12 @@ TEST_F(DirectoryTest, FilesMarkedAnywhereReadInMarked) {
     EXPECT_TRUE(in_mark_list(files.marks, "B.TXT"));
 }
 
-TEST_F(DirectoryTest, LongPathsAreSearchedWholeAndKeptCut) {
+TEST_F(DirectoryTest, LongPathsAreSearchedAndKeptWhole) {
     const std::string deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd";
     file(deep + "/deep.txt", 5);
     const std::string path = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\";
     ASSERT_TRUE(read_directory(files, screen, path));
-    EXPECT_EQ(files.list.directory, path.substr(0, 25));
+    EXPECT_EQ(files.list.directory, path);
     EXPECT_EQ(file_size(machine.dos(), path + "DEEP.TXT"), 5);
 }
 
@@ -267,9 +267,10 @@ TEST(MarkList, AddFindRemove) {
     remove_mark(marks, 3);
     EXPECT_EQ(marks.mark_count, 2);
 
-    add_mark(marks, std::string(50, 'N'), std::string(50, 'D'));
-    EXPECT_EQ(marks.entries[2].name.size(), 40u);
-    EXPECT_EQ(marks.entries[2].directory.size(), 40u);
+    // Names and paths are held whole: a cut one names another file.
+    add_mark(marks, std::string(50, 'N'), std::string(120, 'D'));
+    EXPECT_EQ(marks.entries[2].name.size(), 50u);
+    EXPECT_EQ(marks.entries[2].directory.size(), 120u);
 }
 
 TEST(MarkList, The301stMarkIsRefused) {

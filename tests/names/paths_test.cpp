@@ -103,5 +103,25 @@ TEST(Paths, SearchListWalk) {
     EXPECT_EQ(walked, (std::vector<std::string>{"C:\\DOS", "", "C:\\UTIL"}));
 }
 
+TEST(Paths, ShownPathKeepsTheEnd) {
+    struct Case {
+        const char* path;
+        std::size_t width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"C:\\WORK\\", 25, "C:\\WORK\\"},
+        {"C:\\ABCDEFGHIJKLMNOPQRSTU\\", 25, "C:\\ABCDEFGHIJKLMNOPQRSTU\\"},
+        {"C:\\ABCDEFGHIJKLMNOPQRSTUV\\", 25, "...BCDEFGHIJKLMNOPQRSTUV\\"},
+        {"C:\\PROJECTS\\GOBY\\SRC\\PLATFORM\\", 25, "...CTS\\GOBY\\SRC\\PLATFORM\\"},
+        {"C:\\LONG\\", 2, "G\\"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = shown_path(c.path, c.width);
+        EXPECT_EQ(shown, c.shown) << c.path;
+        EXPECT_LE(shown.size(), c.width);
+    }
+}
+
 }  // namespace
 }  // namespace goby

@@ -174,5 +174,33 @@ TEST(MessageBox, FrameAndMessageHeldByTheTone) {
     EXPECT_EQ(p.machine.video(), before);
 }
 
+TEST(MessageBox, NamesThatDoNotFitOrHoldABlankAreRefused) {
+    struct Case {
+        const char* name;
+        std::size_t capacity;
+        const char* message;  // empty when the name is accepted
+    };
+    const Case cases[] = {
+        {"BACKUP.ZIP", 10, ""},
+        {"", 10, ""},
+        {"BACKUP.ZIP", 9, "Name too long: BACKUP.ZIP"},
+        {"MY FILE.ZIP", 30, "Blank in name: MY FILE.ZIP"},
+    };
+    for (const Case& c : cases) {
+        PromptScreen p;
+        const VideoMemory before = p.machine.video();
+        const bool accepted = name_accepted(p.screen, c.name, c.capacity);
+        EXPECT_EQ(accepted, std::string(c.message).empty()) << c.name;
+        EXPECT_EQ(p.machine.video(), before);
+        if (accepted) {
+            EXPECT_TRUE(p.machine.tones().empty());
+            continue;
+        }
+        EXPECT_EQ(p.machine.tones(), (std::vector<Tone>{{300, 50, 2000}}));
+        ASSERT_FALSE(p.machine.held_screens().empty());
+        EXPECT_EQ(row_text_of(p.machine.held_screens().back(), 6).find(c.message), 1u) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace goby

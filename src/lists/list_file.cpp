@@ -1,0 +1,39 @@
+#include "lists/list_file.h"
+
+#include "platform/dos.h"
+#include "screen/dialog.h"
+#include "screen/screen.h"
+
+namespace goby {
+
+void show_creation_error(Screen& screen, std::string_view name) {
+    // The tone sounds only while the text is written; the pause holds the message.
+    show_message(screen, "Error in creation of: " + std::string(name), 300, 0, 1500);
+}
+
+std::string write_list_file(Screen& screen, const FileListState& files, ListsState& lists) {
+    const std::string name =
+        lists.mark_list_name.empty() ? std::string(temporary_list_name) : lists.mark_list_name.str();
+    Dos& dos = screen.machine.dos();
+    DosFile file;
+    DosResult result = dos.create(name, file, true);
+    for (int i = 0; result.ok() && i < files.marks.mark_count; ++i) {
+        const MarkEntry& mark = files.marks.entries[static_cast<std::size_t>(i)];
+        result = dos.write_line(file, mark.directory.str() + mark.name.str());
+    }
+    for (const Text<255>& mask : files.wildcards) {
+        if (result.ok() && !mask.empty()) result = dos.write_line(file, mask);
+    }
+    if (file.is_open()) {
+        const DosResult closed = dos.close(file);
+        if (result.ok()) result = closed;
+    }
+    if (!result.ok()) {
+        show_creation_error(screen, name);
+        return "";
+    }
+    lists.list_file_is_temporary = name == temporary_list_name;
+    return " @" + name;
+}
+
+}  // namespace goby
