@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "lists/lists_state.h"
@@ -7,6 +8,15 @@
 namespace goby {
 
 struct Screen;
+
+// Fills entries from 1 on with the file's non-empty lines, upper-cased and whole, at
+// most 20; the entries after the last one read keep what they held. At start (and
+// after a configuration load) GBXL names the file; a name that is a set variable
+// stands for its value; no name is GOBY.EXL. Gives the name used: the found full
+// name for a wildcard, the empty text when a wildcard matched nothing (nothing read).
+std::string load_exclude_list(Screen& screen, ExcludeList& exclude_list,
+                              std::string_view current_path, bool at_start,
+                              std::string_view name);
 
 // Writes the non-empty entries in order, one CR LF line each, replacing the old file
 // only once all of it is on disk; false (after the creation message) when the file
