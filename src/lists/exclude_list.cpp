@@ -1,15 +1,22 @@
 #include "lists/exclude_list.h"
 
+#include <type_traits>
+
+#include "filelist/batch_marking.h"
 #include "lists/list_file.h"
 #include "names/environment.h"
 #include "names/paths.h"
 #include "names/search.h"
 #include "platform/dos.h"
+#include "screen/dialog.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 
 namespace goby {
 
 namespace {
+
+static_assert(std::is_same_v<ExcludeList, MaskSlots>, "the exclude list is edited as mask slots");
 
 constexpr std::string_view default_exclude_file = "GOBY.EXL";
 constexpr std::string_view exclude_extension = ".EXL";
@@ -64,6 +71,57 @@ bool write_exclude_file(Screen& screen, const ExcludeList& exclude_list, std::st
     }
     if (!result.ok()) show_creation_error(screen, file_name);
     return result.ok();
+}
+
+std::string ask_load_exclude_list(Screen& screen, ExcludeList& exclude_list,
+                                  std::string_view current_path,
+                                  std::string_view exclude_file_name) {
+    std::string answer;
+    if (!prompt_input(screen, "Load which exclude file? ", answer)) return std::string(exclude_file_name);
+    if (!name_accepted(screen, answer, text_capacity)) return std::string(exclude_file_name);
+    if (load_exclude_list(screen, exclude_list, current_path, false, answer).empty()) {
+        return std::string(exclude_file_name);
+    }
+    return answer;
+}
+
+void edit_exclude_list(Screen& screen, ExcludeList& exclude_list, std::string_view current_path) {
+    save_screen(screen, 1);
+    edit_mask_slots(screen, exclude_list, current_path, "any excludes:");
+    restore_screen(screen, 1);
+}
+
+std::string ask_save_exclude_list(Screen& screen, const ExcludeList& exclude_list,
+                                  const SearchPlaces& places, std::string_view exclude_file_name) {
+    const std::string current(exclude_file_name);
+    std::string answer = current;
+    prompt_input(screen, "Exclude file name: Default=" + current, answer);
+    if (screen.last_key == key_esc) return current;
+    // One blank switches the exclude file off.
+    if (answer == " ") return "";
+    std::string new_name = current;
+    std::string file_name;
+    if (answer.empty()) {
+        file_name = current;
+    } else if (!name_accepted(screen, answer, text_capacity)) {
+        return current;
+    } else if (is_env_reference(answer)) {
+        if (!env_is_set(places.dos, answer)) return current;
+        new_name = answer;
+        file_name = env_value(places.dos, answer);
+    } else {
+        file_name = answer;
+    }
+    if (file_name.empty()) return current;
+    file_name = with_exclude_extension(file_name);
+    if (has_wildcard(file_name)) {
+        file_name = find_file(places, file_name, "", places.current_path);
+        if (file_name.empty()) return current;
+        new_name = file_name;
+    }
+    // Nothing was saved, so the name stays as it was.
+    if (!write_exclude_file(screen, exclude_list, file_name)) return current;
+    return new_name;
 }
 
 }  // namespace goby
