@@ -6,14 +6,22 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
 #include "names/host_tree.h"
+#include "names/search.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
+#include "support/keys.h"
 
 namespace goby {
 namespace {
 
 using test_trees::HostTree;
+using namespace test_keys;
 
 // CR LF lines.
 std::string lines(const std::vector<std::string>& texts) {
@@ -99,6 +107,170 @@ TEST(LoadExcludeList, Cases) {
         EXPECT_EQ(list, list_of(c.expected)) << c.what;
         EXPECT_TRUE(machine.tones().empty()) << c.what;
     }
+}
+
+// Every file under the tree, by relative path, with its bytes.
+std::map<std::string, std::string> tree_files(const HostTree& tree) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[std::filesystem::relative(entry.path(), tree.root()).string()] = bytes.str();
+    }
+    return files;
+}
+
+// A machine over a tree with WORK and LISTS, C:\ being the directory shown.
+struct Commands {
+    explicit Commands(std::vector<std::string> environment = {},
+                      const std::vector<HostFile>& files = {})
+        : dos(test_trees::dos_over(tree, "", std::move(environment))) {
+        tree.dir("WORK");
+        tree.dir("LISTS");
+        for (const HostFile& f : files) std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
+        init_screen(screen);
+        machine.set_text_mode();
+    }
+    void keys(std::string_view text, KeyPress end) {
+        for (const KeyPress& k : typed(text)) machine.push_key(k);
+        machine.push_key(end);
+    }
+    bool held(const std::string& text) const {
+        return std::any_of(machine.held_screens().begin(), machine.held_screens().end(),
+                           [&](const VideoMemory& v) { return row_text_of(v, 6).find(text) == 1; });
+    }
+
+    HostTree tree;
+    Dos dos;
+    HeadlessMachine machine{dos};
+    Screen screen{machine};
+};
+
+struct SaveCase {
+    const char* what;
+    std::vector<std::string> environment;
+    std::vector<HostFile> files;
+    std::string current;
+    std::string typed;
+    KeyPress end;
+    std::string expected_name;
+    std::map<std::string, std::string> expected_files;  // besides those given
+};
+
+TEST(AskSaveExcludeList, Cases) {
+    ExcludeList list{};
+    list[1] = "*.BAK";
+    list[5] = "C:\\TMP\\*.*";
+    const std::string saved = "*.BAK\r\nC:\\TMP\\*.*\r\n";  // no blank lines for the gaps
+    const SaveCase cases[] = {
+        {"one blank switches the file off", {}, {}, "GOBY.EXL", " ", enter, "", {}},
+        {"Enter writes the current name; a reference is not resolved", {"GBXL=C:\\OTHER"}, {},
+         "%GBXL", "", enter, "%GBXL", {{"%GBXL.EXL", saved}}},
+        {"a plain answer is written but the name stays", {}, {}, "GOBY.EXL", "newlist", enter,
+         "GOBY.EXL", {{"NEWLIST.EXL", saved}}},
+        {"a reference typed is resolved and becomes the name", {"XL=c:\\lists\\x"}, {}, "GOBY.EXL",
+         "%xl", enter, "%xl", {{"LISTS/X.EXL", saved}}},
+        {"a reference to an unset variable does nothing", {}, {}, "GOBY.EXL", "%unset", enter,
+         "GOBY.EXL", {}},
+        {"a wildcard writes the file found and names it", {}, {{"OLD1.EXL", "old\r\n"}}, "GOBY.EXL",
+         "old*", enter, "C:\\OLD1.EXL", {{"OLD1.EXL", saved}}},
+        {"a wildcard that matches nothing does nothing", {}, {}, "GOBY.EXL", "NONE*", enter,
+         "GOBY.EXL", {}},
+        {"Esc does nothing", {}, {}, "GOBY.EXL", "other", esc, "GOBY.EXL", {}},
+        {"no answer and no name write nothing", {}, {}, "", "", enter, "", {}},
+        {"an arrow takes the current name as the answer", {}, {}, "keep", "", down, "keep",
+         {{"KEEP.EXL", saved}}},
+        {"a name with a blank is refused", {}, {}, "GOBY.EXL", "a b", enter, "GOBY.EXL", {}},
+        {"a file that cannot be created keeps the name", {}, {}, "GOBY.EXL", "c:\\nowhere\\x",
+         enter, "GOBY.EXL", {}},
+    };
+    for (const SaveCase& c : cases) {
+        HostTree tree;
+        tree.dir("LISTS");
+        for (const HostFile& f : c.files) std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
+        std::map<std::string, std::string> expected = tree_files(tree);
+        for (const auto& [path, bytes] : c.expected_files) expected[path] = bytes;
+        Dos dos = test_trees::dos_over(tree, "", c.environment);
+        HeadlessMachine machine(dos);
+        Screen screen(machine);
+        init_screen(screen);
+        machine.set_text_mode();
+        for (const KeyPress& k : typed(c.typed)) machine.push_key(k);
+        machine.push_key(c.end);
+        const SearchPlaces places{dos, "C:\\", {}};
+        EXPECT_EQ(ask_save_exclude_list(screen, list, places, c.current), c.expected_name) << c.what;
+        EXPECT_EQ(tree_files(tree), expected) << c.what;
+    }
+}
+
+TEST(AskSaveExcludeList, ThePromptOffersTheNameAndACreationFailureIsTold) {
+    Commands t;
+    EXPECT_THROW(ask_save_exclude_list(t.screen, {}, SearchPlaces{t.dos, "C:\\", {}}, "GOBY.EXL"),
+                 KeysExhausted);
+    EXPECT_EQ(t.machine.row_text(6).find("Exclude file name: Default=GOBY.EXL"), 1u);
+
+    t.keys("c:\\nowhere\\x", enter);
+    ask_save_exclude_list(t.screen, {}, SearchPlaces{t.dos, "C:\\", {}}, "GOBY.EXL");
+    EXPECT_TRUE(t.held("Error in creation of: C:\\NOWHERE\\X.EXL"));
+    EXPECT_EQ(t.machine.tones(), (std::vector<Tone>{{300, 0, 1500}}));
+}
+
+TEST(AskLoadExcludeList, StoresTheNameAsTypedWhenAFileWasTaken) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        KeyPress end;
+        std::string expected_name;
+        std::string first_entry;
+    };
+    const Case cases[] = {
+        {"a bare name gets .EXL and is stored as typed", "mylist", enter, "mylist", "*.MY"},
+        {"a file that cannot be opened: the name is taken, the list stays", "absent", enter,
+         "absent", "KEEP"},
+        {"a variable's value names no file", "path", enter, "path", "KEEP"},
+        {"a wildcard that matches nothing keeps the name", "none*", enter, "GOBY.EXL", "KEEP"},
+        {"Esc keeps everything", "mylist", esc, "GOBY.EXL", "KEEP"},
+        {"Enter on an empty line keeps everything", "", enter, "GOBY.EXL", "KEEP"},
+        {"a name with a blank is refused", "my list", enter, "GOBY.EXL", "KEEP"},
+    };
+    for (const Case& c : cases) {
+        Commands t({"PATH=/nowhere"}, {{"MYLIST.EXL", "*.my\r\n"}});
+        t.keys(c.typed, c.end);
+        ExcludeList list{};
+        list[0] = "KEEP";
+        EXPECT_EQ(ask_load_exclude_list(t.screen, list, "C:\\WORK\\", "GOBY.EXL"), c.expected_name)
+            << c.what;
+        EXPECT_EQ(list[0], c.first_entry) << c.what;
+    }
+}
+
+TEST(EditExcludeList, EntriesTypedGetTheCurrentPathAndTheScreenComesBack) {
+    ExcludeList list{};
+    list[2] = "*.OLD";
+    Commands waiting;
+    EXPECT_THROW(edit_exclude_list(waiting.screen, list, "C:\\WORK\\"), KeysExhausted);
+    EXPECT_EQ(waiting.machine.row_text(3).find("any excludes:"), 33u);
+    EXPECT_EQ(waiting.machine.row_text(6).find("*.OLD"), 37u);
+    EXPECT_EQ(waiting.machine.attr_at(21, 4), 0x1E);
+
+    Commands t;
+    write_at(t.screen, 1, 1, "under the window");
+    const VideoMemory before = t.machine.video();
+    t.machine.push_key(enter);
+    t.keys("*.bak", enter);
+    t.machine.push_keys({down, enter});
+    t.keys("a:*.bak", enter);
+    t.machine.push_keys({down, enter});
+    t.keys("*.x", esc);  // Esc ends the answer; the next Esc the window
+    t.machine.push_key(esc);
+    edit_exclude_list(t.screen, list, "C:\\WORK\\");
+    EXPECT_EQ(list[0], "C:\\WORK\\*.BAK");
+    EXPECT_EQ(list[1], "A:*.BAK");
+    EXPECT_EQ(list[2], "*.OLD");
+    EXPECT_EQ(t.machine.video(), before);
+    EXPECT_EQ(t.screen.last_key, 0);
 }
 
 }  // namespace
