@@ -35,15 +35,16 @@ int slot_row(int index) {
 // A typed mask as the search and the stored entries take it: with current_path in
 // front when it names no directory, upper-cased; empty after the refusal message.
 std::string full_mask(Screen& screen, std::string_view typed, std::string_view current_path) {
-    std::string mask = has_path(typed) ? std::string(typed) : std::string(current_path) + std::string(typed);
+    std::string mask =
+        has_path(typed) ? std::string(typed) : std::string(current_path) + std::string(typed);
     if (!name_accepted(screen, mask, text_capacity)) return "";
     return upper_case(mask);
 }
 
 // The question of both batch commands; the mask to search for, or nothing when the
 // command stops. Alt-F5 goes on after any key but Esc, Alt-F6 only after Enter.
-std::optional<std::string> ask_batch_mask(Screen& screen, std::string_view prompt,
-                                          bool enter_only, std::string_view current_path) {
+std::optional<std::string> ask_batch_mask(Screen& screen, std::string_view prompt, bool enter_only,
+                                          std::string_view current_path) {
     open_message_box(screen);
     write_text(screen, std::string(prompt) + "'" + std::string(default_mask) + "'  ");
     std::string answer;
@@ -175,7 +176,8 @@ void edit_mask_slots(Screen& screen, MaskSlots& slots, std::string_view current_
     draw_box(screen, slots_left, 1, slots_right, 24, box_double, colour_green, colour_cyan);
     write_centered(screen, slots_left, slots_right, 2, "Change or insert");
     write_centered(screen, slots_left, slots_right, 3, heading);
-    for (int i = 1; i <= wildcard_capacity; ++i) write_slot(screen, i, slots[static_cast<std::size_t>(i - 1)]);
+    for (int i = 1; i <= wildcard_capacity; ++i)
+        write_slot(screen, i, slots[static_cast<std::size_t>(i - 1)]);
     park_cursor(screen);
     int bar = put_slot_bar(screen, 0, 0);
     do {

@@ -39,8 +39,7 @@ void read_entries(Dos& dos, DosFile& file, ExcludeList& exclude_list) {
 }  // namespace
 
 std::string load_exclude_list(Screen& screen, ExcludeList& exclude_list,
-                              std::string_view current_path, bool at_start,
-                              std::string_view name) {
+                              std::string_view current_path, bool at_start, std::string_view name) {
     Dos& dos = screen.machine.dos();
     std::string file_name(name);
     if (at_start && env_is_set(dos, "GBXL")) file_name = env_value(dos, "GBXL");
@@ -58,7 +57,8 @@ std::string load_exclude_list(Screen& screen, ExcludeList& exclude_list,
     return file_name;
 }
 
-bool write_exclude_file(Screen& screen, const ExcludeList& exclude_list, std::string_view file_name) {
+bool write_exclude_file(Screen& screen, const ExcludeList& exclude_list,
+                        std::string_view file_name) {
     Dos& dos = screen.machine.dos();
     DosFile file;
     DosResult result = dos.create(file_name, file, true);
@@ -77,7 +77,8 @@ std::string ask_load_exclude_list(Screen& screen, ExcludeList& exclude_list,
                                   std::string_view current_path,
                                   std::string_view exclude_file_name) {
     std::string answer;
-    if (!prompt_input(screen, "Load which exclude file? ", answer)) return std::string(exclude_file_name);
+    if (!prompt_input(screen, "Load which exclude file? ", answer))
+        return std::string(exclude_file_name);
     if (!name_accepted(screen, answer, text_capacity)) return std::string(exclude_file_name);
     if (load_exclude_list(screen, exclude_list, current_path, false, answer).empty()) {
         return std::string(exclude_file_name);

@@ -16,13 +16,13 @@ struct SearchPlaces;
 // stands for its value; no name is GOBY.EXL. Gives the name used: the found full
 // name for a wildcard, the empty text when a wildcard matched nothing (nothing read).
 std::string load_exclude_list(Screen& screen, ExcludeList& exclude_list,
-                              std::string_view current_path, bool at_start,
-                              std::string_view name);
+                              std::string_view current_path, bool at_start, std::string_view name);
 
 // Writes the non-empty entries in order, one CR LF line each, replacing the old file
 // only once all of it is on disk; false (after the creation message) when the file
 // could not be created or written.
-bool write_exclude_file(Screen& screen, const ExcludeList& exclude_list, std::string_view file_name);
+bool write_exclude_file(Screen& screen, const ExcludeList& exclude_list,
+                        std::string_view file_name);
 
 // Ctrl-F7: asks for a file and loads it; gives the new exclude file name, the answer
 // as typed when the load found a file to take, otherwise exclude_file_name.

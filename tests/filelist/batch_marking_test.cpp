@@ -66,7 +66,9 @@ struct BatchTest : testing::Test {
         return std::any_of(machine.held_screens().begin(), machine.held_screens().end(),
                            [&](const VideoMemory& v) { return row_text_of(v, 6).find(text) == 1; });
     }
-    std::size_t at(int row, const std::string& text) const { return machine.row_text(row).find(text); }
+    std::size_t at(int row, const std::string& text) const {
+        return machine.row_text(row).find(text);
+    }
 
     ScratchDos c_drive;
     ScratchDos d_drive;
@@ -91,7 +93,8 @@ TEST_F(BatchTest, EmptyAnswerMarksEveryOrdinaryFileAndTheBoxShowsTheRunningTotal
     EXPECT_EQ(at(6, "Mark what? Default='*.*'  "), 1u);  // the prompt, waiting
 
     EXPECT_FALSE(run(mark_batch, {enter}, 5));
-    EXPECT_EQ(marks(), (std::vector<std::string>{"D:\\OLD.TXT", "C:\\A.TXT", "C:\\B.DAT", "C:\\C.TXT"}));
+    EXPECT_EQ(marks(),
+              (std::vector<std::string>{"D:\\OLD.TXT", "C:\\A.TXT", "C:\\B.DAT", "C:\\C.TXT"}));
     EXPECT_EQ(files.marked_bytes, 160);
     EXPECT_EQ(at(11, "Total files found: 3"), 21u);
     EXPECT_EQ(at(12, "Total bytes to LZH: 160"), 21u);
@@ -207,7 +210,8 @@ TEST_F(BatchTest, TheThreeHundredAndFirstMarkStopsTheMarking) {
     file(c_drive, "B.TXT", 20);
     file(c_drive, "C.TXT", 30);
     read_shown();
-    for (int i = 0; i < mark_capacity - 2; ++i) add_mark(files.marks, "F" + std::to_string(i), "D:\\");
+    for (int i = 0; i < mark_capacity - 2; ++i)
+        add_mark(files.marks, "F" + std::to_string(i), "D:\\");
     add_mark(files.marks, "A.TXT", "C:\\");  // held already: passed over, not a new mark
     EXPECT_FALSE(run(mark_batch, {enter}));
     EXPECT_TRUE(held("Mark list is full"));

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "names/host_tree.h"
 #include "names/search.h"
@@ -63,6 +62,7 @@ TEST(LoadExcludeList, Cases) {
     twenty_five.insert(twenty_five.begin() + 3, "");
     twenty_five.insert(twenty_five.begin() + 10, "");
     const std::string sixty = "c:\\a\\" + std::string(51, 'b') + ".bak";
+    // clang-format off
     const LoadCase cases[] = {
         {"25 lines with blanks give the first 20 non-empty",
          {{"GOBY.EXL", lines(twenty_five)}}, {}, true, "", {}, "GOBY.EXL", numbered("*.E", 1, 20)},
@@ -93,16 +93,19 @@ TEST(LoadExcludeList, Cases) {
         {"a file that cannot be opened changes nothing but its name is used",
          {}, {}, false, "absent", {"KEEP"}, "ABSENT.EXL", {"KEEP"}},
     };
+    // clang-format on
     for (const LoadCase& c : cases) {
         HostTree tree;
         tree.dir("WORK");
         tree.dir("LISTS");
-        for (const HostFile& f : c.files) std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
+        for (const HostFile& f : c.files)
+            std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
         Dos dos = test_trees::dos_over(tree, "", c.environment);
         HeadlessMachine machine(dos);
         Screen screen(machine);
         ExcludeList list = list_of(c.before);
-        EXPECT_EQ(load_exclude_list(screen, list, "C:\\WORK\\", c.at_start, c.name), c.expected_name)
+        EXPECT_EQ(load_exclude_list(screen, list, "C:\\WORK\\", c.at_start, c.name),
+                  c.expected_name)
             << c.what;
         EXPECT_EQ(list, list_of(c.expected)) << c.what;
         EXPECT_TRUE(machine.tones().empty()) << c.what;
@@ -129,7 +132,8 @@ struct Commands {
         : dos(test_trees::dos_over(tree, "", std::move(environment))) {
         tree.dir("WORK");
         tree.dir("LISTS");
-        for (const HostFile& f : files) std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
+        for (const HostFile& f : files)
+            std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
         init_screen(screen);
         machine.set_text_mode();
     }
@@ -164,6 +168,7 @@ TEST(AskSaveExcludeList, Cases) {
     list[1] = "*.BAK";
     list[5] = "C:\\TMP\\*.*";
     const std::string saved = "*.BAK\r\nC:\\TMP\\*.*\r\n";  // no blank lines for the gaps
+    // clang-format off
     const SaveCase cases[] = {
         {"one blank switches the file off", {}, {}, "GOBY.EXL", " ", enter, "", {}},
         {"Enter writes the current name; a reference is not resolved", {"GBXL=C:\\OTHER"}, {},
@@ -186,10 +191,12 @@ TEST(AskSaveExcludeList, Cases) {
         {"a file that cannot be created keeps the name", {}, {}, "GOBY.EXL", "c:\\nowhere\\x",
          enter, "GOBY.EXL", {}},
     };
+    // clang-format on
     for (const SaveCase& c : cases) {
         HostTree tree;
         tree.dir("LISTS");
-        for (const HostFile& f : c.files) std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
+        for (const HostFile& f : c.files)
+            std::ofstream(tree.host(f.path), std::ios::binary) << f.bytes;
         std::map<std::string, std::string> expected = tree_files(tree);
         for (const auto& [path, bytes] : c.expected_files) expected[path] = bytes;
         Dos dos = test_trees::dos_over(tree, "", c.environment);
@@ -200,7 +207,8 @@ TEST(AskSaveExcludeList, Cases) {
         for (const KeyPress& k : typed(c.typed)) machine.push_key(k);
         machine.push_key(c.end);
         const SearchPlaces places{dos, "C:\\", {}};
-        EXPECT_EQ(ask_save_exclude_list(screen, list, places, c.current), c.expected_name) << c.what;
+        EXPECT_EQ(ask_save_exclude_list(screen, list, places, c.current), c.expected_name)
+            << c.what;
         EXPECT_EQ(tree_files(tree), expected) << c.what;
     }
 }
@@ -225,6 +233,7 @@ TEST(AskLoadExcludeList, StoresTheNameAsTypedWhenAFileWasTaken) {
         std::string expected_name;
         std::string first_entry;
     };
+    // clang-format off
     const Case cases[] = {
         {"a bare name gets .EXL and is stored as typed", "mylist", enter, "mylist", "*.MY"},
         {"a file that cannot be opened: the name is taken, the list stays", "absent", enter,
@@ -235,6 +244,7 @@ TEST(AskLoadExcludeList, StoresTheNameAsTypedWhenAFileWasTaken) {
         {"Enter on an empty line keeps everything", "", enter, "GOBY.EXL", "KEEP"},
         {"a name with a blank is refused", "my list", enter, "GOBY.EXL", "KEEP"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Commands t({"PATH=/nowhere"}, {{"MYLIST.EXL", "*.my\r\n"}});
         t.keys(c.typed, c.end);

@@ -23,8 +23,7 @@ using HostFiles = std::vector<std::pair<std::string, std::string>>;
 
 // A session over a temporary C: holding host files (name and contents).
 struct Session {
-    explicit Session(const HostFiles& host_files,
-                     std::vector<std::string> environment = {})
+    explicit Session(const HostFiles& host_files, std::vector<std::string> environment = {})
         : dos(DosSetup{{{'C', scratch.root()}}, "", {}, std::move(environment)}) {
         for (const auto& [name, bytes] : host_files) {
             std::filesystem::create_directories(
@@ -46,7 +45,7 @@ struct Session {
 
 TEST(StartUpExcludeList, GbxlNamesTheFileElseGobyExl) {
     Session with_gbxl(HostFiles{{"LISTS/MINE.EXL", "*.old\r\n"}, {"GOBY.EXL", "*.x\r\n"}},
-                               {"GBXL=c:\\lists\\mine"});
+                      {"GBXL=c:\\lists\\mine"});
     with_gbxl.run({});
     EXPECT_EQ(with_gbxl.goby.lists.exclude_file_name, "C:\\LISTS\\MINE.EXL");
     EXPECT_EQ(with_gbxl.goby.lists.exclude_list[0], "*.OLD");
@@ -98,8 +97,8 @@ TEST(BatchKeys, AltF5AndAltF6FromTheLoopAndFromTheList) {
 
     // F1, the second page's "<ALT><F5>  Mark batch".
     Session listed(two_files);
-    listed.run({f(1), pgdn, down, down, down, down, enter, ch('b'), ch('*'), ch('.'), ch('*'), enter,
-                enter});
+    listed.run({f(1), pgdn, down, down, down, down, enter, ch('b'), ch('*'), ch('.'), ch('*'),
+                enter, enter});
     EXPECT_EQ(listed.goby.files.marks.mark_count, 1);
     EXPECT_EQ(listed.goby.files.marks.entries[0].directory, "C:\\");
     EXPECT_EQ(listed.machine.char_at(2, 9), mark_indicator);
@@ -114,8 +113,8 @@ TEST(BatchKeys, F8EditsTheWildcardsAndTheMainScreenComesBack) {
     EXPECT_EQ(s.machine.video(), start);
 
     Session listed(two_files);
-    listed.run({f(1), down, down, down, down, down, down, down, enter, down, enter, ch('x'), enter,
-                esc});
+    listed.run(
+        {f(1), down, down, down, down, down, down, down, enter, down, enter, ch('x'), enter, esc});
     EXPECT_EQ(listed.goby.files.wildcards[1], "C:\\X");
     EXPECT_EQ(listed.machine.video(), start);
 }
@@ -137,7 +136,8 @@ TEST(ExcludeKeys, CtrlF8ThenCtrlF9ThenCtrlF7) {
 
     // Ctrl-F9 chosen from the third page of F1, answered with one blank.
     Session off(two_files);
-    off.run({f(1), pgdn, pgdn, down, down, down, down, down, down, down, down, enter, ch(' '), enter});
+    off.run(
+        {f(1), pgdn, pgdn, down, down, down, down, down, down, down, down, enter, ch(' '), enter});
     EXPECT_EQ(off.goby.lists.exclude_file_name, "");
     EXPECT_EQ(off.machine.video(), start);
 }
