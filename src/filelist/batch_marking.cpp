@@ -104,30 +104,30 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
                 int archiver_index) {
     const std::optional<std::string> mask =
         ask_batch_mask(screen, "Mark what? Default=", false, current_path);
+    screen.last_key = 0;
+    if (!mask) return;
     Dos& dos = screen.machine.dos();
     SearchRec rec;
-    if (!mask) {
-        // Stopped at the question.
-    } else if (dos.find_first(*mask, attr_archive, rec) != dos_ok) {
+    if (dos.find_first(*mask, attr_archive, rec) != dos_ok) {
         show_no_files_found(screen);
-    } else {
-        const std::string directory = directory_part(*mask);
-        int count = 0;
-        do {
-            // A second entry would count the bytes twice and give the archiver the name twice.
-            if (find_mark(files.marks, rec.name, directory) == 0) {
-                if (!add_mark(files.marks, rec.name, directory)) {
-                    show_mark_list_full(screen);
-                    break;
-                }
-                files.marked_bytes += rec.size;
-            }
-            set_marked(files.list, rec.name, 1);
-            ++count;
-        } while (dos.find_next(rec) == dos_ok);
-        show_mark_indicators(screen, files, true);
-        show_batch_result(screen, count, files.marked_bytes, archiver_index);
+        return;
     }
+    const std::string directory = directory_part(*mask);
+    int count = 0;
+    do {
+        // A second entry would count the bytes twice and give the archiver the name twice.
+        if (find_mark(files.marks, rec.name, directory) == 0) {
+            if (!add_mark(files.marks, rec.name, directory)) {
+                show_mark_list_full(screen);
+                break;
+            }
+            files.marked_bytes += rec.size;
+        }
+        set_marked(files.list, rec.name, 1);
+        ++count;
+    } while (dos.find_next(rec) == dos_ok);
+    show_mark_indicators(screen, files, true);
+    show_batch_result(screen, count, files.marked_bytes, archiver_index);
     screen.last_key = 0;
 }
 
@@ -135,25 +135,21 @@ void unmark_batch(Screen& screen, FileListState& files, std::string_view current
                   int archiver_index) {
     const std::optional<std::string> mask =
         ask_batch_mask(screen, "UnMark what? Default=", true, current_path);
-    if (!mask) {
-        screen.last_key = 0;
-        return;
-    }
+    screen.last_key = 0;
+    if (!mask) return;
     show_mark_indicators(screen, files, false);
     Dos& dos = screen.machine.dos();
     SearchRec rec;
     if (dos.find_first(*mask, attr_archive, rec) != dos_ok) {
         show_no_files_found(screen);
         show_mark_indicators(screen, files, true);
-        screen.last_key = 0;
         return;
     }
     const std::string directory = directory_part(*mask);
     const std::unordered_set<std::string> held = names_marked_in(files.marks, directory);
     int count = 0;
     do {
-        if (!held.contains(rec.name)) continue;
-        const int index = find_mark(files.marks, rec.name, directory);
+        const int index = held.contains(rec.name) ? find_mark(files.marks, rec.name, directory) : 0;
         if (index == 0) continue;
         remove_mark(files.marks, index);
         // Marked in another directory under the same name, the file still shows marked.

@@ -238,7 +238,7 @@ TEST(AskLoadExcludeList, StoresTheNameAsTypedWhenAFileWasTaken) {
         {"a bare name gets .EXL and is stored as typed", "mylist", enter, "mylist", "*.MY"},
         {"a file that cannot be opened: the name is taken, the list stays", "absent", enter,
          "absent", "KEEP"},
-        {"a variable's value names no file", "path", enter, "path", "KEEP"},
+        {"a name that is a set variable stands for its value", "listvar", enter, "listvar", "*.REAL"},
         {"a wildcard that matches nothing keeps the name", "none*", enter, "GOBY.EXL", "KEEP"},
         {"Esc keeps everything", "mylist", esc, "GOBY.EXL", "KEEP"},
         {"Enter on an empty line keeps everything", "", enter, "GOBY.EXL", "KEEP"},
@@ -246,7 +246,8 @@ TEST(AskLoadExcludeList, StoresTheNameAsTypedWhenAFileWasTaken) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        Commands t({"PATH=/nowhere"}, {{"MYLIST.EXL", "*.my\r\n"}});
+        Commands t({"LISTVAR=c:\\lists\\real"},
+                   {{"MYLIST.EXL", "*.my\r\n"}, {"LISTS/REAL.EXL", "*.real\r\n"}});
         t.keys(c.typed, c.end);
         ExcludeList list{};
         list[0] = "KEEP";
