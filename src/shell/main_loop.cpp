@@ -1,6 +1,8 @@
 #include "shell/main_loop.h"
 
+#include "filelist/batch_marking.h"
 #include "filelist/file_view.h"
+#include "lists/exclude_list.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/banner.h"
@@ -8,6 +10,7 @@
 #include "shell/function_keys.h"
 #include "shell/goby.h"
 #include "shell/main_screen.h"
+#include "structures/drive_structure.h"
 
 namespace goby {
 
@@ -62,6 +65,9 @@ bool function_key_row(Goby& goby, int key) {
         case key_f1 + 3:  // F4
         case key_f1 + 5:  // F6: these leave their result on the screen
             return false;
+        case key_f1 + 7:  // F8
+            edit_wildcards(goby.screen, goby.files.wildcards, goby.current_path);
+            return true;
         default:
             return true;
     }
@@ -110,6 +116,12 @@ void alt_key_command(Goby& goby, int key) {
             }
             break;
         }
+        case key_alt_f1 + 4:  // Alt-F5
+            mark_batch(goby.screen, goby.files, goby.current_path, goby.archiver_index);
+            break;
+        case key_alt_f1 + 5:  // Alt-F6
+            unmark_batch(goby.screen, goby.files, goby.current_path, goby.archiver_index);
+            break;
         default:
             break;
     }
@@ -117,8 +129,25 @@ void alt_key_command(Goby& goby, int key) {
 }
 
 void ctrl_key_command(Goby& goby, int key) {
-    (void)key;
     click(goby.screen);
+    ListsState& lists = goby.lists;
+    switch (key) {
+        case key_ctrl_f1 + 6:  // Ctrl-F7
+            lists.exclude_file_name = ask_load_exclude_list(
+                goby.screen, lists.exclude_list, goby.current_path, lists.exclude_file_name);
+            break;
+        case key_ctrl_f1 + 7:  // Ctrl-F8
+            edit_exclude_list(goby.screen, lists.exclude_list, goby.current_path);
+            break;
+        case key_ctrl_f1 + 8:  // Ctrl-F9
+            lists.exclude_file_name = ask_save_exclude_list(
+                goby.screen, lists.exclude_list,
+                search_places(goby.structures, goby.machine.dos(), goby.current_path),
+                lists.exclude_file_name);
+            break;
+        default:
+            break;
+    }
     goby.screen.last_key = 0;
 }
 
