@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "filelist/change_directory.h"
 #include "filelist/file_view.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -8,6 +9,7 @@
 #include "shell/function_keys.h"
 #include "shell/goby.h"
 #include "shell/main_screen.h"
+#include "structures/structure_commands.h"
 
 namespace goby {
 
@@ -35,6 +37,11 @@ void main_loop(Goby& goby) {
         if (function_keys.contains(s.last_key)) function_key_command(goby, s.last_key);
         if (alt_function_keys.contains(s.last_key)) alt_key_command(goby, s.last_key);
         if (ctrl_function_keys.contains(s.last_key)) ctrl_key_command(goby, s.last_key);
+        if (alt_digit_keys.contains(s.last_key)) {
+            goby.structures.active_structure =
+                select_structure_by_key(s, goby.structures, s.last_key);
+            s.last_key = 0;
+        }
     } while (s.last_key != key_esc);
     finish(goby, true);
 }
@@ -60,6 +67,9 @@ bool function_key_row(Goby& goby, int key) {
             goby.files.sort_order = resort(goby.screen, goby.files);
             return false;
         case key_f1 + 3:  // F4
+            goby.current_path =
+                change_directory(goby.screen, goby.files, goby.structures, goby.current_path);
+            return false;
         case key_f1 + 5:  // F6: these leave their result on the screen
             return false;
         default:
@@ -110,6 +120,9 @@ void alt_key_command(Goby& goby, int key) {
             }
             break;
         }
+        case key_alt_f1 + 3:  // Alt-F4
+            goby.structures.structures_on = toggle_structures(goby.screen, goby.structures);
+            break;
         default:
             break;
     }
@@ -117,8 +130,21 @@ void alt_key_command(Goby& goby, int key) {
 }
 
 void ctrl_key_command(Goby& goby, int key) {
-    (void)key;
     click(goby.screen);
+    StructureState& structures = goby.structures;
+    switch (key) {
+        case key_ctrl_f1 + 3:  // Ctrl-F4
+            structures.active_structure = new_structure(goby.screen, structures);
+            break;
+        case key_ctrl_f1 + 4:  // Ctrl-F5
+            remove_structure(goby.screen, structures);
+            break;
+        case key_ctrl_f1 + 5:  // Ctrl-F6
+            structures.active_structure = select_structure(goby.screen, structures);
+            break;
+        default:
+            break;
+    }
     goby.screen.last_key = 0;
 }
 
