@@ -66,8 +66,15 @@ void show_no_files(Screen& screen, FileListState& files) {
 }  // namespace
 
 void show_current_path(Screen& screen, std::string_view path) {
+    const std::string text = "Current path: " + shown_path(path, current_path_width);
     blank_cells(screen, 2, 4, 39);
-    write_centered(screen, 1, 40, 4, "Current path: " + shown_path(path, current_path_width));
+    // Centred between columns 1 and 40, except a text too long to be centred there
+    // without covering the frame.
+    if (text.size() > 37) {
+        write_at(screen, 2, 4, text);
+    } else {
+        write_centered(screen, 1, 40, 4, text);
+    }
 }
 
 std::string change_directory(Screen& screen, FileListState& files, StructureState& structures,

@@ -39,7 +39,8 @@ struct Browser {
 
     void draw_page() {
         Machine& m = screen.machine;
-        m.set_window(box_left + 1, first_line_row, right_edge, first_line_row + page_directory_lines - 1);
+        m.set_window(box_left + 1, first_line_row, right_edge,
+                     first_line_row + page_directory_lines - 1);
         m.clear_window();
         m.set_window(1, 1, screen_columns, screen_rows);
         for (int line = 1; line <= page_directory_lines; ++line) {
