@@ -1,6 +1,7 @@
 #include "shell/main_loop.h"
 
 #include "filelist/batch_marking.h"
+#include "filelist/change_directory.h"
 #include "filelist/file_view.h"
 #include "lists/exclude_list.h"
 #include "screen/keyboard.h"
@@ -11,6 +12,7 @@
 #include "shell/goby.h"
 #include "shell/main_screen.h"
 #include "structures/drive_structure.h"
+#include "structures/structure_commands.h"
 
 namespace goby {
 
@@ -38,6 +40,11 @@ void main_loop(Goby& goby) {
         if (function_keys.contains(s.last_key)) function_key_command(goby, s.last_key);
         if (alt_function_keys.contains(s.last_key)) alt_key_command(goby, s.last_key);
         if (ctrl_function_keys.contains(s.last_key)) ctrl_key_command(goby, s.last_key);
+        if (alt_digit_keys.contains(s.last_key)) {
+            goby.structures.active_structure =
+                select_structure_by_key(s, goby.structures, s.last_key);
+            s.last_key = 0;
+        }
     } while (s.last_key != key_esc);
     finish(goby, true);
 }
@@ -63,6 +70,9 @@ bool function_key_row(Goby& goby, int key) {
             goby.files.sort_order = resort(goby.screen, goby.files);
             return false;
         case key_f1 + 3:  // F4
+            goby.current_path =
+                change_directory(goby.screen, goby.files, goby.structures, goby.current_path);
+            return false;
         case key_f1 + 5:  // F6: these leave their result on the screen
             return false;
         case key_f1 + 7:  // F8
@@ -116,6 +126,9 @@ void alt_key_command(Goby& goby, int key) {
             }
             break;
         }
+        case key_alt_f1 + 3:  // Alt-F4
+            goby.structures.structures_on = toggle_structures(goby.screen, goby.structures);
+            break;
         case key_alt_f1 + 4:  // Alt-F5
             mark_batch(goby.screen, goby.files, goby.current_path, goby.archiver_index);
             break;
@@ -131,7 +144,17 @@ void alt_key_command(Goby& goby, int key) {
 void ctrl_key_command(Goby& goby, int key) {
     click(goby.screen);
     ListsState& lists = goby.lists;
+    StructureState& structures = goby.structures;
     switch (key) {
+        case key_ctrl_f1 + 3:  // Ctrl-F4
+            structures.active_structure = new_structure(goby.screen, structures);
+            break;
+        case key_ctrl_f1 + 4:  // Ctrl-F5
+            remove_structure(goby.screen, structures);
+            break;
+        case key_ctrl_f1 + 5:  // Ctrl-F6
+            structures.active_structure = select_structure(goby.screen, structures);
+            break;
         case key_ctrl_f1 + 6:  // Ctrl-F7
             lists.exclude_file_name = ask_load_exclude_list(
                 goby.screen, lists.exclude_list, goby.current_path, lists.exclude_file_name);
