@@ -1,8 +1,10 @@
 #include "shell/main_loop.h"
 
+#include "archiver/unpack.h"
 #include "filelist/file_view.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "shell/archiver_commands.h"
 #include "shell/banner.h"
 #include "shell/format_choice.h"
 #include "shell/function_keys.h"
@@ -62,6 +64,12 @@ bool function_key_row(Goby& goby, int key) {
         case key_f1 + 3:  // F4
         case key_f1 + 5:  // F6: these leave their result on the screen
             return false;
+        case key_f1 + 8:  // F9
+            run_archive_command(goby);
+            return false;
+        case key_f10:
+            archive_name_command(goby);
+            return false;
         default:
             return true;
     }
@@ -91,6 +99,7 @@ void function_key_command(Goby& goby, int key) {
         restore = function_key_row(goby, key);
     }
     s.last_key = 0;
+    goby.lists.list_file_is_temporary = false;
     if (restore) {
         restore_screen(s, 1);
         // A command that ran a program left the console showing.
@@ -110,6 +119,9 @@ void alt_key_command(Goby& goby, int key) {
             }
             break;
         }
+        case key_alt_f1 + 8:  // Alt-F9
+            goby.settings.output_path = ask_output_path(goby.screen, goby.settings.output_path);
+            break;
         default:
             break;
     }
@@ -117,8 +129,25 @@ void alt_key_command(Goby& goby, int key) {
 }
 
 void ctrl_key_command(Goby& goby, int key) {
-    (void)key;
     click(goby.screen);
+    ArchiverSession session = archiver_session(goby);
+    switch (key) {
+        case key_ctrl_f1:
+            archiver_help(session);
+            break;
+        case key_ctrl_f1 + 1:  // Ctrl-F2
+            unpack_archive(session);
+            break;
+        case key_ctrl_f1 + 2:  // Ctrl-F3
+            goby.archiver.unpack_output =
+                ask_unpack_output(goby.screen, goby.archiver.unpack_output);
+            break;
+        case key_ctrl_f10:
+            view_archive(session);
+            break;
+        default:
+            break;
+    }
     goby.screen.last_key = 0;
 }
 

@@ -79,7 +79,7 @@ TEST_F(MainLoopTest, CommandKeysClickAndKeysOutsideTheGroupsAreIgnored) {
     EXPECT_THROW(start_up(quiet_goby), KeysExhausted);
 
     machine.push_keys({ch('a'), ch('7'), {15, 9}, {0, 0}, alt_digit(3)});
-    machine.push_keys({f(4), f(10), alt_f(1), alt_f(10), ctrl_f(1), ctrl_f(10)});
+    machine.push_keys({f(4), f(8), alt_f(1), alt_f(10), ctrl_f(5), ctrl_f(10)});
     EXPECT_THROW(start_up(goby), KeysExhausted);
     EXPECT_EQ(machine.video(), quiet.video());
     // After the tone of the empty directory at start, one click per command key.
