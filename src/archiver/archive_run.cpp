@@ -53,6 +53,28 @@ int non_empty_lines(Dos& dos, std::string_view name) {
     return count;
 }
 
+// The file the exclude switch names, when the switch is on.
+struct ExcludeTarget {
+    bool on = false;
+    std::string file;
+    bool temporary = false;
+};
+
+ExcludeTarget exclude_target(ArchiverSession& session) {
+    Dos& dos = session.screen.machine.dos();
+    const std::string_view editor_global = session.settings_state.editor_global;
+    ExcludeTarget target;
+    target.on = exclude_switch_on(dos, session.settings, session.archiver_index, editor_global);
+    if (!target.on) return target;
+    target.file = exclude_file_for(dos, editor_global, session.lists.exclude_file_name);
+    // The list takes in at most 20 lines: a longer file is the user's to keep.
+    if (non_empty_lines(dos, target.file) > exclude_capacity) {
+        target.file = temporary_exclude_name;
+        target.temporary = true;
+    }
+    return target;
+}
+
 bool per_file_option_on(const Settings& settings, int archiver_index) {
     const auto options = per_file_options(archiver_index);
     return std::any_of(options.begin(), options.end(), [&](int n) { return settings.option(n); });
@@ -112,20 +134,10 @@ bool archive_command(ArchiverSession& session) {
     save_screen(screen, 1);
     if (!name_and_start_accepted(session)) return true;
 
-    const bool exclude_on = exclude_switch_on(dos, settings, session.archiver_index, editor_global);
-    std::string exclude_file;
-    bool exclude_file_is_temporary = false;
-    if (exclude_on) {
-        exclude_file = exclude_file_for(dos, editor_global, lists.exclude_file_name);
-        // The list takes in at most 20 lines: a longer file is the user's to keep.
-        if (non_empty_lines(dos, exclude_file) > exclude_capacity) {
-            exclude_file = temporary_exclude_name;
-            exclude_file_is_temporary = true;
-        }
-    }
+    const ExcludeTarget exclude = exclude_target(session);
     const std::string list_argument = " @" + list_file_name(lists);
     const std::string line = build_command(
-        dos, {settings, session.archiver_index, editor_global, exclude_file, list_argument});
+        dos, {settings, session.archiver_index, editor_global, exclude.file, list_argument});
     if (line.size() > text_capacity) {
         show_line_too_long(screen);
         return true;
@@ -133,15 +145,15 @@ bool archive_command(ArchiverSession& session) {
 
     // Without its list an archiver takes every file of its directory, and a move then
     // deletes them: when a file cannot be written, nothing runs.
-    if (exclude_on && !write_exclude_file(screen, lists.exclude_list, exclude_file)) return true;
+    if (exclude.on && !write_exclude_file(screen, lists.exclude_list, exclude.file)) return true;
     lists.list_file_is_temporary = false;
     if (!settings.view_on && write_list_file(screen, session.files, lists).empty()) {
-        if (exclude_file_is_temporary) dos.erase(exclude_file);
+        if (exclude.temporary) dos.erase(exclude.file);
         return true;
     }
     clear_for_run(screen);
     run_archiver(session, line);
-    if (exclude_file_is_temporary) dos.erase(exclude_file);
+    if (exclude.temporary) dos.erase(exclude.file);
     return true;
 }
 

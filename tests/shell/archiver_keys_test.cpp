@@ -235,6 +235,18 @@ TEST_F(ArchiverKeysTest, ZooWithoutPerFileOptionRunsOnceWithoutTheList) {
     EXPECT_EQ(log(), (Lines{"run", "arg:a", "arg:SRC.ZOO"}));
 }
 
+TEST_F(ArchiverKeysTest, ViewRunsOnceWithoutAListFileEvenUnderAPerFileOption) {
+    goby.archiver_index = archiver_zoo;
+    goby.settings.archive_name = "SRC.ZOO";
+    goby.settings.option_on[1] = true;
+    goby.settings.view_on = true;
+    mark("X.TXT", "C:\\A\\");
+    mark("Y.TXT", "C:\\A\\");
+    keys({f(9), enter, enter});
+    EXPECT_EQ(log(), (Lines{"run", "arg:v", "arg:SRC.ZOO"}));
+    EXPECT_FALSE(exists("LUMA.MRK"));
+}
+
 TEST_F(ArchiverKeysTest, PerFileLoopStopsAtTheFirstStartError) {
     goby.archiver_index = archiver_lzh;
     goby.settings.archive_name = "SRC.LZH";
