@@ -1,0 +1,42 @@
+#include "archivers/formats.h"
+
+#include <array>
+
+#include "archivers/zip_format.h"
+
+namespace goby::archivers {
+namespace {
+
+const std::array<Format, 2>& formats() {
+    static const std::array<Format, 2> table = {{
+        {"PKZIP",
+         plan_pkzip,
+         {"PKZIP for GOBY: ZIP archives made with Info-ZIP zip",
+          "Usage: PKZIP [switches] archive[.ZIP] [names...] [@list]",
+          "  -u update  -f freshen  -d delete  -v[b|t][c][r][d|e|n|o|p|s] view",
+          "  -p store pathnames  -r recurse  -s password (asked on the terminal)",
+          "  -x@list or -xMASK exclude  -bDIR temporary directory  -k keep the archive's date",
+          "  -o archive's date from its newest file  -c file comments  -z ZIP comment",
+          "  -jh -jr -js leave out hidden, system, read-only files  -w -wh include hidden files",
+          "  -l zip's license"}},
+        {"PKUNZIP",
+         plan_pkunzip,
+         {"PKUNZIP for GOBY: ZIP archives unpacked with Info-ZIP unzip",
+          "Usage: PKUNZIP [switches] archive[.ZIP] [directory] [members...]",
+          "  -o overwrite  -n newer files only  -f freshen  -t test  -c to the screen",
+          "  -v[b|t][c][r][d|e|n|o|p|s] view",
+          "Existing files are never overwritten without -o when no terminal can be asked."}},
+    }};
+    return table;
+}
+
+}  // namespace
+
+const Format* format_named(std::string_view name) {
+    for (const Format& format : formats()) {
+        if (format.name == name) return &format;
+    }
+    return nullptr;
+}
+
+}  // namespace goby::archivers
