@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "archivers/arc_format.h"
 #include "archivers/zip_format.h"
 
 namespace goby::archivers {
 namespace {
 
-const std::array<Format, 2>& formats() {
-    static const std::array<Format, 2> table = {{
+const std::array<Format, 5>& formats() {
+    static const std::array<Format, 5> table = {{
         {"PKZIP",
          plan_pkzip,
          {"PKZIP for GOBY: ZIP archives made with Info-ZIP zip",
@@ -26,6 +27,24 @@ const std::array<Format, 2>& formats() {
           "  -o overwrite  -n newer files only  -f freshen  -t test  -c to the screen",
           "  -v[b|t][c][r][d|e|n|o|p|s] view",
           "Existing files are never overwritten without -o when no terminal can be asked."}},
+        {"ARC",
+         plan_arc,
+         {"ARC for GOBY: ARC archives made and read with arc; names are stored as 8.3 DOS names",
+          "Usage: ARC command[modifiers] archive[.ARC] [names...] [@list]",
+          "  a add  m move  u update  f freshen  d delete  x,e extract [directory]",
+          "  l list  v verbose list  t test  p to the screen  c convert",
+          "  o overwrite  s store only  w no warnings  n no notes  b keep a backup",
+          "Existing files are never overwritten without o when no terminal can be asked."}},
+        {"PKPAK",
+         plan_pkpak,
+         {"PKPAK for GOBY: PAK archives written as ARC data with arc",
+          "Usage: PKPAK [switches] archive[.PAK] [names...] [@list]",
+          "  -l add  -f freshen  -m delete  -mu -ma -mf move  -v view  -g verbose view"}},
+        {"PKUNPAK",
+         plan_pkunpak,
+         {"PKUNPAK for GOBY: PAK archives unpacked with arc, PAK's own methods with unar",
+          "Usage: PKUNPAK [switches] archive[.PAK] [directory] [members...]",
+          "  -o overwrite  -t test  -v view  -c to the screen"}},
     }};
     return table;
 }
