@@ -3,13 +3,14 @@
 #include <array>
 
 #include "archivers/arc_format.h"
+#include "archivers/lzh_zoo_format.h"
 #include "archivers/zip_format.h"
 
 namespace goby::archivers {
 namespace {
 
-const std::array<Format, 5>& formats() {
-    static const std::array<Format, 5> table = {{
+const std::array<Format, 7>& formats() {
+    static const std::array<Format, 7> table = {{
         {"PKZIP",
          plan_pkzip,
          {"PKZIP for GOBY: ZIP archives made with Info-ZIP zip",
@@ -45,6 +46,19 @@ const std::array<Format, 5>& formats() {
          {"PKUNPAK for GOBY: PAK archives unpacked with arc, PAK's own methods with unar",
           "Usage: PKUNPAK [switches] archive[.PAK] [directory] [members...]",
           "  -o overwrite  -t test  -v view  -c to the screen"}},
+        {"ZOO",
+         plan_zoo,
+         {"ZOO for GOBY: ZOO archives listed, tested and unpacked with lsar and unar",
+          "Usage: ZOO command archive[.ZOO] [directory] [members...]",
+          "  e,x unpack  v,l list  t test  (S: overwrite existing files)",
+          "Nothing on this system creates ZOO archives: a, u, f, M, D and the other",
+          "writing commands are refused."}},
+        {"LHA",
+         plan_lha,
+         {"LHA for GOBY: LZH archives written with jlha (package jlha-utils), listed with lhasa",
+          "Usage: LHA command archive[.LZH] [names...] [@list]",
+          "  a add  u update  f freshen  m move  d delete  e extract [directory]",
+          "  v,l list  t test  p store pathnames  r recurse subdirectories"}},
     }};
     return table;
 }

@@ -54,6 +54,9 @@ struct Plan {
     ArchiveKind kind = ArchiveKind::zip;
     std::vector<std::string> make_directories;
     std::vector<StageEntry> stage;
+    // The tool works on a copy of the archive in the staging directory (by its base
+    // name), put back over the archive when it has done: its backups stay there.
+    bool stage_archive = false;
     std::vector<HostCommand> commands;
     std::vector<std::string> must_hold;  // member names the archive must hold afterwards
     std::vector<MovedFile> moved;

@@ -119,6 +119,9 @@ bool make_directories(const std::string& path, std::string& failure) {
 // original's times, so that update and freshen compare the right dates.
 bool stage_file(const StageEntry& entry, const std::string& stage, std::string& failure) {
     const std::string target = join_path(stage, entry.name);
+    if (entry.name.find('/') != std::string::npos &&
+        !make_directories(directory_of(target), failure))
+        return false;
     if (::link(entry.source.c_str(), target.c_str()) == 0) return true;
     std::error_code error;
     std::filesystem::copy_file(entry.source, target, error);
@@ -165,6 +168,7 @@ class Run {
         for (const HostCommand& command : plan_.commands) {
             if (!run(command)) return exit_failed;
         }
+        if (!put_back_archive()) return exit_failed;
         int outcome = plan_.errors.empty() ? exit_done : exit_partly;
         if (!check_and_move()) outcome = exit_failed;
         if (plan_.keep_archive_time && had_archive) {
@@ -196,7 +200,7 @@ class Run {
         const char* tmpdir = std::getenv("TMPDIR");
         temp_ =
             make_temp(tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp", "goby-archiver-");
-        if (plan_.stage.empty()) return true;
+        if (plan_.stage.empty() && !plan_.stage_archive) return true;
         stage_ = make_temp(directory_of(plan_.archive), ".goby-stage-");
         if (stage_.empty()) {
             complain("Cannot create a staging directory beside " + plan_.archive +
@@ -209,7 +213,28 @@ class Run {
                 return false;
             }
         }
+        struct stat st {};
+        if (plan_.stage_archive && ::stat(plan_.archive.c_str(), &st) == 0) {
+            std::error_code error;
+            std::filesystem::copy_file(plan_.archive, staged_archive(), error);
+            if (error) {
+                complain("Cannot copy " + plan_.archive + ": " + error.message() +
+                         "; nothing done");
+                return false;
+            }
+        }
         return true;
+    }
+
+    std::string staged_archive() const { return join_path(stage_, base_name(plan_.archive)); }
+
+    // The archive the tool wrote in the staging directory replaces the old one.
+    bool put_back_archive() {
+        struct stat st {};
+        if (!plan_.stage_archive || ::stat(staged_archive().c_str(), &st) != 0) return true;
+        if (::rename(staged_archive().c_str(), plan_.archive.c_str()) == 0) return true;
+        complain("Cannot put the new " + plan_.archive + " in place: " + std::strerror(errno));
+        return false;
     }
 
     bool run(const HostCommand& command) {
