@@ -55,7 +55,7 @@ std::optional<std::string> Dos::env(std::string_view name) const {
             if (colon == std::string_view::npos) break;
             rest.remove_prefix(colon + 1);
         }
-        return out;
+        return with_program_drive(out);
     }
     if (upper == "COMSPEC") {
         std::string shell = host_env("COMSPEC").value_or("");
