@@ -84,6 +84,15 @@ void reset_settings(Settings& settings, int archiver_index, const SearchPlaces& 
     }
 }
 
+void reset_for_archiver(Settings& settings, int archiver_index, const SearchPlaces& places) {
+    const Settings kept = settings;
+    reset_settings(settings, archiver_index, places);
+    settings.editor_name = kept.editor_name;
+    settings.temp_path = kept.temp_path;
+    settings.output_path = kept.output_path;
+    settings.archiver_index = static_cast<std::uint16_t>(archiver_index);
+}
+
 bool load_configuration(ConfigurationContext& context, std::string_view name, bool verbose,
                         int current_archiver_index) {
     Screen& screen = context.screen;

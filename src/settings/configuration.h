@@ -32,6 +32,10 @@ struct ConfigurationContext {
 // its full name does not fit the field).
 void reset_settings(Settings& settings, int archiver_index, const SearchPlaces& places);
 
+// A change of archiver: reset_settings for the new one, which the record then names;
+// the user's editor, temporary and output paths are kept.
+void reset_for_archiver(Settings& settings, int archiver_index, const SearchPlaces& places);
+
 // Finds and reads a configuration into the record; verbose writes console lines. The
 // global archiver index is not changed: the caller copies the record's after a load.
 // current_archiver_index stands in for a damaged index in the file.
