@@ -58,7 +58,7 @@ std::string full_name(const FileListState& files, const FileEntry& entry) {
 
 void mark_entry(Screen& screen, FileListState& files, FileEntry& entry) {
     if (!add_mark(files.marks, entry.name, files.list.directory)) {
-        show_message(screen, "Mark list is full", 300, 50, 2000);
+        show_mark_list_full(screen);
         return;
     }
     entry.marked = 1;
@@ -79,6 +79,10 @@ void unmark_entry(Screen& screen, FileListState& files, FileEntry& entry) {
 }
 
 }  // namespace
+
+void show_mark_list_full(Screen& screen) {
+    show_message(screen, "Mark list is full", 300, 50, 2000);
+}
 
 std::string_view sort_names(int sort_order) {
     return sort_order == sort_by_name ? "extension" : "name";
@@ -135,17 +139,21 @@ void show_mark_indicators(Screen& screen, FileListState& files, bool show) {
     }
 }
 
-void toggle_mark(Screen& screen, FileListState& files) {
+FileEntry* entry_under_bar(FileListState& files) {
     const int k = (files.current_panel - 1) * panel_rows + files.bar_row;
-    if (k > files.page_count) {
+    return k > files.page_count ? nullptr : &page_entry(files, k);
+}
+
+void toggle_mark(Screen& screen, FileListState& files) {
+    FileEntry* entry = entry_under_bar(files);
+    if (entry == nullptr) {
         beep(screen, 300, 50, 0);
         return;
     }
-    FileEntry& entry = page_entry(files, k);
-    if (entry.marked == 0) {
-        mark_entry(screen, files, entry);
+    if (entry->marked == 0) {
+        mark_entry(screen, files, *entry);
     } else {
-        unmark_entry(screen, files, entry);
+        unmark_entry(screen, files, *entry);
     }
 }
 

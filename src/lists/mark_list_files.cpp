@@ -57,10 +57,6 @@ void show_read_error(Screen& screen, std::string_view name) {
     show_message(screen, "Error reading " + std::string(name), 300, 0, 1500);
 }
 
-void show_mark_list_full(Screen& screen) {
-    show_message(screen, "Mark list is full", 300, 50, 2000);
-}
-
 bool is_command_processor(std::string_view editor_global) {
     return editor_global.empty() || editor_global == "SHELL";
 }

@@ -1,6 +1,9 @@
 #include "shell/main_loop.h"
 
+#include "filelist/batch_marking.h"
+#include "filelist/change_directory.h"
 #include "filelist/file_view.h"
+#include "lists/exclude_list.h"
 #include "lists/mark_list_files.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -11,6 +14,7 @@
 #include "shell/goby.h"
 #include "shell/main_screen.h"
 #include "structures/drive_structure.h"
+#include "structures/structure_commands.h"
 
 namespace goby {
 
@@ -54,6 +58,11 @@ void main_loop(Goby& goby) {
         if (function_keys.contains(s.last_key)) function_key_command(goby, s.last_key);
         if (alt_function_keys.contains(s.last_key)) alt_key_command(goby, s.last_key);
         if (ctrl_function_keys.contains(s.last_key)) ctrl_key_command(goby, s.last_key);
+        if (alt_digit_keys.contains(s.last_key)) {
+            goby.structures.active_structure =
+                select_structure_by_key(s, goby.structures, s.last_key);
+            s.last_key = 0;
+        }
     } while (s.last_key != key_esc);
     finish(goby, true);
 }
@@ -79,6 +88,8 @@ bool function_key_row(Goby& goby, int key) {
             goby.files.sort_order = resort(goby.screen, goby.files);
             return false;
         case key_f1 + 3:  // F4: leaves its result on the screen
+            goby.current_path =
+                change_directory(goby.screen, goby.files, goby.structures, goby.current_path);
             return false;
         case key_f1 + 4:  // F5
             goby.lists.mark_list_name =
@@ -89,6 +100,9 @@ bool function_key_row(Goby& goby, int key) {
             return false;
         case key_f1 + 6:  // F7
             view_mark_list(goby.screen, goby.files);
+            return true;
+        case key_f1 + 7:  // F8
+            edit_wildcards(goby.screen, goby.files.wildcards, goby.current_path);
             return true;
         default:
             return true;
@@ -134,6 +148,15 @@ void alt_key_command(Goby& goby, int key) {
         case key_alt_f3:
             choose_format(goby);
             break;
+        case key_alt_f1 + 3:  // Alt-F4
+            goby.structures.structures_on = toggle_structures(goby.screen, goby.structures);
+            break;
+        case key_alt_f1 + 4:  // Alt-F5
+            mark_batch(goby.screen, goby.files, goby.current_path, goby.archiver_index);
+            break;
+        case key_alt_f1 + 5:  // Alt-F6
+            unmark_batch(goby.screen, goby.files, goby.current_path, goby.archiver_index);
+            break;
         case key_alt_f1 + 6:  // Alt-F7
             edit_mark_list(goby.screen, goby.archiver, goby.files, goby.lists, goby.current_path,
                            goby.settings_state.editor_global, goby.shell.comspec);
@@ -150,8 +173,35 @@ void alt_key_command(Goby& goby, int key) {
 }
 
 void ctrl_key_command(Goby& goby, int key) {
-    (void)key;
     click(goby.screen);
+    ListsState& lists = goby.lists;
+    StructureState& structures = goby.structures;
+    switch (key) {
+        case key_ctrl_f1 + 3:  // Ctrl-F4
+            structures.active_structure = new_structure(goby.screen, structures);
+            break;
+        case key_ctrl_f1 + 4:  // Ctrl-F5
+            remove_structure(goby.screen, structures);
+            break;
+        case key_ctrl_f1 + 5:  // Ctrl-F6
+            structures.active_structure = select_structure(goby.screen, structures);
+            break;
+        case key_ctrl_f1 + 6:  // Ctrl-F7
+            lists.exclude_file_name = ask_load_exclude_list(
+                goby.screen, lists.exclude_list, goby.current_path, lists.exclude_file_name);
+            break;
+        case key_ctrl_f1 + 7:  // Ctrl-F8
+            edit_exclude_list(goby.screen, lists.exclude_list, goby.current_path);
+            break;
+        case key_ctrl_f1 + 8:  // Ctrl-F9
+            lists.exclude_file_name = ask_save_exclude_list(
+                goby.screen, lists.exclude_list,
+                search_places(goby.structures, goby.machine.dos(), goby.current_path),
+                lists.exclude_file_name);
+            break;
+        default:
+            break;
+    }
     goby.screen.last_key = 0;
     goby.lists.list_file_is_temporary = false;
 }
