@@ -4,6 +4,7 @@
 
 #include "archiver/archiver_table.h"
 #include "archiver/run_program.h"
+#include "lists/exclude_list.h"
 #include "lists/list_file.h"
 #include "names/paths.h"
 #include "platform/dos.h"
@@ -117,6 +118,9 @@ bool load_configuration(ConfigurationContext& context, std::string_view name, bo
     context.settings = decode_settings(bytes, current_archiver_index);
     context.settings_state.config_file_name = path;
     context.settings_state.editor_global = context.settings.editor_name;
+    ListsState& lists = context.lists;
+    lists.exclude_file_name =
+        load_exclude_list(screen, lists.exclude_list, context.current_path, true, "");
     return true;
 }
 

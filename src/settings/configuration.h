@@ -36,8 +36,9 @@ void reset_settings(Settings& settings, int archiver_index, const SearchPlaces& 
 // the user's editor, temporary and output paths are kept.
 void reset_for_archiver(Settings& settings, int archiver_index, const SearchPlaces& places);
 
-// Finds and reads a configuration into the record; verbose writes console lines. The
-// global archiver index is not changed: the caller copies the record's after a load.
+// Finds and reads a configuration into the record, then loads the exclude list again
+// as at start; verbose writes console lines. The global archiver index is not
+// changed: the caller copies the record's after a load.
 // current_archiver_index stands in for a damaged index in the file.
 bool load_configuration(ConfigurationContext& context, std::string_view name, bool verbose,
                         int current_archiver_index);

@@ -129,6 +129,24 @@ TEST_F(ConfigurationTest, ASuccessfulLoadKeepsTheWholePathAndTheEditor) {
     EXPECT_EQ(machine.console_lines(), Lines{});
 }
 
+TEST_F(ConfigurationTest, ASuccessfulLoadReloadsTheExcludeListAsAtStart) {
+    write_configuration("WORK.CFG", "WORK");
+    write_host("CFG/SKIP.EXL", "*.bak\r\n*.tmp\r\n");
+    Dos with_gbxl = test_trees::dos_over(tree, "", {"GBXL=C:\\CFG\\SKIP.EXL"});
+    HeadlessMachine m{with_gbxl};
+    Screen s{m};
+    ConfigurationContext ctx{s, settings, state, lists, structures, "C:\\", "C:\\"};
+    lists.exclude_file_name = "OLD.EXL";
+    EXPECT_FALSE(load_configuration(ctx, "NOPE", false, 1));
+    EXPECT_EQ(lists.exclude_file_name, "OLD.EXL");
+    EXPECT_TRUE(lists.exclude_list[0].empty());
+
+    EXPECT_TRUE(load_configuration(ctx, "WORK", false, 1));
+    EXPECT_EQ(lists.exclude_file_name, "C:\\CFG\\SKIP.EXL");
+    EXPECT_EQ(lists.exclude_list[0], "*.BAK");
+    EXPECT_EQ(lists.exclude_list[1], "*.TMP");
+}
+
 TEST_F(ConfigurationTest, TheActiveStructureIsSearchedInsteadOfThePath) {
     tree.dir("DEEP/NEST");
     write_configuration("DEEP/NEST/TREE.CFG", "TREE");
