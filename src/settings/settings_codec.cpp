@@ -10,7 +10,9 @@ namespace goby {
 
 namespace {
 
-constexpr std::size_t technical = 1;  // index of "Technical" among the view flags
+// Indexes among the view flags.
+constexpr std::size_t brief = 0;
+constexpr std::size_t technical = 1;
 constexpr std::size_t first_sort = view_label_count - view_sort_count;
 constexpr std::size_t zip_order = first_sort + 3;
 constexpr int last_compression_method = 4;
@@ -100,7 +102,7 @@ Settings decode_settings(const SettingsBytes& bytes, int current_archiver_index)
     if (settings.archiver_index < 1 || settings.archiver_index > archiver_count) {
         settings.archiver_index = static_cast<std::uint16_t>(current_archiver_index);
     }
-    settings.view_flags[technical] = !settings.view_flags[0];
+    settings.view_flags[technical] = !settings.view_flags[brief];
     const auto sorts = settings.view_flags.begin() + first_sort;
     if (std::none_of(sorts, settings.view_flags.end(), [](bool on) { return on; })) {
         settings.view_flags[zip_order] = true;
