@@ -1,19 +1,25 @@
 #include "shell/main_loop.h"
 
+#include "archiver/archiver_table.h"
+#include "archiver/unpack.h"
 #include "filelist/batch_marking.h"
 #include "filelist/change_directory.h"
+#include "filelist/file_info.h"
 #include "filelist/file_view.h"
 #include "lists/exclude_list.h"
 #include "lists/mark_list_files.h"
+#include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/configuration.h"
+#include "shell/archiver_commands.h"
 #include "shell/banner.h"
 #include "shell/format_choice.h"
 #include "shell/function_keys.h"
 #include "shell/goby.h"
 #include "shell/main_screen.h"
 #include "structures/drive_structure.h"
+#include "structures/locate_archive.h"
 #include "structures/structure_commands.h"
 
 namespace goby {
@@ -81,6 +87,18 @@ bool confirm_exit(Goby& goby) {
 
 namespace {
 
+ArchiveSearch archive_search(Goby& goby) {
+    return {goby.structures, goby.start_values.start_search_path};
+}
+
+// A name found or chosen is stored only when it fits the record's field whole.
+void set_archive_name(Goby& goby, const std::string& name) {
+    if (name_accepted(goby.screen, name, goby.settings.archive_name.capacity())) {
+        goby.settings.archive_name = name;
+    }
+    show_archive_line(goby);
+}
+
 // F2..F10; gives whether level 1 is restored when the command has ended.
 bool function_key_row(Goby& goby, int key) {
     switch (key) {
@@ -104,6 +122,12 @@ bool function_key_row(Goby& goby, int key) {
         case key_f1 + 7:  // F8
             edit_wildcards(goby.screen, goby.files.wildcards, goby.current_path);
             return true;
+        case key_f1 + 8:  // F9
+            run_archive_command(goby);
+            return false;
+        case key_f10:
+            archive_name_command(goby);
+            return false;
         default:
             return true;
     }
@@ -144,7 +168,15 @@ void function_key_command(Goby& goby, int key) {
 
 void alt_key_command(Goby& goby, int key) {
     click(goby.screen);
+    const std::string_view extension = archive_extension(goby.archiver_index);
     switch (key) {
+        case key_alt_f1:
+            show_file_info(goby.screen, goby.files, extension);
+            break;
+        case key_alt_f1 + 1:  // Alt-F2
+            set_archive_name(goby, choose_archive(goby.screen, archive_search(goby), extension,
+                                                  goby.settings.archive_name));
+            break;
         case key_alt_f3:
             choose_format(goby);
             break;
@@ -165,6 +197,16 @@ void alt_key_command(Goby& goby, int key) {
             ask_editor_name(goby.screen, places_of(goby), goby.settings_state.editor_global,
                             goby.settings.editor_name);
             break;
+        case key_alt_f1 + 8:  // Alt-F9
+            goby.settings.output_path = ask_output_path(goby.screen, goby.settings.output_path);
+            break;
+        case key_alt_f10:
+            set_archive_name(
+                goby, locate_archive(goby.screen,
+                                     search_places(goby.structures, goby.machine.dos(),
+                                                   goby.current_path),
+                                     extension, goby.settings.archive_name));
+            break;
         default:
             break;
     }
@@ -174,9 +216,20 @@ void alt_key_command(Goby& goby, int key) {
 
 void ctrl_key_command(Goby& goby, int key) {
     click(goby.screen);
+    ArchiverSession session = archiver_session(goby);
     ListsState& lists = goby.lists;
     StructureState& structures = goby.structures;
     switch (key) {
+        case key_ctrl_f1:
+            archiver_help(session);
+            break;
+        case key_ctrl_f1 + 1:  // Ctrl-F2
+            unpack_archive(session);
+            break;
+        case key_ctrl_f1 + 2:  // Ctrl-F3
+            goby.archiver.unpack_output =
+                ask_unpack_output(goby.screen, goby.archiver.unpack_output);
+            break;
         case key_ctrl_f1 + 3:  // Ctrl-F4
             structures.active_structure = new_structure(goby.screen, structures);
             break;
@@ -198,6 +251,9 @@ void ctrl_key_command(Goby& goby, int key) {
                 goby.screen, lists.exclude_list,
                 search_places(goby.structures, goby.machine.dos(), goby.current_path),
                 lists.exclude_file_name);
+            break;
+        case key_ctrl_f10:
+            view_archive(session);
             break;
         default:
             break;
