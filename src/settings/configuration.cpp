@@ -71,7 +71,8 @@ void reset_settings(Settings& settings, int archiver_index, const SearchPlaces& 
     settings = Settings{};
     settings.archiver_index = saved_index;
     const std::string_view mask = program_mask(archiver_index);
-    const std::string found = find_program(places, mask, "");
+    std::string found = find_own_program(places.dos, mask);
+    if (found.empty()) found = find_program(places, mask, "");
     // A full name cut to the field would name another program.
     if (!found.empty() && found.size() <= settings.archiver_program.capacity()) {
         settings.archiver_program = found;

@@ -270,5 +270,17 @@ TEST_F(ConfigurationTest, ResetGivesEachArchiverItsDefaultsAndProgram) {
     }
 }
 
+TEST(ResetSettings, GobysOwnArchiverOnYIsFoundFirst) {
+    HostTree c_drive;
+    HostTree y_drive;
+    c_drive.file("pkzip", true);  // a host program of the same name where the user stands
+    y_drive.file("pkzip", true);
+    Dos dos{DosSetup{{{'C', c_drive.root()}, {'Y', y_drive.root()}}, "", {}, {}}};
+    StructureState structures;
+    Settings s;
+    reset_settings(s, archiver_zip, search_places(structures, dos, "C:\\"));
+    EXPECT_EQ(s.archiver_program, "Y:\\PKZIP.EXE");
+}
+
 }  // namespace
 }  // namespace goby
