@@ -8,6 +8,7 @@
 #include "shell/function_keys.h"
 #include "shell/goby.h"
 #include "shell/main_screen.h"
+#include "shell/settings_command.h"
 
 namespace goby {
 
@@ -59,6 +60,8 @@ bool function_key_row(Goby& goby, int key) {
         case key_f1 + 1:  // F2
             goby.files.sort_order = resort(goby.screen, goby.files);
             return false;
+        case key_f1 + 2:  // F3
+            return settings_command(goby);
         case key_f1 + 3:  // F4
         case key_f1 + 5:  // F6: these leave their result on the screen
             return false;
