@@ -135,17 +135,21 @@ void show_mark_indicators(Screen& screen, FileListState& files, bool show) {
     }
 }
 
-void toggle_mark(Screen& screen, FileListState& files) {
+FileEntry* entry_under_bar(FileListState& files) {
     const int k = (files.current_panel - 1) * panel_rows + files.bar_row;
-    if (k > files.page_count) {
+    return k > files.page_count ? nullptr : &page_entry(files, k);
+}
+
+void toggle_mark(Screen& screen, FileListState& files) {
+    FileEntry* entry = entry_under_bar(files);
+    if (entry == nullptr) {
         beep(screen, 300, 50, 0);
         return;
     }
-    FileEntry& entry = page_entry(files, k);
-    if (entry.marked == 0) {
-        mark_entry(screen, files, entry);
+    if (entry->marked == 0) {
+        mark_entry(screen, files, *entry);
     } else {
-        unmark_entry(screen, files, entry);
+        unmark_entry(screen, files, *entry);
     }
 }
 

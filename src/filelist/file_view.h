@@ -8,6 +8,7 @@ namespace goby {
 
 struct Screen;
 struct FileListState;
+struct FileEntry;
 
 inline constexpr std::uint8_t mark_indicator = 175;
 
@@ -24,6 +25,8 @@ void show_previous_page(Screen& screen, FileListState& files);
 void draw_page(Screen& screen, FileListState& files);
 // Writes (show) or blanks (hide) the indicators of the page's marked entries.
 void show_mark_indicators(Screen& screen, FileListState& files, bool show);
+// The entry under the bar; null when the bar stands on an empty row.
+FileEntry* entry_under_bar(FileListState& files);
 // Enter: marks or unmarks the entry under the bar.
 void toggle_mark(Screen& screen, FileListState& files);
 // The cursor-pad keys; last_key is 0 afterwards.

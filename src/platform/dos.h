@@ -112,6 +112,8 @@ class Dos {
     std::string current_directory(int drive = 0) const;  // "C:\" or "C:\WORK"; "" if unmapped
     int current_drive() const { return current_drive_; }
     std::int64_t free_space(int drive) const;  // bytes; -1 for an unmapped drive
+    // Bytes the host can still give for data: its available memory.
+    std::int64_t free_memory() const;
 
     // Files.
     DosResult create(std::string_view name, DosFile& file, bool replace_safely = false);
