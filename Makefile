@@ -5,7 +5,7 @@ ARGS        ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR   := $(abspath $(BUILD))
 
-.PHONY: all build run test bench debug clean
+.PHONY: all build run test bench debug fuzz clean
 
 all: build
 
@@ -31,6 +31,10 @@ bench: build
 # Sanitizer build and tests in build-debug/.
 debug:
 	$(MAKE) test BUILD=build-debug CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DGOBY_SANITIZE=ON"
+
+# libFuzzer targets in build-fuzz/ (clang, installed when missing); FUZZ_SECONDS each.
+fuzz:
+	tests/fuzz/run.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

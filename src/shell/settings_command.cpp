@@ -2,20 +2,21 @@
 
 #include "screen/screen.h"
 #include "settings/settings_menu.h"
+#include "shell/archiver_commands.h"
 #include "shell/goby.h"
 #include "shell/main_screen.h"
 #include "structures/drive_structure.h"
 
 namespace goby {
 
-bool settings_command(Goby& goby) {
+void settings_command(Goby& goby) {
     SettingsMenuContext menu{goby.screen, goby.settings, goby.settings_state, goby.archiver_index,
                              search_places(goby.structures, goby.machine.dos(), goby.current_path)};
     const bool run_asked = run_settings_menu(menu);
     // The menu may have changed the archive name and the archiver.
     restore_screen(goby.screen, 1);
     show_archive_line(goby);
-    return run_asked;
+    if (run_asked) run_archive_command(goby);
 }
 
 }  // namespace goby

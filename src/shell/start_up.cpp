@@ -5,6 +5,7 @@
 
 #include "filelist/file_list.h"
 #include "filelist/file_view.h"
+#include "lists/exclude_list.h"
 #include "names/paths.h"
 #include "names/start_values.h"
 #include "platform/dos.h"
@@ -60,7 +61,11 @@ int start_up(Goby& goby) {
     goby.current_path = add_backslash(m.dos().current_directory(0));
     goby.files.marks.mark_count = 0;
     goby.files.marked_bytes = 0;
+    goby.files.wildcards = {};
+    goby.lists.exclude_list = {};
     read_parameters(goby);
+    goby.lists.exclude_file_name =
+        load_exclude_list(s, goby.lists.exclude_list, goby.current_path, true, "");
 
     m.set_text_mode();
     m.set_text_attr(attr_normal);

@@ -1,9 +1,18 @@
 #include "shell/settings_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
 #include "platform/headless_machine.h"
+#include "platform/scratch_dos.h"
 #include "shell/goby.h"
+#include "shell/main_loop.h"
+#include "shell/main_screen.h"
 #include "shell/start_up.h"
 #include "support/keys.h"
 
@@ -54,6 +63,70 @@ TEST(SettingsCommand, F3ChosenFromTheFunctionKeyListOpensTheMenu) {
     machine.push_keys({f(1), down, down, enter});
     EXPECT_THROW(start_up(goby), KeysExhausted);
     EXPECT_NE(machine.row_text(2).find("Current ZIP settings:"), std::string::npos);
+}
+
+// An archiver that writes its arguments, one a line, into REC.LOG beside it.
+constexpr const char* recorder = R"(#!/bin/sh
+for a in "$@"; do printf '%s\n' "$a" >> "$(dirname "$0")/rec.log"; done
+)";
+
+struct MenuRunTest : testing::Test {
+    ScratchDos scratch;
+    Dos dos{
+        DosSetup{{{'C', scratch.root()}}, "", {}, {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin"}}};
+
+    MenuRunTest() {
+        const std::string program = scratch.root() + "/rec";
+        std::ofstream(program) << recorder;
+        chmod(program.c_str(), 0755);
+    }
+
+    // A session on the main screen with the recorder as its archiver.
+    struct Session {
+        explicit Session(Dos& dos) : machine(dos), goby(machine) {
+            goby.settings.archiver_program = "C:\\REC.EXE";
+            goby.settings.archive_name = "BACKUP.ZIP";
+            init_screen(goby.screen);
+            machine.set_text_mode();
+            draw_main_screen(goby);
+        }
+        void keys(std::initializer_list<KeyPress> ks) {
+            machine.push_keys(ks);
+            EXPECT_THROW(main_loop(goby), KeysExhausted);
+        }
+        HeadlessMachine machine;
+        Goby goby;
+    };
+
+    std::vector<std::string> take_log() {
+        const std::string name = scratch.root() + "/rec.log";
+        std::ifstream in(name);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::remove(name.c_str());
+        return lines;
+    }
+};
+
+TEST_F(MenuRunTest, MenusF9BuildsAndRunsAsTheMainScreensF9) {
+    Session direct(dos);
+    direct.goby.settings.option_on[8] = true;  // "Store pathnames"
+    direct.keys({f(9), enter, enter});
+    const std::vector<std::string> expected = take_log();
+    ASSERT_FALSE(expected.empty());
+
+    Session menu(dos);
+    const VideoMemory before = menu.machine.video();
+    menu.keys(
+        {f(3), f(10), down, down, down, down, down, down, down, down, enter, f(9), enter, enter});
+    EXPECT_EQ(take_log(), expected);
+    EXPECT_TRUE(menu.machine.video() == before) << menu.machine.screen_dump();
+    EXPECT_FALSE(menu.machine.in_console_mode());
+
+    // Esc at the start question, and Esc in the menu, run nothing.
+    menu.keys({f(3), f(9), esc, f(3), esc});
+    EXPECT_TRUE(take_log().empty());
+    EXPECT_TRUE(menu.machine.video() == before);
 }
 
 }  // namespace
