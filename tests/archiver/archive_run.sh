@@ -52,9 +52,10 @@ wait_for "Press any key to continue..."
 [ "$(alternate_on)" = 0 ] || fail "the run is not on the normal screen"
 
 line=$(sed -n 's/^line: //p' "$logdir/log")
-[ "$line" = "-u BACKUP.ZIP @LUMA.MRK" ] || fail "the archiver got the line: $line"
+# The list reaches the program as a host-form copy of LUMA.MRK.
+case "$line" in "-u BACKUP.ZIP @/"*/LUMA.MRK) ;; *) fail "the archiver got the line: $line" ;; esac
 list=$(sed -n 's/^list: //p' "$logdir/log")
-[ "$list" = "$(printf 'C:\\SUB\\OTHER.TXT\nC:\\FIRST.TXT')" ] ||
+[ "$list" = "$(printf '%s\n%s' "$dir/sub/other.txt" "$dir/first.txt")" ] ||
     fail "the list file does not hold the earlier mark, then the one made on the screen: $list"
 
 [ "$(row 1)" = "recorder got: $line" ] || fail "the program's output does not start at the top"
