@@ -8,12 +8,15 @@
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "settings/configuration.h"
 #include "settings/settings_screen.h"
 
 namespace goby {
 
 namespace {
 
+constexpr int key_f7 = key_f1 + 6;
+constexpr int key_f8 = key_f1 + 7;
 constexpr int key_f9 = key_f1 + 8;
 
 constexpr int area_names = 1;
@@ -139,8 +142,9 @@ struct Menu {
 
     void move_highlight(int key) {
         if (state.menu_area == area_names) {
-            if (key == key_up || key == key_down)
+            if (key == key_up || key == key_down) {
                 state.menu_row = name_bar(screen, key, state.menu_row);
+            }
             return;
         }
         if (key == key_up || key == key_down) {
@@ -168,12 +172,13 @@ struct Menu {
     }
 
     void change_setting() {
-        if (state.menu_area == area_names)
+        if (state.menu_area == area_names) {
             change_name_row();
-        else if (state.menu_column == left_column)
+        } else if (state.menu_column == left_column) {
             change_option();
-        else
+        } else {
             change_right_row();
+        }
     }
 
     // The name rows: the value is typed on its own row, then the row shows it again.
@@ -181,12 +186,13 @@ struct Menu {
         const int row = state.menu_row;
         const int screen_row = name_area_top + row - 1;
         blank_cells(screen, 2, screen_row, 77);
-        if (row == 1)
+        if (row == 1) {
             edit_archive_name(screen_row);
-        else if (row == 2)
+        } else if (row == 2) {
             edit_editor(screen_row);
-        else
+        } else {
             edit_program(screen_row);
+        }
         blank_cells(screen, 2, screen_row, 77);
         write_centered(screen, 1, 80, screen_row, name_row_text(row));
         name_bar(screen, 0, -row);
@@ -222,7 +228,7 @@ struct Menu {
         if (screen.last_key != key_enter) return;
         if (line.empty()) {
             settings.editor_name = "";
-            context.state.editor_global = "";
+            context.configuration.settings_state.editor_global = "";
             return;
         }
         const std::string typed = upper_case(line);
@@ -230,7 +236,7 @@ struct Menu {
         const std::string editor = find_editor(screen, context.places, typed);
         if (!name_accepted(screen, editor, settings.editor_name.capacity())) return;
         settings.editor_name = editor;
-        context.state.editor_global = editor;
+        context.configuration.settings_state.editor_global = editor;
     }
 
     void edit_program(int screen_row) {
@@ -315,13 +321,42 @@ struct Menu {
         settings.temp_path = path;
     }
 
+    // F7: a configuration loaded brings its archiver, and the screen is drawn for it.
+    void load() {
+        open_message_box(screen);
+        write_text(screen, "Config file: ");
+        std::string name;
+        line_edit(screen, name);
+        restore_screen(screen, 2);
+        park_cursor(screen);
+        if (name.empty()) return;
+        if (!load_configuration(context.configuration, name, false, context.archiver_index)) {
+            // The load itself is quiet; the user still learns that nothing was read.
+            show_message(screen, "Cannot open " + upper_case(name) + " configuration file.", 250,
+                         35, 1000);
+            return;
+        }
+        context.archiver_index = settings.archiver_index;
+        start();
+    }
+
+    void save() {
+        save_configuration(context.configuration, context.archiver_index);
+        park_cursor(screen);
+    }
+
     void handle(int key) {
-        if (cursor_pad_keys.contains(key))
+        if (cursor_pad_keys.contains(key)) {
             move_highlight(key);
-        else if (key == key_enter)
+        } else if (key == key_enter) {
             change_setting();
-        else if (key == key_f10)
+        } else if (key == key_f7) {
+            load();
+        } else if (key == key_f8) {
+            save();
+        } else if (key == key_f10) {
             switch_area();
+        }
     }
 };
 
@@ -332,18 +367,20 @@ bool change_right_column(Settings& settings, int archiver_index, int row) {
         case archiver_zip:
             return change_zip_row(settings, row);
         case archiver_arc:
-            if (row == 1)
+            if (row == 1) {
                 toggle_view_with(settings, 18);
-            else if (row <= 3)
+            } else if (row <= 3) {
                 toggle(option_flag(settings, row + 17));
+            }
             return row <= 3;
         case archiver_pak:
-            if (row == 1)
+            if (row == 1) {
                 toggle_view_with(settings, 11);
-            else if (row == 4)
+            } else if (row == 4) {
                 toggle_move_option(settings, 14);
-            else if (row <= 7)
+            } else if (row <= 7) {
                 toggle(option_flag(settings, row + 10));
+            }
             return row <= 7;
         case archiver_zoo:
             if (row == 1) toggle_move_option(settings, 18);
@@ -354,8 +391,9 @@ bool change_right_column(Settings& settings, int archiver_index, int row) {
 }
 
 bool run_settings_menu(SettingsMenuContext& context) {
-    Screen& screen = context.screen;
-    Menu menu{context, screen, context.settings, context.state.menu};
+    Screen& screen = context.configuration.screen;
+    Menu menu{context, screen, context.configuration.settings,
+              context.configuration.settings_state.menu};
     menu.start();
     for (;;) {
         // key_waiting blocks briefly, so the poll costs nothing while idle.

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "names/search.h"
+#include "settings/configuration.h"
 #include "settings/settings_record.h"
 
 namespace goby {
 
-struct Screen;
-
-// What the settings menu works on: the record, the settings state with the menu's
-// bar, the global archiver, and the places the editor and programs are looked for.
+// What the settings menu works on: the screen, the record and the settings state with
+// the menu's bar, and what F7 and F8 reach (the configuration); the global archiver,
+// which F7 changes; the places a typed editor or archiver program is looked for.
 struct SettingsMenuContext {
-    Screen& screen;
-    Settings& settings;
-    SettingsState& state;
+    ConfigurationContext configuration;
     int& archiver_index;
     SearchPlaces places;
 };

@@ -10,8 +10,11 @@
 namespace goby {
 
 void settings_command(Goby& goby) {
-    SettingsMenuContext menu{goby.screen, goby.settings, goby.settings_state, goby.archiver_index,
-                             search_places(goby.structures, goby.machine.dos(), goby.current_path)};
+    SettingsMenuContext menu{
+        {goby.screen, goby.settings, goby.settings_state, goby.lists, goby.structures,
+         goby.start_values.start_directory, goby.current_path},
+        goby.archiver_index,
+        search_places(goby.structures, goby.machine.dos(), goby.current_path)};
     const bool run_asked = run_settings_menu(menu);
     // The menu may have changed the archive name and the archiver.
     restore_screen(goby.screen, 1);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The settings menu in a real terminal: F3 shows the ZIP settings in magenta frames
-# with the white-on-blue bar, an option switched in place, and Esc brings back the
-# main screen exactly as it was.
+# with the white-on-blue bar, an option switched in place, F8 writes the record, and
+# Esc brings back the main screen exactly as it was.
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
@@ -31,6 +31,14 @@ coloured_row 15 | grep -qF $'\e[97m\e[44mStore pathnames: No' || fail "the bar i
 send Enter
 wait_for "Store pathnames: Yes"
 coloured_row 15 | grep -qF $'\e[97m\e[44mStore pathnames: Yes' || fail "the bar left the row"
+
+send F8
+wait_for "Config. file: Default=GOBY.CFG"
+send Enter
+for _ in $(seq 50); do [ -f "$dir/GOBY.CFG" ] && break; sleep 0.1; done
+[ "$(stat -c %s "$dir/GOBY.CFG" 2>/dev/null)" = 186 ] || fail "GOBY.CFG is not one record of 186 bytes"
+[ "$(od -An -tu1 -j8 -N1 "$dir/GOBY.CFG" | tr -d ' ')" = 1 ] || fail "Store pathnames not saved on"
+screen | grep -q "Config. file:" && fail "the save prompt stayed"
 
 send Escape
 sleep 0.3

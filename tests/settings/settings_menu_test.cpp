@@ -11,7 +11,8 @@
 #include "platform/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
-#include "structures/drive_structure.h"
+#include "settings/menu_bench.h"
+#include "settings/settings_codec.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -21,28 +22,7 @@ using namespace test_keys;
 
 constexpr std::uint8_t bar = 0x1F;
 
-// The menu over a fresh screen; C: is the machine's own scratch directory.
-struct MenuTest : testing::Test {
-    HeadlessMachine machine;
-    Screen screen{machine};
-    Settings settings;
-    SettingsState state;
-    int archiver_index = archiver_zip;
-    StructureState structures;
-
-    MenuTest() {
-        init_screen(screen);
-        machine.set_text_mode();
-    }
-
-    // Runs the menu over the keys and gives its result; the menu's screen stays.
-    bool run(const std::vector<KeyPress>& keys) {
-        for (const KeyPress& key : keys) machine.push_key(key);
-        SettingsMenuContext menu{screen, settings, state, archiver_index,
-                                 search_places(structures, machine.dos(), "C:\\")};
-        return run_settings_menu(menu);
-    }
-
+struct MenuTest : testing::Test, test_menu::MenuBench {
     // The keys that bring the bar to a row of the right column.
     static std::vector<KeyPress> to_right_row(int row) {
         std::vector<KeyPress> keys{f(10), right};
@@ -94,9 +74,7 @@ struct MenuTest : testing::Test {
         }
         return rows;
     }
-    void add_file(const std::string& name) const {
-        std::ofstream(machine.scratch_root() + "/" + name) << "x";
-    }
+    void add_file(const std::string& name) const { std::ofstream(host(name)) << "x"; }
 };
 
 TEST_F(MenuTest, EscLeavesWithFalseAndF9AsksForTheRun) {
@@ -190,20 +168,14 @@ TEST_F(MenuTest, RightColumnChangesEachRowOfEachArchiver) {
     for (const RightCase& c : cases) {
         const int presses = std::max<int>(1, static_cast<int>(c.texts.size()));
         for (int pressed = 1; pressed <= presses; ++pressed) {
-            HeadlessMachine m;
-            Screen s(m);
-            init_screen(s);
-            m.set_text_mode();
-            Settings record;
-            SettingsState st;
-            int archiver = c.archiver;
+            test_menu::MenuBench bench;
+            bench.archiver_index = c.archiver;
             std::vector<KeyPress> keys = to_right_row(c.row);
             for (int i = 0; i < pressed; ++i) keys.push_back(enter);
             keys.push_back(esc);
-            for (const KeyPress& key : keys) m.push_key(key);
-            SettingsMenuContext menu{s, record, st, archiver,
-                                     search_places(structures, m.dos(), "C:\\")};
-            run_settings_menu(menu);
+            bench.run(keys);
+            const HeadlessMachine& m = bench.machine;
+            const Settings& record = bench.settings;
             const std::string label =
                 "archiver " + std::to_string(c.archiver) + " row " + std::to_string(c.row);
             const std::string shown = trimmed(m.row_text(c.row + 6).substr(42, 36));
@@ -390,26 +362,17 @@ TEST_F(MenuTest, NamesThatDoNotFitOrHoldABlankAreRefused) {
          [](const Settings& s) { return s.archiver_program.str(); }},
     };
     for (const Case& c : cases) {
-        HeadlessMachine m;
-        Screen s(m);
-        init_screen(s);
-        m.set_text_mode();
-        Settings record;
+        test_menu::MenuBench bench;
+        const HeadlessMachine& m = bench.machine;
+        Settings& record = bench.settings;
         record.archive_name = "OLD.ZIP";
         record.temp_path = "C:\\TMP";
         record.editor_name = "C:\\EDIT.COM";
         record.archiver_program = "C:\\PKZIP.EXE";
         const std::string before = c.field(record);
-        SettingsState st;
-        int archiver = archiver_zip;
-        for (const KeyPress& key : c.to_row) m.push_key(key);
-        m.push_key(enter);
         // The shown value is replaced by the first character typed.
-        for (const KeyPress& key : typed(c.typed)) m.push_key(key);
-        m.push_keys({enter, esc});
-        SettingsMenuContext menu{s, record, st, archiver,
-                                 search_places(structures, m.dos(), "C:\\")};
-        EXPECT_FALSE(run_settings_menu(menu)) << c.typed;
+        EXPECT_FALSE(bench.run(then(then(then(c.to_row, {enter}), typed(c.typed)), {enter, esc})))
+            << c.typed;
         EXPECT_EQ(c.field(record), before) << c.typed;
         EXPECT_EQ(m.tones(), (std::vector<Tone>{{300, 50, 2000}})) << c.typed;
         ASSERT_FALSE(m.held_screens().empty()) << c.typed;
@@ -494,19 +457,117 @@ TEST_F(MenuTest, EscInsideAnyPromptReturnsToTheMenu) {
                                                         then(to_left_row(12), {enter}),
                                                         then(to_right_row(13), {enter})};
     for (const std::vector<KeyPress>& keys : prompts) {
-        HeadlessMachine m;
-        Screen s(m);
-        init_screen(s);
-        m.set_text_mode();
-        Settings record;
-        SettingsState st;
-        int archiver = archiver_zip;
-        for (const KeyPress& key : keys) m.push_key(key);
-        m.push_keys({ch('q'), esc, f(9)});
-        SettingsMenuContext menu{s, record, st, archiver,
-                                 search_places(structures, m.dos(), "C:\\")};
-        EXPECT_TRUE(run_settings_menu(menu)) << keys.size();
+        test_menu::MenuBench bench;
+        EXPECT_TRUE(bench.run(then(keys, {ch('q'), esc, f(9)}))) << keys.size();
     }
+}
+
+}  // namespace
+}  // namespace goby
+
+namespace goby {
+namespace {
+
+using namespace test_keys;
+
+struct MenuConfigurationTest : MenuTest {
+    // A record with a value in every field, under the archiver given.
+    void fill(int archiver) {
+        archiver_index = archiver;
+        settings.option_on = {true,  false, true, false, false, false, false, false, true,  false,
+                              false, true,  true, false, false, false, false, true,  false, true};
+        settings.mask_attr = {true, false, true};
+        settings.include_attr = {false, true};
+        settings.editor_name = "C:\\EDIT.COM";
+        settings.archiver_program = "C:\\PKZIP.EXE";
+        settings.temp_path = "D:\\TMP";
+        settings.output_path = "D:\\OUT\\";
+        settings.archive_name = "BACKUP.ZIP";
+        settings.compression_method = 3;
+        settings.password = "secret";
+        settings.view_on = true;
+        settings.view_flags = {false, true, false, true, false, true, false, false, false, false};
+        settings.move_mode = 2;
+    }
+    std::vector<KeyPress> save_as(const std::string& name) {
+        return then(then({f(8)}, typed(name)), {enter});
+    }
+    std::vector<KeyPress> load(const std::string& name) {
+        return then(then({f(7)}, typed(name)), {enter});
+    }
+    std::uintmax_t file_size(const std::string& name) const {
+        std::ifstream in(host(name), std::ios::binary | std::ios::ate);
+        return in ? static_cast<std::uintmax_t>(in.tellg()) : 0;
+    }
+};
+
+TEST_F(MenuConfigurationTest, F8ThenF7GivesBackTheRecordWithAnEmptyPassword) {
+    fill(archiver_zip);
+    Settings expected = settings;
+    expected.password = "";
+    run(then(save_as("mine"), {esc}));
+    EXPECT_EQ(file_size("MINE.CFG"), settings_record_size);
+    EXPECT_EQ(settings.password, "secret");  // the one in memory stays
+    EXPECT_EQ(state.config_file_name, "MINE.CFG");
+
+    settings = Settings{};
+    run(then(load("mine"), {esc}));
+    EXPECT_EQ(encode_settings(settings), encode_settings(expected));
+    EXPECT_TRUE(settings.password.empty());
+    EXPECT_TRUE(settings.option(12));  // the flag as saved
+    EXPECT_EQ(state.editor_global, "C:\\EDIT.COM");
+    // The screen shows what was loaded, the bar on the archive row again.
+    EXPECT_EQ(inside(3), centred("Current ZIP file: BACKUP.ZIP"));
+    EXPECT_EQ(right_text(1), "Compression: Implode ASCII");
+    EXPECT_EQ(left_text(1), "Create/Edit File comments: Yes");
+    EXPECT_TRUE(bar_on(2, 78, 3));
+    EXPECT_EQ(bars_painted(), 1);
+    EXPECT_EQ(machine.tones(), std::vector<Tone>{});
+}
+
+TEST_F(MenuConfigurationTest, ConfigurationSavedUnderArcBringsArcBack) {
+    fill(archiver_arc);
+    run(then(save_as("arc"), {esc}));
+    archiver_index = archiver_zip;
+    run(then(then({f(10), down, down}, load("arc")), {esc}));
+    EXPECT_EQ(archiver_index, archiver_arc);
+    EXPECT_EQ(inside(2), centred("Current ARC settings:"));
+    EXPECT_EQ(right_text(1), "List files: Yes");
+    EXPECT_EQ(state.menu.menu_area, 1);
+    EXPECT_EQ(state.menu.menu_column, 1);
+    EXPECT_EQ(state.menu.menu_row, 1);
+    EXPECT_TRUE(bar_on(2, 78, 3));
+    EXPECT_EQ(bars_painted(), 1);
+}
+
+TEST_F(MenuConfigurationTest, LoadThatReadsNothingSaysSoAndChangesNothing) {
+    fill(archiver_zip);
+    run({f(10), down, esc});
+    const VideoMemory before = machine.video();
+    const SettingsBytes record = encode_settings(settings);
+
+    // Esc and an empty name ask nothing further.
+    run({f(10), down, f(7), ch('x'), esc, f(7), enter, esc});
+    EXPECT_TRUE(machine.video() == before);
+    EXPECT_EQ(machine.tones(), std::vector<Tone>{});
+
+    run(then(then({f(10), down}, load("nosuch")), {esc}));
+    EXPECT_EQ(encode_settings(settings), record);
+    EXPECT_EQ(archiver_index, archiver_zip);
+    EXPECT_TRUE(machine.video() == before);
+    EXPECT_EQ(machine.tones(), (std::vector<Tone>{{250, 35, 1000}}));
+    EXPECT_EQ(trimmed(row_text_of(machine.held_screens().back(), 6).substr(1, 77)),
+              "Cannot open NOSUCH configuration file.");
+}
+
+TEST_F(MenuConfigurationTest, F7PromptAndEscInTheSavePromptStayInTheMenu) {
+    machine.push_key(f(7));
+    EXPECT_THROW(run({}), KeysExhausted);
+    EXPECT_EQ(trimmed(machine.row_text(6).substr(1, 77)), "Config file:");
+    EXPECT_TRUE(run({f(8), esc, f(9)}));
+    EXPECT_FALSE(std::ifstream(host("GOBY.CFG")).good());
+    EXPECT_TRUE(run({f(8), enter, f(9)}));
+    EXPECT_EQ(file_size("GOBY.CFG"), settings_record_size);
 }
 
 }  // namespace

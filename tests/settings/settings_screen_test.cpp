@@ -10,8 +10,7 @@
 #include "archiver/archiver_table.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
-#include "settings/settings_menu.h"
-#include "structures/drive_structure.h"
+#include "settings/menu_bench.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -131,11 +130,9 @@ TEST(SettingsScreen, EveryArchiverShowsItsSettingsAtTheirPlaces) {
           centred(4, "Editor name: C:\\EDIT.COM"), centred(5, "Command for *.EXE: C:\\PKZIP.EXE")}},
     };
     for (const ScreenCase& c : cases) {
-        HeadlessMachine machine;
-        Screen screen(machine);
-        init_screen(screen);
-        machine.set_text_mode();
-        Settings settings;
+        test_menu::MenuBench bench;
+        const HeadlessMachine& machine = bench.machine;
+        Settings& settings = bench.settings;
         settings.archive_name = "BACKUP.ZIP";
         settings.editor_name = "C:\\EDIT.COM";
         settings.archiver_program = "C:\\PKZIP.EXE";
@@ -148,14 +145,9 @@ TEST(SettingsScreen, EveryArchiverShowsItsSettingsAtTheirPlaces) {
         settings.include_attr = {false, true};
         for (const int option : c.options_on)
             settings.option_on[static_cast<std::size_t>(option - 1)] = true;
-        SettingsState state;
-        state.menu.menu_area = 0;
-        StructureState structures;
-        int archiver = c.archiver;
-        machine.push_key(esc);
-        SettingsMenuContext menu{screen, settings, state, archiver,
-                                 search_places(structures, machine.dos(), "C:\\")};
-        EXPECT_FALSE(run_settings_menu(menu));
+        bench.state.menu.menu_area = 0;
+        bench.archiver_index = c.archiver;
+        EXPECT_FALSE(bench.run({esc}));
 
         std::vector<Placed> texts = c.texts;
         for (Placed& p : option_lines(c.archiver, option_count(c.archiver), c.options_on)) {
@@ -167,7 +159,7 @@ TEST(SettingsScreen, EveryArchiverShowsItsSettingsAtTheirPlaces) {
             EXPECT_EQ(machine.row_text(row), expected[static_cast<std::size_t>(row - 1)])
                 << "archiver " << c.archiver << ", row " << row;
         }
-        EXPECT_EQ(state.menu.menu_area, 1);
+        EXPECT_EQ(bench.state.menu.menu_area, 1);
         // Frames magenta, text light grey, the bar white on blue on the archive row.
         EXPECT_EQ(machine.attr_at(1, 1), 5);
         EXPECT_EQ(machine.attr_at(79, 6), 5);
