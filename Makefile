@@ -19,7 +19,7 @@ ifneq ($(strip $(file <$(FLAGS_STAMP))),$(strip $(CMAKE_FLAGS)))
 $(shell rm -f $(CACHE))
 endif
 
-.PHONY: all build run test bench debug clean
+.PHONY: all build run test bench debug fuzz clean
 
 all: build
 
@@ -62,6 +62,10 @@ bench:
 # Sanitizer build and tests in build-debug/.
 debug:
 	$(MAKE) test BUILD=build-debug CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DGOBY_SANITIZE=ON"
+
+# libFuzzer targets in build-fuzz/ (clang, installed when missing); FUZZ_SECONDS each.
+fuzz:
+	tests/fuzz/run.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

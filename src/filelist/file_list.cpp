@@ -13,7 +13,6 @@ namespace goby {
 
 namespace {
 
-constexpr std::size_t mask_capacity = 60;
 constexpr int count_column = 66;
 constexpr int count_row = 4;
 
@@ -92,7 +91,8 @@ void clear_file_list(FileListState& files) {
 bool read_directory(FileListState& files, Screen& screen, std::string_view path) {
     Dos& dos = screen.machine.dos();
     SearchRec rec;
-    const std::string mask = cut(std::string(path) + "*.*", mask_capacity);
+    // Whole: a mask cut inside its path would read another directory.
+    const std::string mask = std::string(path) + "*.*";
     if (dos.find_first(mask, attr_archive, rec) != dos_ok) return false;
 
     clear_file_list(files);

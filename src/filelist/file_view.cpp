@@ -58,7 +58,7 @@ std::string full_name(const FileListState& files, const FileEntry& entry) {
 
 void mark_entry(Screen& screen, FileListState& files, FileEntry& entry) {
     if (!add_mark(files.marks, entry.name, files.list.directory)) {
-        show_message(screen, "Mark list is full", 300, 50, 2000);
+        show_mark_list_full(screen);
         return;
     }
     entry.marked = 1;
@@ -79,6 +79,10 @@ void unmark_entry(Screen& screen, FileListState& files, FileEntry& entry) {
 }
 
 }  // namespace
+
+void show_mark_list_full(Screen& screen) {
+    show_message(screen, "Mark list is full", 300, 50, 2000);
+}
 
 std::string_view sort_names(int sort_order) {
     return sort_order == sort_by_name ? "extension" : "name";

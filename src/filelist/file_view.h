@@ -27,6 +27,8 @@ void draw_page(Screen& screen, FileListState& files);
 void show_mark_indicators(Screen& screen, FileListState& files, bool show);
 // The entry under the bar; null when the bar stands on an empty row.
 FileEntry* entry_under_bar(FileListState& files);
+// The 301st mark: nothing is added, and the user is told.
+void show_mark_list_full(Screen& screen);
 // Enter: marks or unmarks the entry under the bar.
 void toggle_mark(Screen& screen, FileListState& files);
 // The cursor-pad keys; last_key is 0 afterwards.

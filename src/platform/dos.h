@@ -38,6 +38,7 @@ int dos_code_of_errno(int error);
 DosResult errno_result(int error);
 
 struct FindSnapshot;  // the entries a find-first captured
+class ListCopies;     // host-form copies of the lists a program is handed
 
 // The state of one directory search. It is a plain value: a search needs no closing,
 // and several searches may run side by side.
@@ -181,6 +182,9 @@ class Dos {
     int start_program(const std::string& host_program, const std::vector<std::string>& args);
     std::string current_host_directory() const;
     bool starts_with_drive(std::string_view text) const;
+    void hand_over_lists(std::vector<std::string>& args, ListCopies& copies);
+    void host_form_line(std::string_view line, bool names_files, std::string& out);
+    std::string with_program_drive(std::string dos_path_list) const;
 
     std::array<Drive, 26> drives_{};
     int current_drive_ = 3;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/dos_list_copy.h"
 #include "platform/dos_names.h"
 
 extern char** environ;
@@ -118,6 +119,9 @@ Dos Dos::from_host(int argc, char** argv) {
     setup.start_directory = start_directory_of_process();
     const char* table = std::getenv("GOBY_DRIVES");
     setup.drives = parse_drive_table(table == nullptr ? "" : table, setup.start_directory);
+    char executable[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length > 0) add_program_drive(setup.drives, std::string_view(executable, static_cast<std::size_t>(length)));
     return Dos(std::move(setup));
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
+#include "platform/dos_list_copy.h"
 #include "platform/dos_names.h"
 #include "platform/running_program.h"
 
@@ -86,7 +87,10 @@ int Dos::exec(std::string_view program, std::string_view parameter_line) {
     struct stat st {};
     if (stat(host.c_str(), &st) != 0) return dos_file_not_found;
     if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return dos_access_denied;
-    return start_program(host, host_arguments(parameter_line));
+    std::vector<std::string> args = host_arguments(parameter_line);
+    ListCopies copies;  // removed when the program has ended
+    if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") hand_over_lists(args, copies);
+    return start_program(host, args);
 }
 
 int Dos::start_program(const std::string& host_program, const std::vector<std::string>& args) {

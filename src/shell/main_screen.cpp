@@ -3,8 +3,8 @@
 #include <string>
 
 #include "archiver/archiver_table.h"
+#include "filelist/change_directory.h"
 #include "filelist/file_view.h"
-#include "names/paths.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "shell/goby.h"
@@ -14,8 +14,6 @@ namespace goby {
 namespace {
 
 constexpr std::size_t header_text_capacity = 55;
-// The room row 4 leaves between the frame and "Files found:".
-constexpr std::size_t current_path_width = 25;
 
 std::string header_text(std::string text) {
     return text.substr(0, header_text_capacity);
@@ -29,7 +27,7 @@ void draw_main_screen(Goby& goby) {
     write_centered(s, 1, 25, 2, header_text("<F1>  Help Menu"));
     write_centered(s, 26, 52, 2, header_text(sort_key_label(goby.files.sort_order)));
     write_centered(s, 53, 80, 2, header_text("<F3>   Zip settings"));
-    write_centered(s, 1, 40, 4, "Current path: " + shown_path(goby.current_path, current_path_width));
+    show_current_path(s, goby.current_path);
     write_at(s, 52, 4, "Files found:  ");
     show_archive_line(goby);
     for (const Rect& p : panel_table) {

@@ -5,11 +5,13 @@
 
 #include "filelist/file_list.h"
 #include "filelist/file_view.h"
+#include "lists/exclude_list.h"
 #include "names/paths.h"
 #include "names/start_values.h"
 #include "platform/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
+#include "settings/configuration.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
@@ -36,6 +38,25 @@ void read_first_directory(Goby& goby) {
     restore_screen(s, 2);
 }
 
+// The defaults of the current archiver, and the configuration that a single
+// parameter names; a configuration loaded brings its archiver with it.
+void obtain_settings(Goby& goby) {
+    Screen& s = goby.screen;
+    reset_settings(goby.settings, goby.archiver_index,
+                   search_places(goby.structures, goby.machine.dos(), goby.current_path));
+    if (goby.shell.param_count != 1 || goby.shell.cli_args[0] == "?") return;
+    ConfigurationContext context{s,
+                                 goby.settings,
+                                 goby.settings_state,
+                                 goby.lists,
+                                 goby.structures,
+                                 goby.start_values.start_directory,
+                                 goby.current_path};
+    if (load_configuration(context, goby.shell.cli_args[0], true, goby.archiver_index)) {
+        goby.archiver_index = goby.settings.archiver_index;
+    }
+}
+
 }  // namespace
 
 void read_parameters(Goby& goby) {
@@ -56,11 +77,17 @@ int start_up(Goby& goby) {
     goby.shell.cli_args = {};
     s.last_key = 0;
     init_screen(s);
+    goby.lists.mark_list_name = "";
 
     goby.current_path = add_backslash(m.dos().current_directory(0));
     goby.files.marks.mark_count = 0;
     goby.files.marked_bytes = 0;
+    goby.files.wildcards = {};
+    goby.lists.exclude_list = {};
     read_parameters(goby);
+    goby.lists.exclude_file_name =
+        load_exclude_list(s, goby.lists.exclude_list, goby.current_path, true, "");
+    obtain_settings(goby);
 
     m.set_text_mode();
     m.set_text_attr(attr_normal);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
+#include <sstream>
 
 #include "platform/dos_fixture.h"
+#include "platform/dos_list_copy.h"
 
 namespace goby {
 namespace {
@@ -52,11 +55,55 @@ TEST(DosProgram, DosPathsInArgumentsArriveAsHostPaths) {
         "NOFILE.TXT";
     ASSERT_EQ(tree.dos().exec("C:\\REC.EXE", line), dos_ok);
     const std::string dir = tree.path("My Work");
-    EXPECT_EQ(tree.read("args.out"), "-a\n-r\n" + dir + "/a file.txt\n@" + dir +
-                                         "/NEW.MRK\n@luma.mrk\n-b" + dir + "/\n-x@goby.exl\n" +
-                                         dir +
-                                         "/*.TXT\nMy Work/a file.txt\na$b;c\nx`y\n/X\nhttp://h/p\n"
-                                         "NOFILE.TXT\n");
+    // The lists that exist go as copies (their own test below); the rest is translated.
+    const std::string args = std::regex_replace(tree.read("args.out"),
+                                                std::regex("/[^\n]*/goby-lists-[^/]*/"), "{copy}/");
+    EXPECT_EQ(args, "-a\n-r\n" + dir + "/a file.txt\n@" + dir + "/NEW.MRK\n@{copy}/luma.mrk\n-b" +
+                        dir + "/\n-x@{copy}/goby.exl\n" + dir +
+                        "/*.TXT\nMy Work/a file.txt\na$b;c\nx`y\n/X\nhttp://h/p\n"
+                        "NOFILE.TXT\n");
+}
+
+// Keeps a copy of every list it is handed, under the list's own name.
+constexpr const char* list_keeper =
+    "#!/bin/sh\nd=\"${0%/*}/kept\"; mkdir -p \"$d\"; : > \"$d/args\"\n"
+    "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$d/args\"; f=${a#-x}; f=${f#@}\n"
+    "  [ \"$f\" != \"$a\" ] && cp \"$f\" \"$d/${f##*/}\"; done; exit 0\n";
+
+TEST(DosProgram, ListsAreHandedOverAsHostFormCopies) {
+    DosTree tree;
+    tree.file("keep", list_keeper, 0755);
+    tree.dir("Work Dir");
+    for (const char* name : {"Work Dir/Main.bas", "Work Dir/UTIL.BAS", "Work Dir/notes.txt",
+                             "Work Dir/Long Name Here.bas", "Work Dir/.hidden.bas", "a.txt"})
+        tree.file(name);
+    const std::string luma =
+        "C:\\WORKDI~1\\NOTES.TXT\r\nC:\\WORKDI~1\\*.BAS\r\n\r\nA.TXT\r\nC:\\NONE\\*.ZZZ\r\n"
+        "C:\\WORKDI~1\\GONE.TXT\r\nQ:\\UNMAPPED.TXT\r\n\x1a";
+    const std::string exclude = "*.BAK\r\nC:\\WORKDI~1\\U*.*\r\n";
+    tree.file("LUMA.MRK", luma);
+    tree.file("GOBY.EXL", exclude);
+    ASSERT_EQ(tree.dos().exec("C:\\KEEP.EXE", "-u  -x@GOBY.EXL BACKUP.ZIP  @LUMA.MRK"), dos_ok);
+    const std::string work = tree.path("Work Dir");
+    // Each DOS path its host path; the mask as the files DOS matching finds (no hidden
+    // ones); what matches nothing or cannot be mapped stays for the program to report.
+    EXPECT_EQ(tree.read("kept/LUMA.MRK"), work + "/notes.txt\n" + work + "/Long Name Here.bas\n" +
+                                              work + "/Main.bas\n" + work + "/UTIL.BAS\n" +
+                                              tree.path("a.txt") + "\n" + tree.path("NONE") +
+                                              "/*.ZZZ\n" + work + "/GONE.TXT\nQ:\\UNMAPPED.TXT\n");
+    // A mask without a directory keeps naming files in every directory.
+    EXPECT_EQ(tree.read("kept/GOBY.EXL"), "*.BAK\n" + work + "/UTIL.BAS\n");
+    // The files GOBY wrote are untouched and the copies are gone after the run.
+    EXPECT_EQ(tree.read("LUMA.MRK"), luma);
+    EXPECT_EQ(tree.read("GOBY.EXL"), exclude);
+    std::istringstream args(tree.read("kept/args"));
+    std::string arg;
+    std::vector<std::string> copies;
+    while (std::getline(args, arg)) {
+        if (arg.find('@') != std::string::npos) copies.push_back(arg.substr(arg.find('@') + 1));
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    for (const std::string& copy : copies) EXPECT_NE(access(copy.c_str(), F_OK), 0) << copy;
 }
 
 TEST(DosProgram, PathConversionCanBeTurnedOff) {
@@ -124,6 +171,52 @@ TEST(DosProgram, AnArgumentListTooLongForTheHostIsCode10) {
     tree.file("rec", "#!/bin/sh\nexit 0\n", 0755);
     const std::string huge(4 * 1024 * 1024, 'a');
     EXPECT_EQ(tree.dos().exec("C:\\REC.EXE", huge), dos_bad_environment);
+}
+
+}  // namespace
+}  // namespace goby
+
+namespace goby {
+namespace {
+
+using testing::DosTree;
+
+TEST(DosProgramDrive, TheProgramsAreFoundFromGobysOwnPlace) {
+    DosTree tree;
+    tree.dir("build");
+    tree.dir("build/libexec");
+    tree.dir("build/libexec/goby");
+    tree.file("build/libexec/goby/pkzip", "#!/bin/sh\n", 0755);
+    tree.dir("usr");
+    tree.dir("usr/bin");
+    tree.dir("usr/libexec");
+    tree.dir("usr/libexec/goby");
+    tree.file("usr/libexec/goby/pkzip", "#!/bin/sh\n", 0755);
+    tree.dir("lone");
+    EXPECT_EQ(program_directory(tree.path("build/goby")), tree.path("build/libexec/goby"));
+    EXPECT_EQ(program_directory(tree.path("usr/bin/goby")), tree.path("usr/libexec/goby"));
+    EXPECT_EQ(program_directory(tree.path("lone/goby")), std::nullopt);
+
+    std::vector<std::pair<char, std::string>> drives{{'C', "/w"}, {'Z', "/"}};
+    add_program_drive(drives, tree.path("usr/bin/goby"));
+    EXPECT_EQ(drives.back(), std::make_pair('Y', tree.path("usr/libexec/goby")));
+    // GOBY_DRIVES may put Y: elsewhere; then it stays there.
+    std::vector<std::pair<char, std::string>> placed{{'y', "/opt/mine"}};
+    add_program_drive(placed, tree.path("usr/bin/goby"));
+    EXPECT_EQ(placed, (std::vector<std::pair<char, std::string>>{{'y', "/opt/mine"}}));
+}
+
+TEST(DosProgramDrive, YComesFirstOnTheDosPath) {
+    DosTree tree;
+    tree.dir("progs");
+    tree.dir("bin");
+    Dos with(DosSetup{{{'C', tree.root()}, {'Y', tree.path("progs")}},
+                      tree.root(),
+                      {},
+                      {"PATH=" + tree.path("bin")}});
+    EXPECT_EQ(with.env("PATH"), "Y:\\;C:\\BIN");
+    Dos without(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {"PATH=" + tree.path("bin")}});
+    EXPECT_EQ(without.env("PATH"), "C:\\BIN");
 }
 
 }  // namespace

@@ -1,0 +1,407 @@
+#include "archivers/arc_format.h"
+
+#include <set>
+
+#include "archivers/archive_readers.h"
+
+namespace goby::archivers {
+namespace {
+
+// One run of arc: its command, the modifiers that are safe to pass, the names.
+struct ArcJob {
+    char command = 0;  // a m u f d x l v t p c; 0: none given
+    bool overwrite = false, backup = false, store = false, quiet_warnings = false,
+         quiet_notes = false, help = false;
+    std::string archive;
+    std::vector<std::string> names;
+    std::vector<std::string> notes;
+};
+
+bool is_command(char c) {
+    return std::string_view("amufdxelvtpc").find(c) != std::string_view::npos;
+}
+
+void take_command(ArcJob& job, char c) {
+    if (c == 'e') c = 'x';
+    if (job.command == 0) {
+        job.command = c;
+    } else if (job.command != c) {
+        job.notes.push_back(std::string(1, c) + ": one command per run; " +
+                            std::string(1, job.command) + " is carried out");
+    }
+}
+
+// ARC's letters, as the archiver table gives them.
+void arc_letter(ArcJob& job, char c) {
+    switch (c) {
+        case 'o':
+            job.overwrite = true;
+            return;
+        case 'b':
+            job.backup = true;
+            return;
+        case 's':
+            job.store = true;
+            return;
+        case 'w':
+            job.quiet_warnings = true;
+            return;
+        case 'n':
+            job.quiet_notes = true;
+            return;
+        case '?':
+            job.help = true;
+            return;
+        case 'r':
+            job.notes.push_back("r: running members is not done on this system");
+            return;
+        case 'i':
+            job.notes.push_back("i: ARC archives hold no pathnames; base names are stored");
+            return;
+        case 'g':
+            job.notes.push_back("g: arc takes a password only on its command line; not done");
+            return;
+        case '5':
+            job.notes.push_back("5: arc has no level 5 compression; its own is used");
+            return;
+        default:
+            if (is_command(c)) return take_command(job, c);
+            job.notes.push_back(std::string(1, c) + ": not an ARC letter; left out");
+    }
+}
+
+// The command letters stand before the archive, each alone ("a w OLD.ARC") or
+// together ("aw"), with or without "-".
+ArcJob parse_arc(const std::vector<std::string>& args) {
+    ArcJob job;
+    for (const std::string& token : args) {
+        if (!job.archive.empty()) {
+            job.names.push_back(token);
+            continue;
+        }
+        const std::string_view letters =
+            std::string_view(token).substr(token.starts_with('-') ? 1 : 0);
+        const bool all_letters =
+            !letters.empty() &&
+            letters.find_first_not_of("rdm?onawibscugtelfp5xv") == std::string_view::npos;
+        if (all_letters && (letters.size() == 1 || job.command == 0 || token.starts_with('-'))) {
+            for (const char c : letters) arc_letter(job, c);
+        } else {
+            job.archive = token;
+        }
+    }
+    return job;
+}
+
+std::string modifiers(const ArcJob& job, bool extracting) {
+    std::string out;
+    if (job.store && !extracting) out += 's';
+    if (job.quiet_warnings) out += 'w';
+    if (job.quiet_notes) out += 'n';
+    if (job.overwrite && extracting) out += 'o';
+    if (job.backup && !extracting) out += 'b';
+    return out;
+}
+
+bool refuse(Plan& plan, const std::string& why) {
+    plan.errors.push_back(why);
+    plan.refused = true;
+    return false;
+}
+
+// arc keeps the old archive as NAME.BAK beside it: only where that names no file.
+void guard_backup(const Context& context, ArcJob& job, const std::string& archive) {
+    if (!job.backup) return;
+    const std::string base = base_name(archive);
+    const std::string backup =
+        join_path(directory_of(archive), base.substr(0, base.rfind('.')) + ".BAK");
+    if (archive_path(context, backup, "BAK") != backup || exists(context, backup)) {
+        job.backup = false;
+        job.notes.push_back("b: " + base_name(backup) +
+                            " exists and is not overwritten; no backup kept");
+    }
+}
+
+void add_files(const Context& context, ArcJob& job, Plan& plan) {
+    const Gathered gathered = gather(context, job.names, NameRules{});
+    plan.errors.insert(plan.errors.end(), gathered.errors.begin(), gathered.errors.end());
+    if (gathered.refused) {
+        plan.refused = true;
+        return;
+    }
+    if (gathered.files.empty()) {
+        refuse(plan, "No files to take; nothing done");
+        return;
+    }
+    std::vector<std::string> aliases;
+    for (const Named& file : gathered.files) aliases.push_back(context.files.dos_name(file.path));
+    if (const auto clash = first_clash(aliases)) {
+        refuse(plan, "Two files would be stored as " + *clash + "; nothing written");
+        return;
+    }
+    guard_backup(context, job, plan.archive);
+    // A move is an add, and the originals go only once the archive holds them.
+    const char command = job.command == 'm' ? 'a' : job.command;
+    HostCommand run{{"arc", std::string(1, command) + modifiers(job, false), plan.archive}, ""};
+    run.in_stage = true;
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        plan.stage.push_back(StageEntry{gathered.files[i].path, aliases[i]});
+        run.argv.push_back(safe_argument(aliases[i]));
+        if (job.command == 'm') plan.moved.push_back(MovedFile{gathered.files[i].path, aliases[i]});
+    }
+    plan.commands.push_back(run);
+    if (job.command != 'f') plan.must_hold = aliases;
+}
+
+std::optional<std::vector<ArcEntry>> entries_of(const Context& context,
+                                                const std::string& archive) {
+    const auto bytes = context.files.read(archive);
+    if (!bytes) return std::nullopt;
+    struct Bytes : ByteSource {
+        const std::string& text;
+        explicit Bytes(const std::string& t) : text(t) {}
+        std::uint64_t size() const override { return text.size(); }
+        std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const override {
+            if (offset > text.size() || length > text.size() - offset) return std::nullopt;
+            return text.substr(offset, length);
+        }
+    };
+    return read_arc_entries(Bytes(*bytes));
+}
+
+// Unpacking: without a terminal and without "o" only what is not there yet, so that
+// arc never asks (it would ask forever with nothing to answer).
+void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_methods_by_unar) {
+    std::string destination = context.cwd;
+    std::vector<std::string> members(job.names.begin(), job.names.end());
+    if (!members.empty() && is_destination(context, members.front())) {
+        destination = absolute_path(context.cwd, members.front());
+        members.erase(members.begin());
+        if (!exists(context, destination)) plan.make_directories.push_back(destination);
+    }
+    const auto entries = entries_of(context, plan.archive);
+    if (!entries) {
+        refuse(plan,
+               plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
+        return;
+    }
+    bool own_methods = false;
+    for (const ArcEntry& entry : *entries) own_methods = own_methods || entry.method > 9;
+    if (own_methods && pak_methods_by_unar) {
+        HostCommand run{{"unar", "-D", "-o", destination}, ""};
+        run.argv.push_back(job.overwrite ? "-f" : "-s");
+        run.argv.push_back(plan.archive);
+        for (const std::string& member : members) run.argv.push_back(member);
+        plan.commands.push_back(run);
+        return;
+    }
+    HostCommand run{{"arc", "x" + modifiers(job, true), plan.archive}, destination};
+    if (job.overwrite || context.terminal) {
+        run.terminal_input = !job.overwrite;
+        for (const std::string& member : members) run.argv.push_back(safe_argument(member));
+        plan.commands.push_back(run);
+        return;
+    }
+    std::set<std::string> wanted;
+    for (const std::string& member : members) wanted.insert(upper(member));
+    std::size_t kept = 0;
+    for (const ArcEntry& entry : *entries) {
+        bool asked = wanted.empty();
+        for (const std::string& mask : wanted) asked = asked || dos_match(mask, entry.name);
+        if (!asked) continue;
+        if (exists(context, join_path(destination, entry.name))) {
+            ++kept;
+            continue;
+        }
+        run.argv.push_back(safe_argument(entry.name));
+    }
+    if (kept > 0)
+        plan.notes.push_back(std::to_string(kept) +
+                             " file(s) exist and are not overwritten (no terminal to ask)");
+    if (run.argv.size() > 3) plan.commands.push_back(run);
+}
+
+void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_unar) {
+    plan.kind = ArchiveKind::arc;
+    plan.notes.insert(plan.notes.end(), job.notes.begin(), job.notes.end());
+    job.notes.clear();
+    const bool archive_needed = job.command != 'a' && job.command != 'm' && job.command != 'u';
+    if (archive_needed && !exists(context, plan.archive)) {
+        refuse(plan, "Archive not found: " + base_name(plan.archive));
+        return;
+    }
+    switch (job.command) {
+        case 'a':
+        case 'm':
+        case 'u':
+        case 'f':
+            add_files(context, job, plan);
+            break;
+        case 'd': {
+            const Gathered gathered =
+                gather(context, job.names, NameRules{false, false, false, ""});
+            plan.errors.insert(plan.errors.end(), gathered.errors.begin(), gathered.errors.end());
+            if (gathered.refused || gathered.files.empty()) {
+                refuse(plan, "No members named; nothing done");
+                break;
+            }
+            HostCommand run{{"arc", "d" + modifiers(job, false), plan.archive}, ""};
+            for (const Named& file : gathered.files)
+                run.argv.push_back(safe_argument(context.files.dos_name(file.path)));
+            plan.commands.push_back(run);
+            break;
+        }
+        case 'x':
+            extract(context, job, plan, pak_methods_by_unar);
+            break;
+        default: {
+            if (pak_methods_by_unar && job.command != 'c' && job.command != 'p') {
+                // arc cannot read PAK's own methods; lsar lists and tests them.
+                const auto entries = entries_of(context, plan.archive);
+                bool own_methods = false;
+                for (const ArcEntry& entry : entries.value_or(std::vector<ArcEntry>{}))
+                    own_methods = own_methods || entry.method > 9;
+                if (own_methods) {
+                    plan.commands.push_back(
+                        HostCommand{{"lsar", job.command == 't' ? "-t" : "-l", plan.archive}, ""});
+                    break;
+                }
+            }
+            HostCommand run{
+                {"arc", std::string(1, job.command) + modifiers(job, false), plan.archive}, ""};
+            for (const std::string& member : job.names) run.argv.push_back(safe_argument(member));
+            plan.commands.push_back(run);
+        }
+    }
+    // The notes of the steps above come after those of the line.
+    plan.notes.insert(plan.notes.end(), job.notes.begin(), job.notes.end());
+}
+
+Plan start(const Context& context, const ArcJob& job, const std::string& extension) {
+    Plan plan;
+    if (job.help || (job.command == 0 && job.archive.empty())) {
+        plan.notes = job.notes;
+        plan.usage = true;
+        return plan;
+    }
+    if (job.command == 0) {
+        plan.notes = job.notes;
+        refuse(plan, "No command given; nothing done");
+        return plan;
+    }
+    if (job.archive.empty()) {
+        refuse(plan, "No archive named; nothing done");
+        return plan;
+    }
+    for (const std::string& word : std::vector<std::string>{job.archive}) {
+        if (is_dos_path(word)) {
+            refuse(plan, word + ": a DOS path; host paths only: nothing done");
+            return plan;
+        }
+    }
+    plan.archive = archive_path(context, job.archive, extension);
+    return plan;
+}
+
+}  // namespace
+
+Plan plan_arc(const Context& context, const std::vector<std::string>& args) {
+    const ArcJob job = parse_arc(args);
+    Plan plan = start(context, job, "ARC");
+    if (!plan.usage && !plan.refused) build(context, job, plan, false);
+    if (plan.refused) plan.commands.clear();
+    return plan;
+}
+
+Plan plan_pkpak(const Context& context, const std::vector<std::string>& args) {
+    ArcJob job;
+    bool view = false, verbose = false, other_v = false;
+    for (const std::string& token : args) {
+        if (!job.archive.empty()) {
+            job.names.push_back(token);
+        } else if (!token.starts_with('-') || token.size() < 2) {
+            job.archive = token;
+        } else if (token.starts_with("-m") && token.size() == 3) {
+            job.command = 'm';
+            if (token[2] == 'f') job.notes.push_back("-mf: moves every named file, as an add does");
+        } else if (token.starts_with("-v")) {
+            view = true;
+            other_v = token.size() > 2;
+        } else {
+            switch (token[1]) {
+                case 'l':
+                    take_command(job, 'a');
+                    break;
+                case 'f':
+                    take_command(job, 'f');
+                    break;
+                case 'i':
+                    job.notes.push_back(
+                        "-i: no archive attribute on this system; every named file is taken");
+                    take_command(job, 'a');
+                    break;
+                case 'm':
+                    take_command(job, 'd');
+                    break;
+                case 'g':
+                    verbose = true;
+                    break;
+                case '?':
+                    job.help = true;
+                    break;
+                default:
+                    job.notes.push_back(token + ": no counterpart on this system; left out");
+            }
+        }
+    }
+    // "-v" is the view when nothing else is asked, else the temporary drive.
+    if (view && job.command == 0) {
+        job.command = 'v';
+        if (other_v) job.notes.push_back("-v: the listing is not paged here");
+    } else if (view) {
+        job.notes.push_back("-v: the temporary file goes where arc puts it");
+    }
+    if (verbose && job.command == 0) job.command = 'v';
+    Plan plan = start(context, job, "PAK");
+    if (!plan.usage && !plan.refused) build(context, job, plan, true);
+    if (plan.refused) plan.commands.clear();
+    return plan;
+}
+
+Plan plan_pkunpak(const Context& context, const std::vector<std::string>& args) {
+    ArcJob job;
+    job.command = 'x';
+    for (const std::string& token : args) {
+        if (!job.archive.empty() || !token.starts_with('-') || token.size() < 2) {
+            (job.archive.empty() ? job.archive : job.names.emplace_back()) = token;
+            continue;
+        }
+        switch (token[1]) {
+            case 'o':
+                job.overwrite = true;
+                break;
+            case 't':
+                job.command = 't';
+                break;
+            case 'v':
+                job.command = 'v';
+                break;
+            case 'c':
+                job.command = 'p';
+                break;
+            default:
+                job.notes.push_back(token + ": no counterpart on this system; left out");
+        }
+    }
+    if (job.archive.empty()) {
+        Plan plan;
+        plan.usage = true;
+        return plan;
+    }
+    Plan plan = start(context, job, "PAK");
+    if (!plan.refused) build(context, job, plan, true);
+    if (plan.refused) plan.commands.clear();
+    return plan;
+}
+
+}  // namespace goby::archivers

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What an archiver program is to do on the host, worked out before anything runs:
+// the host tools' argument vectors and the few steps around them that the tools
+// cannot be trusted with (staging 8.3 names, deleting moved originals, checks).
+namespace goby::archivers {
+
+struct HostCommand {
+    std::vector<std::string> argv;  // argv[0] is the tool's name, looked up on PATH
+    std::string directory;          // where it runs; empty: where the program runs
+    bool in_stage = false;          // runs in the staging directory instead
+    bool terminal_input = false;    // keeps the terminal on stdin; else /dev/null
+    std::vector<int> success_codes{0};
+    bool operator==(const HostCommand&) const = default;
+};
+
+// A file shown to a tool under another name (an ARC 8.3 name, an LHA base name).
+struct StageEntry {
+    std::string source;  // host path
+    std::string name;    // name inside the staging directory
+    bool operator==(const StageEntry&) const = default;
+};
+
+// An original that a move deletes once the archive holds it.
+struct MovedFile {
+    std::string path;    // host path
+    std::string stored;  // the member name it must have in the archive
+    bool operator==(const MovedFile&) const = default;
+};
+
+enum class ArchiveKind { zip, arc, lzh, zoo };
+
+// The ZIP listing, which the program prints itself.
+enum class ListOrder { archive, date, extension, name, percentage, size };
+struct ZipListing {
+    bool brief = false;
+    bool comments = false;
+    bool reverse = false;
+    ListOrder order = ListOrder::archive;
+    bool operator==(const ZipListing&) const = default;
+};
+
+struct Plan {
+    std::vector<std::string> notes;   // one line each, shown before the run
+    std::vector<std::string> errors;  // named files that could not be taken; exit non-zero
+    bool refused = false;             // nothing runs; the errors say why
+    bool usage = false;               // print the usage and end
+    std::string archive;              // host path of the archive
+    ArchiveKind kind = ArchiveKind::zip;
+    std::vector<std::string> make_directories;
+    std::vector<StageEntry> stage;
+    // The tool works on a copy of the archive in the staging directory (by its base
+    // name), put back over the archive when it has done: its backups stay there.
+    bool stage_archive = false;
+    std::vector<HostCommand> commands;
+    std::vector<std::string> must_hold;  // member names the archive must hold afterwards
+    std::vector<MovedFile> moved;
+    bool keep_archive_time = false;
+    std::optional<ZipListing> zip_listing;
+    bool operator==(const Plan&) const = default;
+};
+
+}  // namespace goby::archivers

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archivers/plan.h"
+
+// A ZIP archive's central directory, read by the program itself: for the listing
+// it sorts and for checking what a run really stored.
+namespace goby::archivers {
+
+struct ZipEntry {
+    std::string name;
+    std::string comment;
+    std::uint64_t size = 0;
+    std::uint64_t packed = 0;
+    std::uint16_t method = 0;
+    std::uint16_t dos_date = 0;
+    std::uint16_t dos_time = 0;
+    std::uint32_t crc = 0;
+    bool encrypted = false;
+    bool operator==(const ZipEntry&) const = default;
+};
+
+struct ZipDirectory {
+    std::vector<ZipEntry> entries;  // in archive order
+    std::string comment;
+};
+
+// From the bytes at the end of the file (tail) and a reader of any range of it.
+struct ByteSource {
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t size() const = 0;
+    virtual std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const = 0;
+};
+std::optional<ZipDirectory> read_zip_directory(const ByteSource& source);
+std::optional<ZipDirectory> read_zip_file(const std::string& path);
+
+// The listing of a view switch, line by line.
+std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
+                                            const ZipListing& listing,
+                                            const std::string& archive_name);
+
+// A host file as a byte source.
+class FileBytes : public ByteSource {
+  public:
+    explicit FileBytes(const std::string& path);
+    ~FileBytes() override;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    bool is_open() const { return fd_ >= 0; }
+    std::uint64_t size() const override { return size_; }
+    std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const override;
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace goby::archivers

@@ -1,0 +1,180 @@
+#include "archiver/archive_run.h"
+
+#include <algorithm>
+
+#include "archiver/archiver_table.h"
+#include "archiver/command_builder.h"
+#include "archiver/run_program.h"
+#include "lists/exclude_list.h"
+#include "lists/list_file.h"
+#include "names/paths.h"
+#include "platform/dos.h"
+#include "platform/text.h"
+#include "screen/dialog.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+
+namespace goby {
+
+namespace {
+
+// The name question when none is set, then the start question; false when nothing is
+// to run. A name typed here stays even when the start is then refused.
+bool name_and_start_accepted(ArchiverSession& session) {
+    Screen& screen = session.screen;
+    Settings& settings = session.settings;
+    if (settings.archive_name.empty()) {
+        open_message_box(screen);
+        write_text(screen, "No " + std::string(archive_extension(session.archiver_index)) +
+                               " filename given!! " +
+                               std::string(format_name(session.archiver_index)) + "?  ");
+        std::string name;
+        const bool given = line_edit(screen, name);
+        restore_screen(screen, 1);
+        if (!given) return false;
+        name = upper_case(name);
+        if (!name_accepted(screen, name, settings.archive_name.capacity())) return false;
+        settings.archive_name = name;
+    }
+    confirm_start(screen, session.archiver_index);
+    restore_screen(screen, 1);
+    return screen.last_key != key_esc;
+}
+
+int non_empty_lines(Dos& dos, std::string_view name) {
+    DosFile file;
+    if (!dos.open(name, file).ok()) return 0;
+    int count = 0;
+    std::string line;
+    while (!dos.at_end(file) && dos.read_line(file, line).ok()) {
+        if (!line.empty()) ++count;
+    }
+    dos.close(file);
+    return count;
+}
+
+// The file the exclude switch names, when the switch is on.
+struct ExcludeTarget {
+    bool on = false;
+    std::string file;
+    bool temporary = false;
+};
+
+ExcludeTarget exclude_target(ArchiverSession& session) {
+    Dos& dos = session.screen.machine.dos();
+    const std::string_view editor_global = session.settings_state.editor_global;
+    ExcludeTarget target;
+    target.on = exclude_switch_on(dos, session.settings, session.archiver_index, editor_global);
+    if (!target.on) return target;
+    target.file = exclude_file_for(dos, editor_global, session.lists.exclude_file_name);
+    // The list takes in at most 20 lines: a longer file is the user's to keep.
+    if (non_empty_lines(dos, target.file) > exclude_capacity) {
+        target.file = temporary_exclude_name;
+        target.temporary = true;
+    }
+    return target;
+}
+
+bool per_file_option_on(const Settings& settings, int archiver_index) {
+    const auto options = per_file_options(archiver_index);
+    return std::any_of(options.begin(), options.end(), [&](int n) { return settings.option(n); });
+}
+
+// One run per list line. An empty line names no file and is passed over: head alone
+// might make the archiver take every file there is. An empty list gives the one run
+// with head.
+int run_per_file(Screen& screen, std::string_view program, const std::string& head,
+                 std::string_view list_name) {
+    Dos& dos = screen.machine.dos();
+    DosFile file;
+    if (const DosResult opened = dos.open(list_name, file); !opened.ok()) return opened.code;
+    int code = dos_ok;
+    int lines_read = 0;
+    std::string name;
+    while (code == dos_ok && !dos.at_end(file)) {
+        if (const DosResult read = dos.read_line(file, name); !read.ok()) {
+            code = read.code;
+            break;
+        }
+        ++lines_read;
+        if (name.empty() || head.empty()) continue;
+        if (head.size() + name.size() > text_capacity) {
+            write_line(screen, "Command line too long");
+            break;
+        }
+        code = run_program(screen, program, head + name);
+    }
+    dos.close(file);
+    if (lines_read == 0 && !head.empty()) code = run_program(screen, program, head);
+    return code;
+}
+
+}  // namespace
+
+std::string list_file_name(const ListsState& lists) {
+    return lists.mark_list_name.empty() ? std::string(temporary_list_name)
+                                        : lists.mark_list_name.str();
+}
+
+void confirm_start(Screen& screen, int archiver_index) {
+    open_message_box(screen);
+    write_centered(screen, 1, 80, 6,
+                   "Ready to begin " + std::string(archive_extension(archiver_index)) +
+                       " File construction  <ESC>--EXITS");
+    park_cursor(screen);
+    screen.last_key = read_key(screen);
+}
+
+bool archive_command(ArchiverSession& session) {
+    Screen& screen = session.screen;
+    Dos& dos = screen.machine.dos();
+    const Settings& settings = session.settings;
+    ListsState& lists = session.lists;
+    const std::string_view editor_global = session.settings_state.editor_global;
+    save_screen(screen, 1);
+    if (!name_and_start_accepted(session)) return true;
+
+    const ExcludeTarget exclude = exclude_target(session);
+    const std::string list_argument = " @" + list_file_name(lists);
+    const std::string line = build_command(
+        dos, {settings, session.archiver_index, editor_global, exclude.file, list_argument});
+    if (line.size() > text_capacity) {
+        show_line_too_long(screen);
+        return true;
+    }
+
+    // Without its list an archiver takes every file of its directory, and a move then
+    // deletes them: when a file cannot be written, nothing runs.
+    if (exclude.on && !write_exclude_file(screen, lists.exclude_list, exclude.file)) return true;
+    lists.list_file_is_temporary = false;
+    if (!settings.view_on && write_list_file(screen, session.files, lists).empty()) {
+        if (exclude.temporary) dos.erase(exclude.file);
+        return true;
+    }
+    clear_for_run(screen);
+    run_archiver(session, line);
+    if (exclude.temporary) dos.erase(exclude.file);
+    return true;
+}
+
+int run_archiver(ArchiverSession& session, std::string_view line) {
+    Screen& screen = session.screen;
+    const Settings& settings = session.settings;
+    const int a = session.archiver_index;
+    const std::string_view program = settings.archiver_program;
+    int code = dos_ok;
+    if (a == archiver_zoo || a == archiver_lzh) {
+        const std::string head(line.substr(0, line.find('@')));
+        // A listing has no list file to walk.
+        code = !settings.view_on && per_file_option_on(settings, a)
+                   ? run_per_file(screen, program, head, list_file_name(session.lists))
+                   : run_program(screen, program, head);
+    } else {
+        code = run_program(screen, program, line);
+    }
+    if (session.lists.list_file_is_temporary) screen.machine.dos().erase(temporary_list_name);
+    report_run(screen, session.archiver, code, OutcomeOrder::error_then_empty);
+    return code;
+}
+
+}  // namespace goby

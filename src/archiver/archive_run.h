@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "archiver/archiver_session.h"
+
+namespace goby {
+
+// Handed to the archiver in place of an exclude file that holds more than the exclude
+// list took in, so that file keeps every line; removed after the run.
+inline constexpr std::string_view temporary_exclude_name = "LUMA.EXL";
+
+// mark_list_name when one is set, else LUMA.MRK.
+std::string list_file_name(const ListsState& lists);
+
+// "Ready to begin ZIP File construction  <ESC>--EXITS" over the message box; the
+// answering key is left in last_key. The box is the caller's to take away.
+void confirm_start(Screen& screen, int archiver_index);
+
+// F9, and F3's settings menu when it asks for a run: asks for a missing archive name,
+// confirms, writes the exclude and list files and runs the archiver. Level 1 is saved
+// here too, and left for the caller to restore; the result is always true.
+bool archive_command(ArchiverSession& session);
+
+// Runs archiver_program with the line on the cleared console: once, or for ZOO and LZH
+// with a per-file option once per line of the list file, stopping at the first start
+// error. A temporary list file is deleted; then the outcome and the wait. Gives the
+// start error of the last run.
+int run_archiver(ArchiverSession& session, std::string_view line);
+
+}  // namespace goby

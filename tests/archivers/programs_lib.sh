@@ -1,0 +1,47 @@
+# Shared by the end-to-end tests of the archiver programs: a temporary work tree and
+# checks that count failures. Source it with the programs' directory as $1.
+set -u
+PROGRAMS=$(cd "$1" && pwd) || exit 1
+failures=0
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/goby-programs.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# expect_status WANT COMMAND...: runs it with no terminal on stdin, output kept in $WORK/out.
+expect_status() {
+    local want=$1; shift
+    "$@" </dev/null >"$WORK/out" 2>&1
+    local got=$?
+    [ "$got" -eq "$want" ] || { fail "$* gave $got, not $want"; cat "$WORK/out"; }
+}
+expect_same() {  # expect_same WHAT ACTUAL EXPECTED
+    [ "$2" = "$3" ] || fail "$1: got [$2], expected [$3]"
+}
+expect_output() {  # expect_output TEXT: the last command's output holds it
+    grep -qF -- "$1" "$WORK/out" || { fail "output lacks [$1]"; cat "$WORK/out"; }
+}
+# The tree: mixed-case, long and spaced host names, one that looks like a switch.
+make_tree() {
+    rm -rf "$WORK/A" "$WORK/B"
+    mkdir -p "$WORK/A/SUB" "$WORK/B"
+    printf 'upper\r\n' >"$WORK/A/X.TXT"
+    printf 'lower\n' >"$WORK/A/y.txt"
+    printf 'long and spaced\n' >"$WORK/A/Quarterly Report.Txt"
+    printf 'dash\n' >"$WORK/A/-rf"
+    printf 'skip\n' >"$WORK/A/SKIP.BAK"
+    printf 'skip too\n' >"$WORK/A/old.bak"
+    printf 'deep\n' >"$WORK/A/SUB/Z.TXT"
+    printf 'other\n' >"$WORK/B/X.TXT"
+}
+# list FILE NAME...: a list file as GOBY hands it over, CR LF, host paths.
+list() {
+    local file=$1; shift
+    : >"$file"
+    for name in "$@"; do printf '%s\r\n' "$name" >>"$file"; done
+}
+sorted() { LC_ALL=C sort; }
+finish() {
+    [ "$failures" -eq 0 ] && echo "all passed"
+    exit $((failures > 0))
+}

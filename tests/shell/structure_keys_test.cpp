@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless_machine.h"
+#include "shell/goby.h"
+#include "shell/start_up.h"
+#include "support/keys.h"
+
+namespace goby {
+namespace {
+
+using namespace test_keys;
+
+struct KeyRun {
+    explicit KeyRun(const std::vector<KeyPress>& keys) {
+        for (const KeyPress& k : keys) machine.push_key(k);
+        EXPECT_THROW(start_up(goby), KeysExhausted);
+    }
+    std::string row(int r) const { return machine.row_text(r); }
+
+    HeadlessMachine machine;
+    Goby goby{machine};
+};
+
+TEST(StructureKeys, EachKeyReachesItsCommand) {
+    const KeyRun off({alt_f(4), f(4)});
+    EXPECT_FALSE(off.goby.structures.structures_on);
+    EXPECT_EQ(off.row(6).substr(1, 10), "New Path: ");
+
+    const KeyRun browser({f(4)});
+    EXPECT_EQ(browser.row(3).substr(21, 3), "C:\\");
+
+    const KeyRun new_one({ctrl_f(4)});
+    EXPECT_EQ(new_one.row(6).substr(1, 25), "Current disk structure=C:");
+
+    const KeyRun remove({ctrl_f(5)});
+    EXPECT_EQ(remove.row(6).substr(1, 33), "Remove which directory structure?");
+
+    const KeyRun select({ctrl_f(6)});
+    EXPECT_EQ(select.row(6).substr(1, 35), "Which structure do you want active?");
+    EXPECT_EQ(select.row(11).substr(48, 3), "C:\\");
+
+    const KeyRun digit({alt_digit(2), alt_digit(1)});
+    EXPECT_EQ(digit.goby.structures.active_structure, 1);
+    EXPECT_EQ(digit.machine.tones().back(), (Tone{1550, 15, 0}));
+    EXPECT_EQ(digit.goby.screen.last_key, 0);
+
+    // Alt-F4 from the F1 list: page 2, line 4.
+    const KeyRun listed({f(1), pgdn, down, down, down, enter});
+    EXPECT_FALSE(listed.goby.structures.structures_on);
+}
+
+}  // namespace
+}  // namespace goby
