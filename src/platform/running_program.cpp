@@ -11,8 +11,12 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "read from signal handler
 
 }  // namespace
 
-void set_running_program(pid_t pid) { running.store(pid); }
+void set_running_program(pid_t pid) {
+    running.store(pid);
+}
 
-pid_t running_program() { return running.load(); }
+pid_t running_program() {
+    return running.load();
+}
 
 }  // namespace goby

@@ -469,7 +469,9 @@ void TerminalMachine::flush() {
     refresh();
 }
 
-bool TerminalMachine::too_small() const { return COLS < screen_columns || LINES < screen_rows; }
+bool TerminalMachine::too_small() const {
+    return COLS < screen_columns || LINES < screen_rows;
+}
 
 void TerminalMachine::render_too_small() {
     erase();

@@ -14,7 +14,7 @@ namespace goby {
 // What the terminal's description says, read once at start: its escape strings
 // already expanded through tputs (padding done), and what it can show.
 struct TerminalTraits {
-    bool known = false;            // TERM names a terminal in the terminfo database
+    bool known = false;             // TERM names a terminal in the terminfo database
     bool addresses_cursor = false;  // it can place the cursor (cup)
     int colours = 0;
     int colour_pairs = 0;

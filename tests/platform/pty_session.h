@@ -17,7 +17,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // bytes typed at it. The process runs `body` after setting `environment` and ends
 // with its result.
 class PtySession {
-public:
+  public:
     PtySession(const std::function<int()>& body, const Environment& environment);
     ~PtySession();
     PtySession(const PtySession&) = delete;
@@ -32,7 +32,7 @@ public:
     int wait_for_exit();
     const std::string& output() const { return output_; }
 
-private:
+  private:
     bool read_some(int timeout_ms);
 
     pid_t pid_ = -1;

@@ -122,8 +122,8 @@ TEST(TerminalColours, EveryPairIsOneTheTerminalHolds) {
 }
 
 TEST(TooSmallNotice, FitsAnyWidthWithNothingLost) {
-    EXPECT_EQ(too_small_notice(80), (std::vector<std::string>{
-                                        "GOBY needs a terminal of at least 80 x 25.",
+    EXPECT_EQ(too_small_notice(80),
+              (std::vector<std::string>{"GOBY needs a terminal of at least 80 x 25.",
                                         "Please make this one larger."}));
     EXPECT_EQ(too_small_notice(20),
               (std::vector<std::string>{"GOBY needs a", "terminal of at least", "80 x 25.",
