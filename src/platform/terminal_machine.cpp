@@ -442,7 +442,7 @@ void TerminalMachine::console_clear() {
 }
 
 // A resize or a stop since the last look: whatever the terminal did meanwhile, curses
-// must not trust what it believes is on it. True when there was one.
+// must not trust what it believes is on it, so the next refresh repaints it all.
 void TerminalMachine::take_terminal_changes() {
     char drain[64];
     bool changed = false;
