@@ -50,7 +50,7 @@ struct SearchState {
 struct SearchRec {
     std::string name;  // DOS name, upper case
     std::uint8_t attr = 0;
-    std::uint32_t size = 0;  // 4 GiB - 1 for anything larger
+    std::int64_t size = 0;  // bytes, whole: totals add them up
     std::uint32_t time = 0;  // packed DOS date (high word) and time (low word), local time
     SearchState search;
 };

@@ -257,11 +257,6 @@ std::uint32_t dos_time(std::time_t time) {
     return (date << 16) | clock;
 }
 
-std::uint32_t dos_size(std::int64_t size) {
-    if (size < 0) return 0;
-    return size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
-}
-
 std::string normal_host_path(std::string_view path) {
     if (!path.starts_with('/')) return {};
     std::vector<std::string_view> parts;

@@ -83,7 +83,6 @@ std::uint8_t dos_attribute(const std::string& host_path, std::string_view host_n
 
 // Packed DOS date and time of a host time, in local time, clamped to 1980..2107.
 std::uint32_t dos_time(std::time_t time);
-std::uint32_t dos_size(std::int64_t size);
 
 // Host path helpers: lexically normal absolute paths, no "//", "." or trailing "/".
 std::string normal_host_path(std::string_view path);

@@ -127,7 +127,7 @@ int Dos::find_next(SearchRec& rec) try {
         if (!attribute_allowed(attr, rec.search.attr_mask)) continue;
         rec.name = entry.alias;
         rec.attr = attr;
-        rec.size = S_ISDIR(st.st_mode) ? 0 : dos_size(st.st_size);
+        rec.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
         rec.time = dos_time(st.st_mtime);
         return dos_ok;
     }
