@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_alias_store.h"
 #include "platform/dos_directory.h"
+#include "platform/dos_save.h"
 
 namespace goby {
 
@@ -83,12 +85,15 @@ class DosFile {
 
 // How a Dos is set up: drive letter to host root, the start directory (a host path;
 // empty for the root of C:), the command-line parameters and the host environment
-// ("NAME=value").
+// ("NAME=value"). The ~N aliases are kept across runs in state_directory (the
+// user's XDG state directory); empty keeps them for the run only.
 struct DosSetup {
     std::vector<std::pair<char, std::string>> drives;
     std::string start_directory;
     std::vector<std::string> params;
     std::vector<std::string> environment;
+    std::string state_directory{};
+    SaveSteps save_steps = SaveSteps::of_host();
 };
 
 // "C=/home/me/work;D=/srv/data;Z=/" into a drive list; C: is the start directory
@@ -103,6 +108,10 @@ class Dos {
   public:
     explicit Dos(DosSetup setup);
     static Dos from_host(int argc, char** argv);
+
+    // False when the directory the program was started in is gone: no drive then
+    // stands for it, and the program must not go on as if one did.
+    bool start_directory_exists() const { return start_directory_exists_; }
 
     // Directory search.
     int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec);
@@ -189,6 +198,9 @@ class Dos {
     PseudoRoots pseudo_roots_;
     std::vector<FileId> ancestors_of(const std::string& host_dir, FileId self) const;
     mutable std::unordered_map<std::string, FileId> directory_ids_;  // host path to identity
+    SaveSteps save_steps_;
+    mutable AliasStore alias_store_;
+    bool start_directory_exists_ = true;
     unsigned temp_counter_ = 0;
 };
 

@@ -101,7 +101,12 @@ std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view gob
 Dos::Dos(DosSetup setup)
     : params_(std::move(setup.params)),
       environment_(std::move(setup.environment)),
-      pseudo_roots_(PseudoRoots::of_host()) {
+      pseudo_roots_(PseudoRoots::of_host()),
+      save_steps_(std::move(setup.save_steps)),
+      alias_store_(setup.state_directory.empty() ? std::string()
+                                                 : normal_host_path(setup.state_directory) +
+                                                       "/goby/aliases",
+                   save_steps_) {
     for (const auto& [letter, root] : setup.drives) {
         const int index = dos_names::to_upper_ascii(letter) - 'A';
         if (index >= 0 && index < 26)
@@ -223,7 +228,7 @@ DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuil
 
 DirectoryTable* Dos::fresh_table(const std::string& host_dir, const struct stat& st) const {
     auto it = tables_.try_emplace(host_dir).first;
-    if (it->second.rebuild(host_dir, st) != 0) {
+    if (it->second.rebuild(host_dir, st, alias_store_) != 0) {
         tables_.erase(it);
         return nullptr;
     }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/dos_save.h"
+
+namespace goby {
+
+// Host name to ~N alias, for the files of one directory.
+using HeldAliases = std::unordered_map<std::string, std::string>;
+
+// The ~N aliases of host directories kept from one run to the next, so that a name
+// saved in a list today means the same file tomorrow: one small file per host
+// directory in the store's directory, each replaced whole by a safe save.
+class AliasStore {
+  public:
+    // directory: where the files are kept; empty keeps nothing.
+    AliasStore(std::string directory, SaveSteps steps);
+
+    bool keeps() const { return !directory_.empty(); }
+    // What is kept for host_dir; nothing when its file is missing, unreadable or damaged.
+    HeldAliases read(const std::string& host_dir) const;
+    // Replaces what is kept for host_dir; nothing to keep removes its file. A store
+    // that cannot be written is passed over: it only costs the next run fresh aliases.
+    void write(const std::string& host_dir, const HeldAliases& aliases);
+    // The file that keeps host_dir's aliases.
+    std::string file_of(const std::string& host_dir) const;
+
+  private:
+    std::string directory_;
+    SaveSteps steps_;
+    unsigned counter_ = 0;
+};
+
+}  // namespace goby
