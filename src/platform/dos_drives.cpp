@@ -31,9 +31,10 @@ std::optional<std::string_view> below_root(std::string_view path, std::string_vi
     return std::nullopt;
 }
 
-std::string start_directory_of_process() {
+// Nothing when the directory is gone (deleted under the shell that started us).
+std::optional<std::string> start_directory_of_process() {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
+    if (getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
     // The shell's spelling of the same directory keeps the user's symlinks.
     if (const char* pwd = std::getenv("PWD"); pwd != nullptr && pwd[0] == '/') {
         struct stat a {
@@ -43,6 +44,15 @@ std::string start_directory_of_process() {
             return normal_host_path(pwd);
     }
     return buffer;
+}
+
+// XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
+std::string state_directory_of_process() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
+        return state;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/state";
+    return {};
 }
 
 }  // namespace
@@ -112,6 +122,9 @@ Dos::Dos(DosSetup setup)
         if (index >= 0 && index < 26)
             drives_[static_cast<std::size_t>(index)].root = normal_host_path(root);
     }
+    struct stat st {};
+    start_directory_exists_ = setup.start_directory.empty() ||
+                              (stat(setup.start_directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     place_start_directory(setup.start_directory);
 }
 
@@ -120,10 +133,15 @@ Dos Dos::from_host(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) setup.params.emplace_back(argv[i]);
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
         setup.environment.emplace_back(*entry);
-    setup.start_directory = start_directory_of_process();
+    const std::optional<std::string> start = start_directory_of_process();
+    setup.start_directory = start.value_or(std::string());
+    setup.state_directory = state_directory_of_process();
     const char* table = std::getenv("GOBY_DRIVES");
+    // A start directory that is gone leaves C: without a root, never the host's.
     setup.drives = parse_drive_table(table == nullptr ? "" : table, setup.start_directory);
-    return Dos(std::move(setup));
+    Dos dos(std::move(setup));
+    if (!start) dos.start_directory_exists_ = false;
+    return dos;
 }
 
 // The start directory must be a DOS path of at most 25 characters with its final
