@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -251,6 +253,40 @@ TEST(DosDrives, TheDriveTableComesFromItsSettingOrTheDefaults) {
     EXPECT_EQ(parse_drive_table("c=/srv//data/;bad;Q=relative;Z=/", "/home/me"),
               (Table{{'C', "/srv/data"}, {'Z', "/"}}));
     EXPECT_EQ(parse_drive_table("", "/home/me/"), (Table{{'C', "/home/me"}, {'Z', "/"}}));
+}
+
+}  // namespace
+}  // namespace goby
+
+namespace goby {
+namespace {
+
+// A start directory deleted under the shell is reported, and no drive stands in for it:
+// before, C: became the host's root.
+TEST(DosDrives, AStartDirectoryThatIsGoneIsReportedAndGivesNoDrive) {
+    testing::DosTree tree;
+    tree.dir("gone");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(tree.path("gone").c_str()) != 0 || rmdir(tree.path("gone").c_str()) != 0)
+            _exit(10);
+        setenv("PWD", tree.path("gone").c_str(), 1);
+        unsetenv("GOBY_DRIVES");
+        setenv("XDG_STATE_HOME", tree.path("state").c_str(), 1);
+        char name[] = "goby";
+        char* argv[] = {name, nullptr};
+        Dos dos = Dos::from_host(1, argv);
+        const bool reported = !dos.start_directory_exists();
+        const bool no_root = dos.host_path("C:\\") == std::nullopt;
+        _exit(reported && no_root ? 0 : 11);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_FALSE(Dos(DosSetup{{{'C', tree.root()}}, tree.path("gone"), {}, {}})
+                     .start_directory_exists());
+    EXPECT_TRUE(Dos(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}}).start_directory_exists());
 }
 
 }  // namespace

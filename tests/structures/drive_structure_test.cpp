@@ -128,6 +128,20 @@ TEST_F(StartUpTest, StartUpScansTheCurrentDriveThenShowsTheKeyHint) {
     EXPECT_EQ(machine.attr_at(17, 3), attr_normal);
 }
 
+// A start-up scan from a start directory that is gone would walk some other tree.
+TEST(StartUp, AStartDirectoryThatIsGoneEndsWithStatusOne) {
+    HostTree tree;
+    tree.dir("TOOLS");
+    Dos dos = test_trees::dos_over(tree, "gone", {});
+    HeadlessMachine machine{dos};
+    Goby goby{machine};
+    EXPECT_EQ(start_up(goby), 1);
+    EXPECT_EQ(machine.console_lines(),
+              (std::vector<std::string>{"The directory GOBY was started in no longer exists."}));
+    EXPECT_TRUE(machine.in_console_mode());
+    EXPECT_FALSE(goby.structures.slot_in_use[0]);
+}
+
 TEST_F(StartUpTest, WithStructuresOffNothingIsScanned) {
     goby.structures.structures_on = false;
     machine.push_keys({test_keys::esc});
