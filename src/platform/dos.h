@@ -142,7 +142,8 @@ class Dos {
     int exec(std::string_view program, std::string_view parameter_line);
 
     // Host mapping. host_path gives where a DOS name is or would be created (its
-    // directory must exist); dos_path gives the DOS name of a host path.
+    // directory must exist); dos_path gives the DOS name of a host path, or for a path
+    // that does not exist the name it would have if it came now.
     std::optional<std::string> host_path(std::string_view dos_path);
     std::optional<std::string> dos_path(std::string_view host_path);
     // A parameter line as the host program is to receive it.
@@ -183,6 +184,8 @@ class Dos {
     DosResult fill_buffer(DosFile& file);
     DosResult write_bytes(DosFile& file, std::span<const std::uint8_t> bytes);
     std::optional<std::string> host_env(std::string_view name) const;
+    std::string dos_path_list(std::string_view host_list) const;
+    std::string dos_form_of_value(const std::string& value) const;
     std::optional<std::string> translate_token(std::string_view token);
     std::optional<std::string> translate_path(std::string_view dos_path, bool allow_relative);
     int start_program(const std::string& host_program, const std::vector<std::string>& args);

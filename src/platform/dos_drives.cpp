@@ -357,14 +357,18 @@ std::optional<std::string> Dos::dos_path_of(std::string_view host_path,
                     names = table(dir, true, nullptr);
                     entry = names == nullptr ? nullptr : names->find_host_name(part);
                 }
+                // What is not there yet gets the name it would have if it came now.
                 std::string alias;
                 if (entry != nullptr) {
                     alias = entry->alias;
+                } else if (names != nullptr) {
+                    alias = names->alias_for_new(part);
                 } else if (dos_names::is_plain_name(part)) {
                     alias = dos_names::upper_ascii(part);
                 } else {
-                    return std::nullopt;
+                    alias = dos_names::tailed_alias(dos_names::make_basis(part), 1);
                 }
+                if (alias.empty()) return std::nullopt;
                 if (!first) out += '\\';
                 out += alias;
                 first = false;
