@@ -144,14 +144,35 @@ TEST(DosNames, ANameCreatedUnderADosNameOpensUnderIt) {
     }
 }
 
+// Any execute bit makes a dotless regular file a program.
 TEST(DosNames, ExecutableFilesWithoutADotShowAsPrograms) {
     DosTree tree;
     tree.file("arc", "#!/bin/sh\n", 0755);
     tree.file("notes", "text", 0644);
     tree.file("run.sh", "#!/bin/sh\n", 0755);
     tree.file("7z-extract", "#!/bin/sh\n", 0755);
+    tree.file("grp", "#!/bin/sh\n", 0655);
+    tree.file("oth", "#!/bin/sh\n", 0641);
+    tree.file("own", "#!/bin/sh\n", 0744);
+    tree.file("none", "#!/bin/sh\n", 0666);
+    tree.dir("bin");
     EXPECT_EQ(tree.names("*.*"),
-              (std::vector<std::string>{"7Z-EXT~1.EXE", "ARC.EXE", "NOTES", "RUN.SH"}));
+              (std::vector<std::string>{"7Z-EXT~1.EXE", "ARC.EXE", "BIN", "GRP.EXE", "NONE", "NOTES",
+                                        "OTH.EXE", "OWN.EXE", "RUN.SH"}));
+}
+
+// COM1..COM9 and LPT1..LPT9 are devices and get a tail; COM0, LPT0 and COM10 are names.
+TEST(DosNames, DeviceNamesAtBothEndsOfTheirRange) {
+    struct Case {
+        const char* host;
+        const char* dos;
+    };
+    for (const Case& c : {Case{"com0", "C:\\COM0"}, Case{"com1", "C:\\COM1~1"},
+                          Case{"com9.txt", "C:\\COM9~1.TXT"}, Case{"com10", "C:\\COM10"},
+                          Case{"lpt0", "C:\\LPT0"}, Case{"LPT1", "C:\\LPT1~1"},
+                          Case{"lpt9", "C:\\LPT9~1"}, Case{"lpt", "C:\\LPT"}}) {
+        EXPECT_EQ(aliases_of({c.host}).at(c.host), c.dos) << c.host;
+    }
 }
 
 TEST(DosNames, PathComponentsAreReadAsDosReadsThem) {

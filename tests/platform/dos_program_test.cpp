@@ -59,6 +59,29 @@ TEST(DosProgram, DosPathsInArgumentsArriveAsHostPaths) {
                                          "NOFILE.TXT\n");
 }
 
+// Below a drive's root, a program runs in the DOS current directory; a relative name
+// stays relative while it stays below there, and one that climbs out of it is given
+// whole.
+TEST(DosProgram, RunsInTheDosCurrentDirectoryWithRelativeNamesKeptRelative) {
+    DosTree tree;
+    tree.dir("work");
+    tree.dir("work/sub");
+    tree.file("work/file.txt");
+    tree.file("work/sub/here.txt");
+    tree.file("rec",
+              "#!/bin/sh\npwd > \"${0%/*}/pwd.out\"\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/args.out\"\n",
+              0755);
+    Dos dos(DosSetup{{{'C', tree.root()}}, tree.path("work/sub"), {}, {}});
+    ASSERT_EQ(dos.current_directory(), "C:\\WORK\\SUB");
+    ASSERT_EQ(dos.exec("C:\\REC.EXE", "..\\FILE.TXT HERE.TXT ..\\..\\REC.EXE .\\HERE.TXT ..\\NEW.TXT"),
+              dos_ok);
+    EXPECT_EQ(tree.read("pwd.out"), tree.path("work/sub") + "\n");
+    EXPECT_EQ(tree.read("args.out"),
+              tree.path("work/file.txt") + "\nhere.txt\n" + tree.path("rec") +
+                  "\nhere.txt\n..\\NEW.TXT\n");
+}
+
 TEST(DosProgram, PathConversionCanBeTurnedOff) {
     DosTree tree({"GOBY_NO_PATHCONV=1"});
     tree.file("rec", recorder, 0755);
