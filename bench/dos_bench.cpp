@@ -1,7 +1,8 @@
 // Find first/next over a directory of 100,000 files, beside find(1) on the same
 // directory: find reads the same names, sizes and times. Then a directory of 100,000
-// long names, each needing a ~N alias: the first read of a run, which builds the
-// directory's table.
+// long names, each needing a ~N alias: a run's first read, which builds the directory's
+// table, without the alias store, with a store to write (the first run), and with the
+// store of an earlier run to read.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,8 +45,8 @@ int scan(goby::Dos& dos) {
 }
 
 // A run's first read of the directory: a Dos of its own, as a new start has.
-int first_read(const std::string& root) {
-    goby::Dos dos(goby::DosSetup{{{'C', root}}, root, {}, {}});
+int first_read(const std::string& root, const std::string& state = {}) {
+    goby::Dos dos(goby::DosSetup{{{'C', root}}, root, {}, {}, state});
     return scan(dos);
 }
 
@@ -66,6 +67,23 @@ int main(int argc, char** argv) {
         for (auto _ : state) benchmark::DoNotOptimize(first_read(long_root));
         state.counters["files"] = first_read(long_root);
     })->Unit(benchmark::kMillisecond);
+    // The state directory beside the tree, on the same file system.
+    const std::string state_root = long_root + "/.state";
+    const std::string store = state_root + "/goby";
+    benchmark::RegisterBenchmark("first_run_100k_long_names_writes_store", [&](benchmark::State&
+                                                                                   state) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            goby::remove_host_tree(store);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(first_read(long_root, state_root));
+        }
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("next_run_100k_long_names_reads_store", [&](benchmark::State&
+                                                                                 state) {
+        first_read(long_root, state_root);
+        for (auto _ : state) benchmark::DoNotOptimize(first_read(long_root, state_root));
+    })->Unit(benchmark::kMillisecond);
     goby::Dos& long_dos = long_tree.scratch.dos();
     benchmark::RegisterBenchmark("find_next_over_100k_long_names", [&](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(scan(long_dos));
@@ -79,6 +97,14 @@ int main(int argc, char** argv) {
     std::printf("find first/next: %.1f ms, find(1): %.1f ms, ratio %.2f (goal <= 1.5)\n",
                 ours * 1000, find * 1000, ours / find);
     const double first = goby::bench::median_seconds([&] { first_read(long_root); }, 7);
+    const double writing = goby::bench::median_seconds(
+        [&] {
+            goby::remove_host_tree(store);
+            first_read(long_root, state_root);
+        },
+        7);
+    const double reading =
+        goby::bench::median_seconds([&] { first_read(long_root, state_root); }, 7);
     const double again = goby::bench::median_seconds([&] { scan(long_dos); }, 7);
     const double long_find =
         goby::bench::median_seconds([&] { std::system(long_command.c_str()); }, 7);
@@ -86,5 +112,9 @@ int main(int argc, char** argv) {
         "long names: first read %.1f ms, again %.1f ms, find(1): %.1f ms, ratios %.2f and %.2f "
         "(goal <= 1.5 again)\n",
         first * 1000, again * 1000, long_find * 1000, first / long_find, again / long_find);
+    std::printf(
+        "long names with the alias store: first run (writes it) %.1f ms, next run (reads it) "
+        "%.1f ms; ratios to find(1) %.2f and %.2f\n",
+        writing * 1000, reading * 1000, writing / long_find, reading / long_find);
     return 0;
 }

@@ -52,8 +52,8 @@ struct SearchState {
 struct SearchRec {
     std::string name;  // DOS name, upper case
     std::uint8_t attr = 0;
-    std::int64_t size = 0;  // bytes, whole: totals add them up
-    bool linked = false;    // reached through a symbolic link
+    std::int64_t size = 0;   // bytes, whole: totals add them up
+    bool linked = false;     // reached through a symbolic link
     std::uint32_t time = 0;  // packed DOS date (high word) and time (low word), local time
     SearchState search;
 };

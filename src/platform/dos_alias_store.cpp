@@ -10,10 +10,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
-
-#include "platform/dos_names.h"
 
 namespace goby {
 namespace {
@@ -61,10 +58,10 @@ std::optional<std::string> unescaped(std::string_view text) {
     return out;
 }
 
-// A ~N alias as the table hands them out; anything else is not ours.
-bool is_tailed_alias(std::string_view alias) {
-    return alias.find('~') != std::string_view::npos &&
-           dos_names::normalise_component(alias) == alias;
+// Shaped as a ~N alias; the table checks that a tail could have given it.
+bool looks_tailed(std::string_view alias) {
+    return !alias.empty() && alias.size() <= 12 && alias.find('~') != std::string_view::npos &&
+           alias.find(' ') == std::string_view::npos;
 }
 
 bool valid_host_name(std::string_view name) {
@@ -98,26 +95,32 @@ std::optional<std::string_view> next_line(std::string_view text, std::size_t& po
 
 // The aliases a store file holds, or none when anything in it is amiss: a store that
 // was damaged must not hand out a name.
-std::optional<HeldAliases> parse_store(std::string_view text, const std::string& host_dir) {
+std::optional<StoredAliases> parse_store(std::string_view text, const std::string& host_dir) {
     std::size_t pos = 0;
     if (next_line(text, pos) != header) return std::nullopt;
     const auto dir_line = next_line(text, pos);
     if (!dir_line || unescaped(*dir_line) != host_dir) return std::nullopt;
-    HeldAliases aliases;
-    std::unordered_set<std::string> given;
+    StoredAliases aliases;
     while (const auto line = next_line(text, pos)) {
         if (line->starts_with("end ")) {
             if (pos != text.size() || line->substr(4) != std::to_string(aliases.size()))
                 return std::nullopt;
+            // Written in host name order, each name and each alias once.
+            std::vector<std::string_view> given;
+            given.reserve(aliases.size());
+            for (const auto& entry : aliases) given.emplace_back(entry.second);
+            std::sort(given.begin(), given.end());
+            if (std::adjacent_find(given.begin(), given.end()) != given.end()) return std::nullopt;
             return aliases;
         }
         const auto blank = line->find(' ');
         if (blank == std::string_view::npos) return std::nullopt;
-        std::string alias(line->substr(0, blank));
+        const std::string_view alias = line->substr(0, blank);
         auto name = unescaped(line->substr(blank + 1));
-        if (!name || !valid_host_name(*name) || !is_tailed_alias(alias) ||
-            !given.insert(alias).second || !aliases.emplace(std::move(*name), alias).second)
+        if (!name || !valid_host_name(*name) || !looks_tailed(alias) ||
+            (!aliases.empty() && aliases.back().first >= *name))
             return std::nullopt;
+        aliases.emplace_back(std::move(*name), alias);
     }
     return std::nullopt;  // cut short: no end line
 }
@@ -152,25 +155,23 @@ std::string AliasStore::file_of(const std::string& host_dir) const {
     return directory_ + name;
 }
 
-HeldAliases AliasStore::read(const std::string& host_dir) const {
+StoredAliases AliasStore::read(const std::string& host_dir) const {
     if (!keeps()) return {};
-    return parse_store(file_text(file_of(host_dir)), host_dir).value_or(HeldAliases{});
+    return parse_store(file_text(file_of(host_dir)), host_dir).value_or(StoredAliases{});
 }
 
-void AliasStore::write(const std::string& host_dir, const HeldAliases& aliases) {
+void AliasStore::write(const std::string& host_dir, const AliasList& aliases) {
     if (!keeps()) return;
     const std::string path = file_of(host_dir);
     if (aliases.empty()) {
         unlink(path.c_str());
         return;
     }
-    std::vector<std::pair<std::string_view, std::string_view>> sorted(aliases.begin(),
-                                                                      aliases.end());
-    std::sort(sorted.begin(), sorted.end());
     std::string text;
     text.reserve(64 + host_dir.size() + aliases.size() * 40);
     text.append(header).append("\n").append(escaped(host_dir)).append("\n");
-    for (const auto& [name, alias] : sorted) text.append(alias).append(" ").append(escaped(name)) += '\n';
+    for (const auto& [name, alias] : aliases)
+        text.append(alias).append(" ").append(escaped(name)) += '\n';
     text.append("end ").append(std::to_string(aliases.size())).append("\n");
     if (!make_directories(directory_)) return;
     save_host_file(path, text, steps_, counter_);

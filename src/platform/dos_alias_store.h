@@ -1,14 +1,17 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dos_save.h"
 
 namespace goby {
 
-// Host name to ~N alias, for the files of one directory.
-using HeldAliases = std::unordered_map<std::string, std::string>;
+// Host name and ~N alias of the files of one directory, by host name.
+using StoredAliases = std::vector<std::pair<std::string, std::string>>;
+using AliasList = std::vector<std::pair<std::string_view, std::string_view>>;
 
 // The ~N aliases of host directories kept from one run to the next, so that a name
 // saved in a list today means the same file tomorrow: one small file per host
@@ -20,10 +23,11 @@ class AliasStore {
 
     bool keeps() const { return !directory_.empty(); }
     // What is kept for host_dir; nothing when its file is missing, unreadable or damaged.
-    HeldAliases read(const std::string& host_dir) const;
-    // Replaces what is kept for host_dir; nothing to keep removes its file. A store
-    // that cannot be written is passed over: it only costs the next run fresh aliases.
-    void write(const std::string& host_dir, const HeldAliases& aliases);
+    StoredAliases read(const std::string& host_dir) const;
+    // Replaces what is kept for host_dir (aliases in host name order); nothing to keep
+    // removes its file. A store that cannot be written is passed over: it only costs
+    // the next run fresh aliases.
+    void write(const std::string& host_dir, const AliasList& aliases);
     // The file that keeps host_dir's aliases.
     std::string file_of(const std::string& host_dir) const;
 

@@ -74,21 +74,24 @@ int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st,
     built_ = true;
     std::sort(names.begin(), names.end(),
               [](const Listed& a, const Listed& b) { return a.name < b.name; });
-    // The store is read only where some name needs a ~N alias.
+    // The store is read once in a run, and only where some name needs a ~N alias.
+    std::optional<StoredAliases> stored;
     const auto read_store = [&] {
-        stored_ = store.read(host_dir);
+        stored = store.read(host_dir);
         store_read_ = true;
     };
     if (!store_read_ && store.keeps() &&
         std::any_of(names.begin(), names.end(),
                     [](const Listed& n) { return !dos_names::is_plain_name(n.name); }))
         read_store();
-    Assignment assignment = assign(names, stored_);
+    Assignment assignment = assign(names, stored.value_or(StoredAliases{}));
     if (!store_read_ && store.keeps() && assignment.any_tailed) {
         read_store();
-        assignment = assign(names, stored_);
+        assignment = assign(names, *stored);
     }
-    keep(names, assignment, host_dir, store);
+    if (store_read_) update_store(names, assignment, stored ? &*stored : nullptr, host_dir, store);
+    remember_departed(names, assignment);
+    keep(names, assignment);
     return 0;
 }
 
@@ -141,8 +144,9 @@ bool could_be_tail_of(std::string_view alias, std::string_view host_name, bool p
 
 }  // namespace
 
+// Called while entries_ still holds the last listing.
 DirectoryTable::Assignment DirectoryTable::assign(const std::vector<Listed>& names,
-                                                  const HeldAliases& stored) const {
+                                                  const StoredAliases& stored) const {
     Assignment out;
     out.alias.resize(names.size());
     out.tailed.assign(names.size(), false);
@@ -163,16 +167,21 @@ DirectoryTable::Assignment DirectoryTable::assign(const std::vector<Listed>& nam
             give(i, n.name, false);
     }
     // ~N aliases stay with their files: those given in this run, then the store's.
+    // Names and store are both in host name order, so the store is walked alongside.
+    auto kept = stored.begin();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (out.alias[i]) continue;
         const Listed& n = names[i];
         const std::string* held = nullptr;
-        if (const auto run = tailed_.find(n.name); run != tailed_.end()) {
-            held = &run->second;
-        } else if (const auto kept = stored.find(n.name);
-                   kept != stored.end() && !given_.contains(kept->second) &&
-                   could_be_tail_of(kept->second, n.name, n.program)) {
-            held = &kept->second;
+        if (const DirEntry* listed = find_host_name(n.name); listed != nullptr && listed->tailed) {
+            held = &listed->alias;
+        } else if (const auto gone = departed_.find(n.name); gone != departed_.end()) {
+            held = &gone->second;
+        } else {
+            while (kept != stored.end() && kept->first < n.name) ++kept;
+            if (kept != stored.end() && kept->first == n.name && !reserved(kept->second) &&
+                could_be_tail_of(kept->second, n.name, n.program))
+                held = &kept->second;
         }
         if (held != nullptr && !taken.contains(*held)) give(i, *held, true);
     }
@@ -197,7 +206,7 @@ DirectoryTable::Assignment DirectoryTable::assign(const std::vector<Listed>& nam
             tail = std::max(tail, first);
             for (; tail <= last && !out.alias[i]; ++tail) {
                 std::string candidate = dos_names::tailed_alias(basis, tail);
-                if (!taken.contains(candidate) && !given_.contains(candidate))
+                if (!taken.contains(candidate) && !reserved(candidate))
                     give(i, std::move(candidate), true);
             }
         }
@@ -206,29 +215,65 @@ DirectoryTable::Assignment DirectoryTable::assign(const std::vector<Listed>& nam
     return out;
 }
 
-void DirectoryTable::keep(std::vector<Listed>& names, Assignment& assignment,
-                          const std::string& host_dir, AliasStore& store) {
-    HeldAliases present;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!assignment.alias[i]) continue;
-        if (!assignment.tailed[i]) {
-            tailed_.erase(names[i].name);
-            continue;
-        }
-        tailed_[names[i].name] = *assignment.alias[i];
-        given_.insert(*assignment.alias[i]);
-        if (store_read_) present.emplace(names[i].name, *assignment.alias[i]);
-    }
-    if (store_read_ && present != stored_) {
-        store.write(host_dir, present);
-        stored_ = std::move(present);
-    }
+// A ~N alias given in this run to a file listed last time or gone since.
+bool DirectoryTable::reserved(const std::string& alias) const {
+    const DirEntry* listed = find_alias(alias);
+    return (listed != nullptr && listed->tailed) || departed_aliases_.contains(alias);
+}
 
+// Files listed last time with a ~N alias that are gone keep it for the run, should
+// they come back; those that came back hold theirs in the listing again.
+void DirectoryTable::remember_departed(const std::vector<Listed>& names,
+                                       const Assignment& assignment) {
+    const std::vector<DirEntry>& previous = entries();
+    auto present = names.begin();
+    for (const std::uint32_t index : by_host_) {
+        const DirEntry& entry = previous[index];
+        while (present != names.end() && present->name < entry.host_name) ++present;
+        const bool gone = present == names.end() || present->name != entry.host_name ||
+                          !assignment.alias[static_cast<std::size_t>(present - names.begin())];
+        if (entry.tailed && gone) {
+            departed_.emplace(entry.host_name, entry.alias);
+            departed_aliases_.insert(entry.alias);
+        }
+    }
+    if (departed_.empty()) return;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto back = departed_.find(names[i].name);
+        if (back == departed_.end() || !assignment.alias[i]) continue;
+        departed_aliases_.erase(back->second);
+        departed_.erase(back);
+    }
+}
+
+// The store is written only when what it holds differs from the ~N aliases of the
+// files present: the last listing's, or what was just read from it.
+void DirectoryTable::update_store(const std::vector<Listed>& names, const Assignment& assignment,
+                                  const StoredAliases* just_read, const std::string& host_dir,
+                                  AliasStore& store) const {
+    AliasList present;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (assignment.tailed[i]) present.emplace_back(names[i].name, *assignment.alias[i]);
+    }
+    AliasList held;
+    if (just_read != nullptr) {
+        held.assign(just_read->begin(), just_read->end());
+    } else {
+        for (const std::uint32_t index : by_host_) {
+            const DirEntry& entry = entries()[index];
+            if (entry.tailed) held.emplace_back(entry.host_name, entry.alias);
+        }
+    }
+    if (present != held) store.write(host_dir, present);
+}
+
+void DirectoryTable::keep(std::vector<Listed>& names, Assignment& assignment) {
     std::vector<DirEntry> entries;
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (assignment.alias[i])
-            entries.push_back(DirEntry{std::move(names[i].name), std::move(*assignment.alias[i])});
+            entries.push_back(DirEntry{std::move(names[i].name), std::move(*assignment.alias[i]),
+                                       assignment.tailed[i]});
     }
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.alias < b.alias; });
@@ -248,7 +293,7 @@ std::string DirectoryTable::alias_for_new(std::string_view host_name) const {
     const dos_names::Basis basis = dos_names::make_basis(host_name);
     for (int n = 1; n <= dos_names::max_tail; ++n) {
         std::string candidate = dos_names::tailed_alias(basis, n);
-        if (find_alias(candidate) == nullptr && !given_.contains(candidate)) return candidate;
+        if (find_alias(candidate) == nullptr && !reserved(candidate)) return candidate;
     }
     return {};
 }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +19,7 @@ namespace goby {
 struct DirEntry {
     std::string host_name;
     std::string alias;
+    bool tailed = false;  // a ~N alias, not the name itself
 };
 
 // The DOS names of one host directory. Aliases are handed out in an order that does not
@@ -59,9 +60,13 @@ class DirectoryTable {
         bool any_tailed = false;
     };
     std::vector<Listed> read_names(const std::string& host_dir, int& error);
-    Assignment assign(const std::vector<Listed>& names, const HeldAliases& stored) const;
-    void keep(std::vector<Listed>& names, Assignment& assignment, const std::string& host_dir,
-              AliasStore& store);
+    Assignment assign(const std::vector<Listed>& names, const StoredAliases& stored) const;
+    bool reserved(const std::string& alias) const;
+    void remember_departed(const std::vector<Listed>& names, const Assignment& assignment);
+    void update_store(const std::vector<Listed>& names, const Assignment& assignment,
+                      const StoredAliases* just_read, const std::string& host_dir,
+                      AliasStore& store) const;
+    void keep(std::vector<Listed>& names, Assignment& assignment);
 
     Stamp stamp_;
     bool built_ = false;
@@ -70,13 +75,12 @@ class DirectoryTable {
     std::shared_ptr<const std::vector<DirEntry>> entries_ =
         std::make_shared<const std::vector<DirEntry>>();
     std::vector<std::uint32_t> by_host_;  // indexes into entries_, sorted by host name
-    // Host name to ~N alias of every file given one in this run, present or gone, and
-    // every ~N alias given: none goes to another file while the run lasts.
-    HeldAliases tailed_;
-    std::unordered_set<std::string> given_;
-    // What the store holds for this directory, once it was read in this run.
+    // Host name to ~N alias of the files given one in this run that are gone since.
+    // With the present files' own, no ~N alias goes to another file while the run lasts.
+    std::unordered_map<std::string, std::string> departed_;
+    std::unordered_set<std::string> departed_aliases_;
+    // Once read in this run, the store holds what the table holds.
     bool store_read_ = false;
-    HeldAliases stored_;
 };
 
 // Identity of a host object, for loop and pseudo-filesystem checks.

@@ -113,9 +113,9 @@ Dos::Dos(DosSetup setup)
       environment_(std::move(setup.environment)),
       pseudo_roots_(PseudoRoots::of_host()),
       save_steps_(std::move(setup.save_steps)),
-      alias_store_(setup.state_directory.empty() ? std::string()
-                                                 : normal_host_path(setup.state_directory) +
-                                                       "/goby/aliases",
+      alias_store_(setup.state_directory.empty()
+                       ? std::string()
+                       : normal_host_path(setup.state_directory) + "/goby/aliases",
                    save_steps_) {
     for (const auto& [letter, root] : setup.drives) {
         const int index = dos_names::to_upper_ascii(letter) - 'A';
@@ -123,8 +123,9 @@ Dos::Dos(DosSetup setup)
             drives_[static_cast<std::size_t>(index)].root = normal_host_path(root);
     }
     struct stat st {};
-    start_directory_exists_ = setup.start_directory.empty() ||
-                              (stat(setup.start_directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    start_directory_exists_ =
+        setup.start_directory.empty() ||
+        (stat(setup.start_directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     place_start_directory(setup.start_directory);
 }
 

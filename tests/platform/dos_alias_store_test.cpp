@@ -96,8 +96,8 @@ TEST(AliasStore, ADamagedStoreGivesFreshAliasesAndIsRewritten) {
                            {"long name a.txt", "C:\\LONGNA~2.TXT"},
                            {"long name b.txt", "C:\\LONGNA~3.TXT"},
                            {"readme.txt", "C:\\README.TXT"}};
-    const std::vector<std::string> names = {"long name 0.txt", "long name a.txt",
-                                            "long name b.txt", "readme.txt"};
+    const std::vector<std::string> names = {"long name 0.txt", "long name a.txt", "long name b.txt",
+                                            "readme.txt"};
     const std::string file = state.store_file(tree.root());
     const std::string head = "GOBY aliases 1\n" + tree.root() + "\n";
     const std::string a_first = "LONGNA~1.TXT long name a.txt\n";
@@ -115,6 +115,7 @@ TEST(AliasStore, ADamagedStoreGivesFreshAliasesAndIsRewritten) {
         {"bytes after the end", head + a_first + "end 1\nLONGNA~5.TXT long name b.txt\n"},
         {"one alias twice", head + a_first + "LONGNA~1.TXT long name b.txt\nend 2\n"},
         {"one name twice", head + a_first + "LONGNA~7.TXT long name a.txt\nend 2\n"},
+        {"out of order", head + "LONGNA~2.TXT long name b.txt\n" + a_first + "end 2\n"},
         {"a line without a name", head + "LONGNA~1.TXT\nend 1\n"},
         {"a bad escape", head + "LONGNA~1.TXT long%2 name a.txt\nend 1\n"},
         {"a plain name for an alias", head + "README.TXT long name a.txt\nend 1\n"},
@@ -127,7 +128,7 @@ TEST(AliasStore, ADamagedStoreGivesFreshAliasesAndIsRewritten) {
         EXPECT_TRUE(rewritten.ends_with("end 3\n")) << c.what;
     }
     // A store entry no tail could have given that name is passed over; the rest hold.
-    write_text(file, head + "LONGNA~1.TXT long name b.txt\nREADME~1.TXT long name a.txt\nend 2\n");
+    write_text(file, head + "README~1.TXT long name a.txt\nLONGNA~1.TXT long name b.txt\nend 2\n");
     EXPECT_EQ(run(tree, state.path, names).at("long name b.txt"), "C:\\LONGNA~1.TXT");
     EXPECT_EQ(run(tree, state.path, names).at("long name a.txt"), "C:\\LONGNA~3.TXT");
     // A store that cannot be read or written costs nothing but the aliases' memory.

@@ -194,11 +194,12 @@ TEST(DosFiles, ASafeSaveSyncsBeforeItRenames) {
     EXPECT_EQ(tree.read("goby.exl"), "*.TMP\r\n");
 
     // A failed sync renames nothing.
-    DosTree failing({}, {}, SaveSteps{[](int) {
-                                          errno = EIO;
-                                          return -1;
-                                      },
-                                      watched.rename});
+    DosTree failing({}, {},
+                    SaveSteps{[](int) {
+                                  errno = EIO;
+                                  return -1;
+                              },
+                              watched.rename});
     failing.file("goby.exl", "*.BAK\r\n");
     ASSERT_TRUE(failing.dos().create("GOBY.EXL", file, true).ok());
     failing.dos().write_line(file, "*.TMP");

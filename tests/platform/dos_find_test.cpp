@@ -143,8 +143,8 @@ TEST(DosFind, SizesAreWholeAndDatesPackedAndClamped) {
         const char* name;
         std::int64_t size;
     };
-    for (const SizeCase& c : {SizeCase{"BIG.DAT", 5ll << 30}, SizeCase{"FIVE.TXT", 5},
-                              SizeCase{"SUB", 0}}) {
+    for (const SizeCase& c :
+         {SizeCase{"BIG.DAT", 5ll << 30}, SizeCase{"FIVE.TXT", 5}, SizeCase{"SUB", 0}}) {
         ASSERT_EQ(tree.dos().find_first(c.name, attr_directory, rec), dos_ok) << c.name;
         EXPECT_EQ(rec.size, c.size) << c.name;
     }
@@ -284,8 +284,8 @@ TEST(DosDrives, AStartDirectoryThatIsGoneIsReportedAndGivesNoDrive) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    EXPECT_FALSE(Dos(DosSetup{{{'C', tree.root()}}, tree.path("gone"), {}, {}})
-                     .start_directory_exists());
+    EXPECT_FALSE(
+        Dos(DosSetup{{{'C', tree.root()}}, tree.path("gone"), {}, {}}).start_directory_exists());
     EXPECT_TRUE(Dos(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}}).start_directory_exists());
 }
 

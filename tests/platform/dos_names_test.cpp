@@ -118,10 +118,12 @@ TEST(DosNames, ANameCreatedUnderADosNameOpensUnderIt) {
     };
     const std::vector<Case> cases = {
         {{"goby.mrk"}, {"goby.mrk"}, "C:\\GOBY.MRK", "GOBY.MRK", "GOBY.MRK"},
-        {{"readme.txt", "README.TXT"}, {"README.TXT"}, "C:\\README.TXT", "README.TXT",
+        {{"readme.txt", "README.TXT"},
+         {"README.TXT"},
+         "C:\\README.TXT",
+         "README.TXT",
          "README.TXT"},
-        {{"long name.txt"}, {"long name.txt"}, "C:\\LONGNA~1.TXT", "LONGNA~1.TXT",
-         "LONGNA~1.TXT"},
+        {{"long name.txt"}, {"long name.txt"}, "C:\\LONGNA~1.TXT", "LONGNA~1.TXT", "LONGNA~1.TXT"},
         {{}, {}, "C:\\LONGFILENAME.TEXT", "LONGFILE.TEX", "LONGFILE.TEX"},
     };
     for (const bool safely : {false, true}) {
@@ -157,8 +159,8 @@ TEST(DosNames, ExecutableFilesWithoutADotShowAsPrograms) {
     tree.file("none", "#!/bin/sh\n", 0666);
     tree.dir("bin");
     EXPECT_EQ(tree.names("*.*"),
-              (std::vector<std::string>{"7Z-EXT~1.EXE", "ARC.EXE", "BIN", "GRP.EXE", "NONE", "NOTES",
-                                        "OTH.EXE", "OWN.EXE", "RUN.SH"}));
+              (std::vector<std::string>{"7Z-EXT~1.EXE", "ARC.EXE", "BIN", "GRP.EXE", "NONE",
+                                        "NOTES", "OTH.EXE", "OWN.EXE", "RUN.SH"}));
 }
 
 // COM1..COM9 and LPT1..LPT9 are devices and get a tail; COM0, LPT0 and COM10 are names.
@@ -167,10 +169,10 @@ TEST(DosNames, DeviceNamesAtBothEndsOfTheirRange) {
         const char* host;
         const char* dos;
     };
-    for (const Case& c : {Case{"com0", "C:\\COM0"}, Case{"com1", "C:\\COM1~1"},
-                          Case{"com9.txt", "C:\\COM9~1.TXT"}, Case{"com10", "C:\\COM10"},
-                          Case{"lpt0", "C:\\LPT0"}, Case{"LPT1", "C:\\LPT1~1"},
-                          Case{"lpt9", "C:\\LPT9~1"}, Case{"lpt", "C:\\LPT"}}) {
+    for (const Case& c :
+         {Case{"com0", "C:\\COM0"}, Case{"com1", "C:\\COM1~1"}, Case{"com9.txt", "C:\\COM9~1.TXT"},
+          Case{"com10", "C:\\COM10"}, Case{"lpt0", "C:\\LPT0"}, Case{"LPT1", "C:\\LPT1~1"},
+          Case{"lpt9", "C:\\LPT9~1"}, Case{"lpt", "C:\\LPT"}}) {
         EXPECT_EQ(aliases_of({c.host}).at(c.host), c.dos) << c.host;
     }
 }

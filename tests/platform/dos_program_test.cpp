@@ -74,12 +74,12 @@ TEST(DosProgram, RunsInTheDosCurrentDirectoryWithRelativeNamesKeptRelative) {
               0755);
     Dos dos(DosSetup{{{'C', tree.root()}}, tree.path("work/sub"), {}, {}});
     ASSERT_EQ(dos.current_directory(), "C:\\WORK\\SUB");
-    ASSERT_EQ(dos.exec("C:\\REC.EXE", "..\\FILE.TXT HERE.TXT ..\\..\\REC.EXE .\\HERE.TXT ..\\NEW.TXT"),
-              dos_ok);
+    ASSERT_EQ(
+        dos.exec("C:\\REC.EXE", "..\\FILE.TXT HERE.TXT ..\\..\\REC.EXE .\\HERE.TXT ..\\NEW.TXT"),
+        dos_ok);
     EXPECT_EQ(tree.read("pwd.out"), tree.path("work/sub") + "\n");
-    EXPECT_EQ(tree.read("args.out"),
-              tree.path("work/file.txt") + "\nhere.txt\n" + tree.path("rec") +
-                  "\nhere.txt\n..\\NEW.TXT\n");
+    EXPECT_EQ(tree.read("args.out"), tree.path("work/file.txt") + "\nhere.txt\n" +
+                                         tree.path("rec") + "\nhere.txt\n..\\NEW.TXT\n");
 }
 
 TEST(DosProgram, PathConversionCanBeTurnedOff) {
@@ -110,25 +110,17 @@ TEST(DosEnvironment, NamesMatchWithoutCaseAndPathsShowInDosForm) {
     tree.dir("opt/My Tools/bin");
     tree.file("README.TXT");
     const std::string root = tree.root();
-    Dos dos(DosSetup{{{'C', root}, {'Z', "/"}},
-                     root,
-                     {"GOBY.CFG"},
-                     {"PATH=" + root + "/usr/bin::" + root + "/opt/My Tools/bin:relative/bin:" +
-                          root + "/no such/dir",
-                      "http_proxy=low",
-                      "HTTP_PROXY=up",
-                      "gbxl=C:\\X.EXL",
-                      "SHELL=" + root + "/usr/bin/vim",
-                      "GBOUT=" + root + "/out",
-                      "GBXL2=" + root + "/lists/x.exl",
-                      "EDIT=" + root + "/usr/bin/vim",
-                      "TEMP=/nonexistent/tmp",
-                      "HOME=" + root,
-                      "OTHER=" + root + "/readme.txt",
-                      "LIBS=" + root + "/usr/lib::" + root + "/opt/My Tools",
-                      "EDITOR=" + root + "/usr/bin/vim -f",
-                      "URL=http://h/p",
-                      "WORDS=some/relative/path"}});
+    Dos dos(DosSetup{
+        {{'C', root}, {'Z', "/"}},
+        root,
+        {"GOBY.CFG"},
+        {"PATH=" + root + "/usr/bin::" + root + "/opt/My Tools/bin:relative/bin:" + root +
+             "/no such/dir",
+         "http_proxy=low", "HTTP_PROXY=up", "gbxl=C:\\X.EXL", "SHELL=" + root + "/usr/bin/vim",
+         "GBOUT=" + root + "/out", "GBXL2=" + root + "/lists/x.exl",
+         "EDIT=" + root + "/usr/bin/vim", "TEMP=/nonexistent/tmp", "HOME=" + root,
+         "OTHER=" + root + "/readme.txt", "LIBS=" + root + "/usr/lib::" + root + "/opt/My Tools",
+         "EDITOR=" + root + "/usr/bin/vim -f", "URL=http://h/p", "WORDS=some/relative/path"}});
     struct Case {
         const char* name;
         std::optional<std::string> value;

@@ -1,7 +1,6 @@
 #include "structures/drive_structure.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
