@@ -173,7 +173,12 @@ void AliasStore::write(const std::string& host_dir, const AliasList& aliases) {
     for (const auto& [name, alias] : aliases)
         text.append(alias).append(" ").append(escaped(name)) += '\n';
     text.append("end ").append(std::to_string(aliases.size())).append("\n");
-    if (!make_directories(directory_)) return;
+    // Once a run is enough, and saves a scan thousands of system calls.
+    if (!ready_) {
+        if (!make_directories(directory_)) return;
+        remove_stale_temporaries(directory_);
+        ready_ = true;
+    }
     save_host_file(path, text, steps_, counter_);
 }
 

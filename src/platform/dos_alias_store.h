@@ -35,6 +35,7 @@ class AliasStore {
     std::string directory_;
     SaveSteps steps_;
     unsigned counter_ = 0;
+    bool ready_ = false;  // the directory made and what killed runs left removed
 };
 
 }  // namespace goby

@@ -98,6 +98,7 @@ DosResult Dos::create(std::string_view name, DosFile& file, bool replace_safely)
         return {};
     }
     std::string temp;
+    remove_stale_temporaries(parent_of(target));
     const int fd = create_temporary(parent_of(target), temp_counter_, temp);
     if (fd < 0) return errno_result(errno);
     if (exists) fchmod(fd, old.st_mode & 07777);

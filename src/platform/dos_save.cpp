@@ -41,6 +41,8 @@ bool process_gone(pid_t pid) {
     return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+}  // namespace
+
 // A save killed between its temporary's creation and the rename left the temporary;
 // its process being gone, nobody else will remove it.
 void remove_stale_temporaries(const std::string& host_dir) {
@@ -54,8 +56,6 @@ void remove_stale_temporaries(const std::string& host_dir) {
     }
 }
 
-}  // namespace
-
 SaveSteps SaveSteps::of_host() {
     return SaveSteps{[](int fd) { return ::fsync(fd); },
                      [](const char* from, const char* to) { return ::rename(from, to); }};
@@ -66,7 +66,6 @@ bool is_own_temporary(std::string_view host_name) {
 }
 
 int create_temporary(const std::string& host_dir, unsigned& counter, std::string& temp_path) {
-    remove_stale_temporaries(host_dir);
     const std::string stem = host_dir + (host_dir.ends_with('/') ? "" : "/") +
                              std::string(temporary_prefix) + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -92,6 +91,7 @@ int save_host_file(const std::string& host_path, std::string_view content, const
                    unsigned& counter) {
     const auto slash = host_path.rfind('/');
     const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
+    const bool replacing = access(host_path.c_str(), F_OK) == 0;
     std::string temp;
     const int fd = create_temporary(dir, counter, temp);
     if (fd < 0) return errno;
@@ -106,7 +106,9 @@ int save_host_file(const std::string& host_path, std::string_view content, const
         }
         content.remove_prefix(static_cast<std::size_t>(put));
     }
-    return commit_temporary(fd, temp, host_path, steps);
+    if (replacing) return commit_temporary(fd, temp, host_path, steps);
+    const SaveSteps no_sync{[](int) { return 0; }, steps.rename};
+    return commit_temporary(fd, temp, host_path, no_sync);
 }
 
 }  // namespace goby
