@@ -84,7 +84,8 @@ int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st,
         std::any_of(names.begin(), names.end(),
                     [](const Listed& n) { return !dos_names::is_plain_name(n.name); }))
         read_store();
-    Assignment assignment = assign(names, stored.value_or(StoredAliases{}));
+    const StoredAliases none;
+    Assignment assignment = assign(names, stored ? *stored : none);
     if (!store_read_ && store.keeps() && assignment.any_tailed) {
         read_store();
         assignment = assign(names, *stored);
