@@ -55,6 +55,7 @@ public:
 
     bool key_waiting() override;
     KeyPress read_key() override;
+    bool key_ready() override { return !keys_.empty(); }
     void show_now() override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;

@@ -68,6 +68,8 @@ public:
     // do not spin; read_key waits until a key arrives.
     virtual bool key_waiting() = 0;
     virtual KeyPress read_key() = 0;
+    // Whether a key waits, without waiting at all: for long work that Esc may end.
+    virtual bool key_ready() = 0;
 
     // Puts the screen on the display at once. Output is otherwise shown only when the
     // program waits; a progress text before long work must not wait for that.
