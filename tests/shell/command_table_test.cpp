@@ -37,7 +37,7 @@ for a in "$@"; do printf 'arg:%s\n' "$a" >> "$log"; done
 // C:\BIN the recorders, and is the whole PATH.
 class Session {
   public:
-    Session()
+    explicit Session(const std::vector<std::string>& more_files = {})
         : dos_(DosSetup{{{'C', scratch_.root()}},
                         "",
                         {},
@@ -49,6 +49,7 @@ class Session {
         write("LIST.MRK", "C:\\A.TXT\r\n");
         write("ARCH/ONE.ZIP", "");
         write("ARCH/TWO.ZIP", "");
+        for (const std::string& name : more_files) write(name, "");
         for (const char* program : {"BIN/pkzip", "BIN/pkunzip", "BIN/ed"}) {
             write(program, recorder);
             chmod(host(program).c_str(), 0755);
@@ -368,6 +369,82 @@ TEST(EveryCommand, F1ChosenFromItsListRunsNothingMore) {
     EXPECT_TRUE(restored(s)) << s.machine.screen_dump();
     EXPECT_EQ(s.machine.tones().back(), (Tone{1500, 15, 0}));
     EXPECT_TRUE(s.log().empty());
+}
+
+// A found name too long for the record's 30 characters.
+const std::string deep_archive = "ARCH/LONGNAME/DEEPER/ABCDEFGH.ZIP";
+const std::string deep_name = "C:\\ARCH\\LONGNAME\\DEEPER\\ABCDEFGH.ZIP";
+
+struct NameCase {
+    const char* what;
+    std::vector<KeyPress> keys;
+    std::string name;     // archive_name afterwards
+    std::string message;  // held in the message box on the way, if any
+};
+
+void check_name_cases(const std::vector<NameCase>& cases) {
+    for (const NameCase& c : cases) {
+        Session s({deep_archive});
+        s.keys(c.keys);
+        EXPECT_EQ(s.goby.settings.archive_name, c.name) << c.what;
+        EXPECT_TRUE(s.shows(5, archive_line + (c.name.empty() ? "None " : c.name))) << c.what;
+        EXPECT_TRUE(s.main_screen_but({5})) << c.what << "\n" << s.machine.screen_dump();
+        if (!c.message.empty()) {
+            EXPECT_TRUE(s.held(6, c.message)) << c.what;
+        }
+    }
+}
+
+TEST(LocatingKeys, AltF2StoresTheArchivePickedOrKeepsTheName) {
+    check_name_cases({
+        // The structure's last path comes first: the deep archive, then ONE and TWO.
+        {"too long for the record", {alt_f(2), enter}, "BACKUP.ZIP", "Name too long: " + deep_name},
+        {"Down, Enter", {alt_f(2), down, enter}, "C:\\ARCH\\ONE.ZIP", ""},
+        {"letters are ignored", {alt_f(2), ch('x'), down, down, enter}, "C:\\ARCH\\TWO.ZIP", ""},
+        {"Esc keeps the name", {alt_f(2), down, esc}, "BACKUP.ZIP", ""},
+        {"the structure is searched while switched off",
+         {alt_f(4), alt_f(2), down, enter},
+         "C:\\ARCH\\ONE.ZIP",
+         ""},
+    });
+}
+
+TEST(LocatingKeys, AltF2WithoutArchivesOfTheFormatChangesNothing) {
+    Session s;
+    s.goby.archiver_index = 4;  // ZOO: none in the tree
+    show_archive_line(s.goby);
+    const VideoMemory before = s.machine.video();
+    s.keys({alt_f(2)});
+    EXPECT_EQ(s.goby.settings.archive_name, "BACKUP.ZIP");
+    EXPECT_EQ(s.machine.video(), before);
+}
+
+TEST(LocatingKeys, AltF10StoresTheArchiveFoundOrKeepsTheName) {
+    std::vector<KeyPress> two = typed("two");
+    two.push_back(enter);
+    std::vector<KeyPress> missing = typed("missing");
+    missing.push_back(enter);
+    std::vector<KeyPress> deep = typed("abcdefgh");
+    deep.push_back(enter);
+    for (std::vector<KeyPress>* keys : {&two, &missing, &deep})
+        keys->insert(keys->begin(), alt_f(10));
+    check_name_cases({
+        {"a bare name found in the structure", two, "C:\\ARCH\\TWO.ZIP", ""},
+        {"Esc keeps the name", {alt_f(10), esc}, "BACKUP.ZIP", ""},
+        {"Enter alone clears it", {alt_f(10), enter}, "", ""},
+        {"nothing found", missing, "BACKUP.ZIP", "No files found with matching specs..."},
+        {"too long for the record", deep, "BACKUP.ZIP", "Name too long: " + deep_name},
+        // The name offered is looked up as it stands: BACKUP.ZIP is nowhere.
+        {"a cursor-pad key",
+         {alt_f(10), up},
+         "BACKUP.ZIP",
+         "No files found with matching specs..."},
+        {"Backspace edits the name offered",
+         {alt_f(10), backspace, backspace, backspace, backspace, backspace, backspace, backspace,
+          backspace, backspace, backspace, ch('o'), ch('n'), ch('e'), up},
+         "BACKUP.ZIP",
+         "No files found with matching specs..."},
+    });
 }
 
 }  // namespace
