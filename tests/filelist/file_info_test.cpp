@@ -106,7 +106,8 @@ TEST_F(InfoTest, ALongDirectoryStaysInsideTheFrameWithItsEndInView) {
     const std::string deep = "/DIRECTRY/SUBDIREC/LEVELTHR/LEVELFOU/LEVELFIV/LEVELSIX";
     std::filesystem::create_directories(root + deep);
     std::ofstream(root + deep + "/FILE.TXT") << "abc";
-    const std::string directory = "C:\\DIRECTRY\\SUBDIREC\\LEVELTHR\\LEVELFOU\\LEVELFIV\\LEVELSIX\\";
+    const std::string directory =
+        "C:\\DIRECTRY\\SUBDIREC\\LEVELTHR\\LEVELFOU\\LEVELFIV\\LEVELSIX\\";
     ASSERT_TRUE(read_directory(files, screen, directory));
     show_first_page(screen, files);
     files.bar_row = move_bar(screen, 0, 0, 1, 26, 8, 17, colour_yellow, colour_blue);

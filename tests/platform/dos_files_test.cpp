@@ -192,7 +192,8 @@ TEST(DosMemory, FreeMemoryIsTheHostsAvailableMemory) {
     if (key != "MemAvailable:") GTEST_SKIP() << "no MemAvailable on this host";
     DosTree tree;
     // The figure moves between two reads; it must be the same one, in bytes.
-    const double ratio = static_cast<double>(tree.dos().free_memory()) / static_cast<double>(kib * 1024);
+    const double ratio =
+        static_cast<double>(tree.dos().free_memory()) / static_cast<double>(kib * 1024);
     EXPECT_GT(ratio, 0.9);
     EXPECT_LT(ratio, 1.1);
 }
