@@ -151,6 +151,16 @@ std::vector<Row> rows() {
              return s.shows(2, "<F2>   Sort by name") && s.shows(8, "B.DAT") &&
                     s.main_screen_but({2, 8, 9, 10});
          }},
+        // The menu's F9 asks for the run, which goes as the main screen's F9.
+        {"F3", f(3),
+         [](const Session& s) {
+             return s.shows(2, "Current ZIP settings:") && s.shows(3, "BACKUP.ZIP");
+         },
+         {f(9), enter, enter},
+         [](const Session& s) {
+             return restored(s) &&
+                    s.log() == Lines{"run", "arg:-u", "arg:BACKUP.ZIP", "arg:@LUMA.MRK"};
+         }},
         // With the structures on, the directory is picked in the tree browser.
         {"F4",
          f(4),
