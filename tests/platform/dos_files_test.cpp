@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/dos_fixture.h"
 
@@ -256,6 +258,22 @@ TEST(DosFiles, CreatingOverAFifoWithoutAReaderDoesNotWait) {
     int status = 0;
     waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(DosMemory, FreeMemoryIsTheHostsAvailableMemory) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::int64_t kib = -1;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit && key != "MemAvailable:") {
+    }
+    if (key != "MemAvailable:") GTEST_SKIP() << "no MemAvailable on this host";
+    DosTree tree;
+    // The figure moves between two reads; it must be the same one, in bytes.
+    const double ratio =
+        static_cast<double>(tree.dos().free_memory()) / static_cast<double>(kib * 1024);
+    EXPECT_GT(ratio, 0.9);
+    EXPECT_LT(ratio, 1.1);
 }
 
 }  // namespace
