@@ -69,7 +69,6 @@ std::vector<std::string> list_lines(std::string_view text);
 struct Named {
     std::string path;  // absolute host path
     FileInfo info;
-    bool operator==(const Named&) const = default;
 };
 
 struct NameRules {

@@ -15,7 +15,6 @@ namespace goby {
 namespace {
 
 constexpr std::uint8_t frame_colour = 5;  // magenta
-constexpr int first_right_option = option_rows + 1;
 
 constexpr std::array<std::string_view, 4> key_hints = {
     "<F7> Load configuration", "<F8> Save configuration", "<F9> Execute arc instruction",
