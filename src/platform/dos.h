@@ -134,6 +134,9 @@ class Dos {
     // Starts a program by its DOS full name and waits for it; the start error as a
     // DOS code, 0 when it ran (whatever its exit status).
     int exec(std::string_view program, std::string_view parameter_line);
+    // The exit status of the program the last exec ran, 128 + the signal that ended
+    // it, as a shell gives it; 0 when the last exec started nothing.
+    int exit_status() const { return exit_status_; }
 
     // Host mapping. host_path gives where a DOS name is or would be created (its
     // directory must exist); dos_path gives the DOS name of a host path.
@@ -196,6 +199,7 @@ class Dos {
     std::vector<FileId> ancestors_of(const std::string& host_dir, FileId self) const;
     mutable std::unordered_map<std::string, FileId> directory_ids_;  // host path to identity
     unsigned temp_counter_ = 0;
+    int exit_status_ = 0;
 };
 
 }  // namespace goby
