@@ -97,6 +97,10 @@ struct DosSetup {
 std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view goby_drives,
                                                             std::string_view start_directory);
 
+// GOBY's data directory for the executable at that host path: share/goby beside it
+// in the build tree, PREFIX/share/goby for PREFIX/bin when installed.
+std::optional<std::string> data_directory_of(std::string_view executable);
+
 // The DOS view of the host: drive letters, "\", upper-case 8.3 names, attribute masks
 // and DOS error codes over POSIX. The process's working directory never changes;
 // relative DOS names are relative to the current directory of the current drive.
@@ -130,6 +134,10 @@ class Dos {
     // Environment and command line.
     std::optional<std::string> env(std::string_view name) const;  // PATH, COMSPEC in DOS form
     const std::vector<std::string>& params() const { return params_; }
+    // GOBY's own files (its documentation), given as a host path. data_directory gives
+    // it as a DOS path; empty when there is none or no drive shows it.
+    void set_data_directory(std::string host_path) { data_directory_ = std::move(host_path); }
+    std::string data_directory();
 
     // Starts a program by its DOS full name and waits for it; the start error as a
     // DOS code, 0 when it ran (whatever its exit status).
@@ -193,6 +201,7 @@ class Dos {
     int current_drive_ = 3;
     std::vector<std::string> params_;
     std::vector<std::string> environment_;
+    std::string data_directory_;  // host path
     // A cache as seen from outside, though the aliases it hands out are kept for the run.
     mutable std::unordered_map<std::string, DirectoryTable> tables_;
     PseudoRoots pseudo_roots_;

@@ -24,6 +24,9 @@ struct KeyPress {
     friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
+// What a read gives once the input has ended and no one is there to type: Esc.
+inline constexpr KeyPress end_of_input_key{1, 27};
+
 // The PC the system runs on: video memory, CRT-style text output, the keyboard,
 // the speaker and the clock. Text output is the same logic for every machine and
 // lives here; the implementations supply the terminal (or its test twin).
@@ -68,6 +71,9 @@ public:
     // do not spin; read_key waits until a key arrives.
     virtual bool key_waiting() = 0;
     virtual KeyPress read_key() = 0;
+    // Whether someone sees the output and answers at the keyboard: false under cron
+    // or in a pipe, where nothing should wait on a page.
+    virtual bool has_terminal() const = 0;
 
     // Puts the screen on the display at once. Output is otherwise shown only when the
     // program waits; a progress text before long work must not wait for that.

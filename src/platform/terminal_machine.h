@@ -24,6 +24,7 @@ public:
 
     bool key_waiting() override;
     KeyPress read_key() override;
+    bool has_terminal() const override;
     void show_now() override { flush(); }
     void tone_on(int frequency_hz) override;
     void tone_off() override {}

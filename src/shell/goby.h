@@ -17,7 +17,7 @@ namespace goby {
 
 // The shell's own globals.
 struct ShellState {
-    std::array<Text<20>, 3> cli_args{};
+    std::array<Text<255>, 3> cli_args{};  // whole: a cut name can name another file
     int param_count = 0;
     Text<255> comspec;
 };

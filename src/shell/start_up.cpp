@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
+#include "shell/documentation.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
@@ -39,6 +40,10 @@ void read_first_directory(Goby& goby) {
 
 }  // namespace
 
+void clear_console(Machine& machine) {
+    if (machine.has_terminal()) machine.clear_window();
+}
+
 void read_parameters(Goby& goby) {
     const std::vector<std::string>& params = goby.machine.dos().params();
     goby.shell.param_count = static_cast<int>(params.size());
@@ -53,7 +58,7 @@ int start_up(Goby& goby) {
     goby.shell.comspec = m.dos().env("COMSPEC").value_or("");
     goby.start_values = read_start_values(m.dos());
     m.tone_off();
-    m.clear_window();
+    clear_console(m);
     goby.shell.cli_args = {};
     s.last_key = 0;
     init_screen(s);
@@ -66,6 +71,11 @@ int start_up(Goby& goby) {
     read_parameters(goby);
     goby.lists.exclude_file_name =
         load_exclude_list(s, goby.lists.exclude_list, goby.current_path, true, "");
+    if (goby.shell.param_count == 1 && goby.shell.cli_args[0] == "?" &&
+        !show_documentation(goby)) {
+        finish(goby, false);
+        return 0;
+    }
 
     m.set_text_mode();
     m.set_text_attr(attr_normal);
