@@ -1,11 +1,12 @@
-# Thin wrapper over CMake: `make run`, `make test`, `make bench`.
+# Thin wrapper over CMake: `make run`, `make test`, `make bench`, `make install`.
 BUILD       ?= build
 CMAKE_FLAGS ?=
 ARGS        ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX      ?= /usr/local
 BUILD_DIR   := $(abspath $(BUILD))
 
-.PHONY: all build run test bench debug fuzz clean
+.PHONY: all build run test bench debug fuzz install clean
 
 all: build
 
@@ -35,6 +36,10 @@ debug:
 # libFuzzer targets in build-fuzz/ (clang, installed when missing); FUZZ_SECONDS each.
 fuzz:
 	tests/fuzz/run.sh
+
+# goby, its archiver programs, GOBY.DOC and the manual page under PREFIX (DESTDIR honoured).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)
