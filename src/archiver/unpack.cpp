@@ -44,7 +44,12 @@ std::string find_unpacker(ArchiverSession& session) {
     const SearchPlaces places = search_places(session.structures, dos, session.current_path);
     const std::string name = unpacker_name(session.archiver_index);
     if (name.find('.') != std::string::npos) {
-        return find_file(places, name, "", session.current_path);
+        const std::string own = find_own_program(dos, name);
+        return own.empty() ? find_file(places, name, "", session.current_path) : own;
+    }
+    for (const std::string_view extension : {".EXE", ".COM"}) {
+        const std::string own = find_own_program(dos, name + std::string(extension));
+        if (!own.empty()) return own;
     }
     std::string found = find_file(places, name, ".EXE", session.current_path);
     if (found.empty()) found = find_file(places, name, ".COM", session.current_path);

@@ -32,6 +32,16 @@ bool in_environment_mode(std::string_view editor_global) {
     return editor_global == environment_mode_editor;
 }
 
+std::string editor_program(const Dos& dos, std::string_view editor_global) {
+    if (in_environment_mode(editor_global)) {
+        return env_is_set(dos, "EDIT") ? env_value(dos, "EDIT") : std::string(editor_global);
+    }
+    if (is_env_reference(editor_global) && env_is_set(dos, editor_global)) {
+        return env_value(dos, editor_global);
+    }
+    return std::string(editor_global);
+}
+
 std::string resolve_setting(const Dos& dos, std::string_view editor_global,
                             std::string_view mode_variable, std::string_view setting) {
     if (in_environment_mode(editor_global) && env_is_set(dos, mode_variable)) {

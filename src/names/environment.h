@@ -18,6 +18,12 @@ std::string env_value(const Dos& dos, std::string_view name);
 inline constexpr std::string_view environment_mode_editor = "%ENV";
 bool in_environment_mode(std::string_view editor_global);
 
+// The program an editor setting names, for any setting but the command processor's:
+// in environment mode the program EDIT holds, for another "%" setting the program its
+// variable holds (each only when that is set), otherwise the setting itself. "%ENV"
+// never reads a variable named ENV, which on the host names the shell's start-up file.
+std::string editor_program(const Dos& dos, std::string_view editor_global);
+
 // What a setting with indirection stands for: in environment mode the value of its
 // own variable when that is set, otherwise the variable a "%" setting names when
 // that is set, otherwise the setting unchanged.

@@ -81,6 +81,11 @@ std::string find_program(const SearchPlaces& places, std::string_view name,
     return found;
 }
 
+std::string find_own_program(Dos& dos, std::string_view name) {
+    if (dos.current_directory(own_programs_drive).empty()) return "";
+    return search_file(dos, "Y:\\" + std::string(name), "", search_attribute);
+}
+
 std::string find_editor(Screen& screen, const SearchPlaces& places, std::string_view name) {
     const std::string editor = upper_case(name);
     if (editor.empty() || editor == "SHELL" || editor.starts_with('%')) return editor;

@@ -46,6 +46,14 @@ std::string find_file(const SearchPlaces& places, std::string_view name,
 // name without "." is tried as ".COM" everywhere before ".EXE" anywhere.
 std::string find_program(const SearchPlaces& places, std::string_view name,
                          std::string_view program_mask);
+// GOBY's own archiver programs stand on drive Y:. The archiver and unpacking programs
+// are looked for there before anywhere else, so that a host program of the same name
+// (which reads these lines differently) is never taken for them.
+inline constexpr int own_programs_drive = 25;  // Y:
+// The full name of the first file matching name on Y:\; empty when Y: is not mapped or
+// holds none.
+std::string find_own_program(Dos& dos, std::string_view name);
+
 // The editor's full name; an empty name, SHELL and "%" names stay as they are. A
 // program not found is reported in the message box and given back upper-cased.
 std::string find_editor(Screen& screen, const SearchPlaces& places, std::string_view name);

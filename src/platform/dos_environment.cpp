@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 
@@ -15,6 +20,30 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
 bool is_single_path_variable(std::string_view upper_name) {
     return upper_name == "TEMP" || upper_name == "TMP" || upper_name == "TMPDIR" ||
            upper_name == "HOME";
+}
+
+// The host file of the program a VISUAL or EDITOR value names (its first word, the
+// rest being its options), looked for along the host's PATH unless it has a "/".
+std::optional<std::string> host_program(std::string_view command, std::string_view search_path) {
+    const std::string_view program = command.substr(0, command.find(' '));
+    const auto runnable = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               access(path.c_str(), X_OK) == 0;
+    };
+    if (program.empty()) return std::nullopt;
+    if (program.find('/') != std::string_view::npos) {
+        const std::string path(program);
+        return program.starts_with('/') && runnable(path) ? std::optional(path) : std::nullopt;
+    }
+    while (!search_path.empty()) {
+        const std::string_view entry = search_path.substr(0, search_path.find(':'));
+        search_path.remove_prefix(std::min(search_path.size(), entry.size() + 1));
+        if (!entry.starts_with('/')) continue;
+        const std::string path = std::string(entry) + "/" + std::string(program);
+        if (runnable(path)) return path;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -63,6 +92,15 @@ std::optional<std::string> Dos::env(std::string_view name) const {
         if (shell.empty()) shell = "/bin/sh";
         if (!shell.starts_with('/')) return shell;
         return dos_path_of(shell, std::string::npos);
+    }
+    if (upper == "EDIT" && host_env("EDIT").value_or("").empty()) {
+        // The host names its editor in VISUAL or EDITOR; EDIT is what the system reads.
+        for (const char* variable : {"VISUAL", "EDITOR"}) {
+            const auto program =
+                host_program(host_env(variable).value_or(""), host_env("PATH").value_or(""));
+            if (!program) continue;
+            if (auto dos = dos_path_of(*program, std::string::npos)) return dos;
+        }
     }
     auto value = host_env(upper);
     if (value && is_single_path_variable(upper) && value->starts_with('/')) {

@@ -17,7 +17,7 @@ namespace goby {
 
 // The shell's own globals.
 struct ShellState {
-    std::array<Text<255>, 3> cli_args{};  // whole: a cut name can name another file
+    std::array<Text<255>, 3> cli_args{};  // held whole: the first may name a configuration
     int param_count = 0;
     Text<255> comspec;
 };

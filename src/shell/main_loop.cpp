@@ -7,9 +7,11 @@
 #include "filelist/file_info.h"
 #include "filelist/file_view.h"
 #include "lists/exclude_list.h"
+#include "lists/mark_list_files.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "settings/configuration.h"
 #include "shell/archiver_commands.h"
 #include "shell/banner.h"
 #include "shell/format_choice.h"
@@ -26,6 +28,22 @@ namespace {
 
 void click(Screen& screen) {
     beep(screen, 1500, 15, 0);
+}
+
+SearchPlaces places_of(Goby& goby) {
+    return search_places(goby.structures, goby.machine.dos(), goby.current_path);
+}
+
+// Alt-F3: a new format gets its own defaults, so one archiver never receives
+// another's switches; the current one chosen again changes nothing.
+void choose_format(Goby& goby) {
+    const int chosen = choose_archive_format(goby.screen, goby.archiver_index);
+    if (chosen == 0) return;
+    if (chosen != goby.archiver_index) {
+        reset_for_archiver(goby.settings, chosen, places_of(goby));
+        goby.archiver_index = chosen;
+    }
+    show_archive_line(goby);
 }
 
 }  // namespace
@@ -87,12 +105,20 @@ bool function_key_row(Goby& goby, int key) {
         case key_f1 + 1:  // F2
             goby.files.sort_order = resort(goby.screen, goby.files);
             return false;
-        case key_f1 + 3:  // F4
+        case key_f1 + 3:  // F4: leaves its result on the screen
             goby.current_path =
                 change_directory(goby.screen, goby.files, goby.structures, goby.current_path);
             return false;
-        case key_f1 + 5:  // F6: these leave their result on the screen
+        case key_f1 + 4:  // F5
+            goby.lists.mark_list_name =
+                save_mark_list(goby.screen, goby.files, goby.lists, goby.current_path);
+            return true;
+        case key_f1 + 5:  // F6: leaves the marks it drew
+            goby.lists.mark_list_name = load_mark_list(goby.screen, goby.files, places_of(goby));
             return false;
+        case key_f1 + 6:  // F7
+            view_mark_list(goby.screen, goby.files);
+            return true;
         case key_f1 + 7:  // F8
             edit_wildcards(goby.screen, goby.files.wildcards, goby.current_path);
             return true;
@@ -151,14 +177,9 @@ void alt_key_command(Goby& goby, int key) {
             set_archive_name(goby, choose_archive(goby.screen, archive_search(goby), extension,
                                                   goby.settings.archive_name));
             break;
-        case key_alt_f3: {
-            const int chosen = choose_archive_format(goby.screen, goby.archiver_index);
-            if (chosen != 0) {
-                goby.archiver_index = chosen;
-                show_archive_line(goby);
-            }
+        case key_alt_f3:
+            choose_format(goby);
             break;
-        }
         case key_alt_f1 + 3:  // Alt-F4
             goby.structures.structures_on = toggle_structures(goby.screen, goby.structures);
             break;
@@ -167,6 +188,14 @@ void alt_key_command(Goby& goby, int key) {
             break;
         case key_alt_f1 + 5:  // Alt-F6
             unmark_batch(goby.screen, goby.files, goby.current_path, goby.archiver_index);
+            break;
+        case key_alt_f1 + 6:  // Alt-F7
+            edit_mark_list(goby.screen, goby.archiver, goby.files, goby.lists, goby.current_path,
+                           goby.settings_state.editor_global, goby.shell.comspec);
+            break;
+        case key_alt_f1 + 7:  // Alt-F8
+            ask_editor_name(goby.screen, places_of(goby), goby.settings_state.editor_global,
+                            goby.settings.editor_name);
             break;
         case key_alt_f1 + 8:  // Alt-F9
             goby.settings.output_path = ask_output_path(goby.screen, goby.settings.output_path);
@@ -182,6 +211,7 @@ void alt_key_command(Goby& goby, int key) {
             break;
     }
     goby.screen.last_key = 0;
+    goby.lists.list_file_is_temporary = false;
 }
 
 void ctrl_key_command(Goby& goby, int key) {
@@ -229,6 +259,7 @@ void ctrl_key_command(Goby& goby, int key) {
             break;
     }
     goby.screen.last_key = 0;
+    goby.lists.list_file_is_temporary = false;
 }
 
 void finish(Goby& goby, bool clear) {

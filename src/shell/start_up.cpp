@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
+#include "settings/configuration.h"
 #include "shell/documentation.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
@@ -38,6 +39,25 @@ void read_first_directory(Goby& goby) {
     restore_screen(s, 2);
 }
 
+// The defaults of the current archiver, and the configuration that a single
+// parameter names; a configuration loaded brings its archiver with it.
+void obtain_settings(Goby& goby) {
+    Screen& s = goby.screen;
+    reset_settings(goby.settings, goby.archiver_index,
+                   search_places(goby.structures, goby.machine.dos(), goby.current_path));
+    if (goby.shell.param_count != 1 || goby.shell.cli_args[0] == "?") return;
+    ConfigurationContext context{s,
+                                 goby.settings,
+                                 goby.settings_state,
+                                 goby.lists,
+                                 goby.structures,
+                                 goby.start_values.start_directory,
+                                 goby.current_path};
+    if (load_configuration(context, goby.shell.cli_args[0], true, goby.archiver_index)) {
+        goby.archiver_index = goby.settings.archiver_index;
+    }
+}
+
 }  // namespace
 
 void clear_console(Machine& machine) {
@@ -62,6 +82,7 @@ int start_up(Goby& goby) {
     goby.shell.cli_args = {};
     s.last_key = 0;
     init_screen(s);
+    goby.lists.mark_list_name = "";
 
     goby.current_path = add_backslash(m.dos().current_directory(0));
     goby.files.marks.mark_count = 0;
@@ -71,6 +92,7 @@ int start_up(Goby& goby) {
     read_parameters(goby);
     goby.lists.exclude_file_name =
         load_exclude_list(s, goby.lists.exclude_list, goby.current_path, true, "");
+    obtain_settings(goby);
     if (goby.shell.param_count == 1 && goby.shell.cli_args[0] == "?" &&
         !show_documentation(goby)) {
         finish(goby, false);

@@ -21,7 +21,7 @@ screen_with_colours | sed -n 1p | grep -qE $'^\e\\[31m' || fail "header frame no
 screen_with_colours | sed -n 7p | grep -qE $'^\e\\[94m' || fail "panel frame not light blue"
 
 before=$(screen)
-send C-F10 a 7 Tab   # Ctrl-F10 without an archive name does nothing
+send a 7 Tab
 send_bytes 1b 5b 39 39 7e 00 1b 5b 3f   # garbage sequences and NUL
 "${TMUX_CMD[@]}" send-keys -l "$(head -c 8000 /dev/zero | tr '\0' 'x')"  # a long paste
 sleep 0.3

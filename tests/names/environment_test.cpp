@@ -46,5 +46,25 @@ TEST_F(EnvironmentTest, SettingsResolveByModeThenReferenceThenThemselves) {
     }
 }
 
+TEST(EditorProgram, EnvironmentModeReadsEditAndNeverEnv) {
+    test_trees::HostTree tree;
+    struct Case {
+        std::vector<std::string> environment;
+        const char* editor;
+        const char* program;
+    };
+    const std::vector<Case> cases = {
+        {{"EDIT=c:\\vi.exe", "ENV=/home/me/.shrc"}, "%ENV", "C:\\VI.EXE"},
+        {{"ENV=/home/me/.shrc"}, "%ENV", "%ENV"},
+        {{"MYED=c:\\ed.exe", "EDIT=c:\\vi.exe"}, "%MYED", "C:\\ED.EXE"},
+        {{"EDIT=c:\\vi.exe"}, "%MYED", "%MYED"},
+        {{"EDIT=c:\\vi.exe"}, "C:\\NANO.EXE", "C:\\NANO.EXE"},
+    };
+    for (const Case& c : cases) {
+        const Dos dos = test_trees::dos_over(tree, "", c.environment);
+        EXPECT_EQ(editor_program(dos, c.editor), c.program) << c.editor;
+    }
+}
+
 }  // namespace
 }  // namespace goby

@@ -349,6 +349,32 @@ TEST_F(ArchiverKeysTest, ZipIsUnpackedByPkunzip) {
     EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP"}));  // the empty destination
 }
 
+TEST(OwnPrograms, UnpackersAreTakenFromDriveYFirst) {
+    ScratchDos c_drive;
+    ScratchDos y_drive;
+    Dos dos{DosSetup{{{'C', c_drive.root()}, {'Y', y_drive.root()}},
+                     "",
+                     {},
+                     {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin"}}};
+    HeadlessMachine machine{dos};
+    Goby goby{machine};
+    init_screen(goby.screen);
+    machine.set_text_mode();
+    draw_main_screen(goby);
+    // A host pkunzip where the user stands, and GOBY's own on Y:.
+    for (const std::string& dir : {c_drive.root(), y_drive.root()}) {
+        std::ofstream(dir + "/pkunzip") << "#!/bin/sh\necho \"$0\" > " << c_drive.root() << "/ran\n";
+        chmod((dir + "/pkunzip").c_str(), 0755);
+    }
+    goby.settings.archive_name = "BACKUP.ZIP";
+    machine.push_keys({ctrl_f(2), enter});
+    EXPECT_THROW(main_loop(goby), KeysExhausted);
+    std::ifstream ran(c_drive.root() + "/ran");
+    std::string started;
+    std::getline(ran, started);
+    EXPECT_EQ(started, y_drive.root() + "/pkunzip");
+}
+
 TEST_F(ArchiverKeysTest, UnpackRefusals) {
     goby.archiver_index = archiver_lzh;
     keys({ctrl_f(2)});

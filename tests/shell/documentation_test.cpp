@@ -103,6 +103,8 @@ TEST(Documentation, NotFoundEnterStartsTheMenusAndEscEnds) {
     EXPECT_THROW(start_up(menus.goby), KeysExhausted);  // the main loop waits
     EXPECT_FALSE(menus.machine.in_console_mode());
     EXPECT_NE(menus.machine.row_text(2).find("<F1>  Help Menu"), std::string::npos);
+    EXPECT_TRUE(menus.goby.settings_state.config_file_name.empty());  // no file read
+    EXPECT_EQ(menus.goby.settings.archiver_program, "C:\\UTILS\\PKZ*.EXE");
 }
 
 TEST(Documentation, FoundInCurrentPathThenAlongPathThenInTheDataDirectory) {

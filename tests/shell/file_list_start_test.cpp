@@ -85,7 +85,7 @@ TEST(StartUp, ParametersAndEnvironmentValues) {
     s.run({});
     EXPECT_EQ(s.goby.shell.param_count, 4);
     EXPECT_EQ(s.goby.shell.cli_args[0], "MY.CFG");
-    EXPECT_EQ(s.goby.shell.cli_args[1], std::string(30, 'X'));  // whole, never cut
+    EXPECT_EQ(s.goby.shell.cli_args[1], std::string(30, 'X'));
     EXPECT_EQ(s.goby.shell.cli_args[2], "THIRD");
     EXPECT_EQ(s.goby.shell.comspec, "Z:\\BIN\\SH.EXE");
     EXPECT_EQ(s.goby.start_values.start_directory, "C:\\");

@@ -89,13 +89,14 @@ TEST(FunctionKeyDispatch, TheChosenCommandRunsAndTheMainScreenComesBack) {
     EXPECT_NE(sorted.row_text(2).find("<F2>   Sort by name"), std::string::npos);
     EXPECT_EQ(sorted.row_text(9).find("<F"), std::string::npos);
 
-    // A Ctrl command chosen from page 3 gets its own click: Ctrl-F10, which without an
-    // archive name does nothing else.
+    // A Ctrl command chosen from page 3 gets its own click: Ctrl-F10, which refuses the
+    // default archiver mask (no PKZ*.EXE is found) and leaves the screen as it was.
     HeadlessMachine ctrl;
     Goby ctrl_goby{ctrl};
     ctrl.push_keys({f(1), pgdn, pgdn, down, down, down, down, down, down, down, down, down, enter});
     EXPECT_THROW(start_up(ctrl_goby), KeysExhausted);
-    EXPECT_EQ(ctrl.tones().size(), 3u);
+    EXPECT_EQ(ctrl.tones().size(), 4u);
+    EXPECT_EQ(ctrl.tones().back(), (Tone{1500, 15, 2000}));
     EXPECT_EQ(ctrl.video(), fresh.video());
     EXPECT_EQ(ctrl_goby.screen.last_key, 0);
 

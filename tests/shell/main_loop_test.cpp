@@ -79,12 +79,12 @@ TEST_F(MainLoopTest, CommandKeysClickAndKeysOutsideTheGroupsAreIgnored) {
     EXPECT_THROW(start_up(quiet_goby), KeysExhausted);
 
     machine.push_keys({ch('a'), ch('7'), {15, 9}, {0, 0}});
-    machine.push_keys({ctrl_f(10)});  // no archive name: nothing to list
+    // No archiver program found for PKZ*.EXE: the default mask is refused.
+    machine.push_keys({ctrl_f(10)});
     EXPECT_THROW(start_up(goby), KeysExhausted);
     EXPECT_EQ(machine.video(), quiet.video());
     // After the tone of the empty directory at start, one click per command key.
-    std::vector<Tone> expected(2, Tone{1500, 15, 0});
-    expected[0] = {300, 0, 1500};
+    const std::vector<Tone> expected{{300, 0, 1500}, {1500, 15, 0}, {1500, 15, 2000}};
     EXPECT_EQ(machine.tones(), expected);
     EXPECT_EQ(goby.screen.last_key, 0);
 }
