@@ -63,10 +63,14 @@ void press_any_key(Screen& screen, ArchiverState& state, bool tone) {
     screen.last_key = 0;
 }
 
+void clear_console(Machine& machine) {
+    if (machine.has_terminal()) machine.clear_window();
+}
+
 void clear_for_run(Screen& screen) {
     Machine& machine = screen.machine;
     machine.enter_console_mode();
-    machine.clear_window();
+    clear_console(machine);
 }
 
 void report_run(Screen& screen, ArchiverState& state, int error_code, OutcomeOrder order) {

@@ -6,6 +6,7 @@
 
 namespace goby {
 
+class Machine;
 struct Screen;
 
 // Starts the program (a DOS full name) with the parameter line, cut to 255, and
@@ -29,6 +30,9 @@ enum class OutcomeOrder { error_then_empty, empty_then_error, error_only };
 // (by_caller) or the command itself (by_command).
 enum class LevelOneRestore { by_caller, by_command };
 
+// Clears the plain screen. Without a terminal the output is a file or a pipe, where a
+// clear would only put control bytes, so nothing is done.
+void clear_console(Machine& machine);
 // The console, cleared, with the cursor at the top left: the program's own screen.
 void clear_for_run(Screen& screen);
 // The outcome below what the program left: the error text on its own line when it has

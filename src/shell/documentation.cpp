@@ -7,7 +7,6 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/goby.h"
-#include "shell/start_up.h"
 
 namespace goby {
 

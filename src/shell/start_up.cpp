@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/run_program.h"
 #include "filelist/file_list.h"
 #include "filelist/file_view.h"
 #include "lists/exclude_list.h"
@@ -12,6 +13,7 @@
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "settings/configuration.h"
+#include "shell/command_line.h"
 #include "shell/documentation.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
@@ -60,10 +62,6 @@ void obtain_settings(Goby& goby) {
 
 }  // namespace
 
-void clear_console(Machine& machine) {
-    if (machine.has_terminal()) machine.clear_window();
-}
-
 void read_parameters(Goby& goby) {
     const std::vector<std::string>& params = goby.machine.dos().params();
     goby.shell.param_count = static_cast<int>(params.size());
@@ -92,11 +90,19 @@ int start_up(Goby& goby) {
     read_parameters(goby);
     goby.lists.exclude_file_name =
         load_exclude_list(s, goby.lists.exclude_list, goby.current_path, true, "");
-    obtain_settings(goby);
-    if (goby.shell.param_count == 1 && goby.shell.cli_args[0] == "?" &&
-        !show_documentation(goby)) {
-        finish(goby, false);
-        return 0;
+    if (goby.shell.param_count > 1) {
+        const CommandLineResult outcome = command_line_run(goby);
+        if (outcome.done) {
+            finish(goby, false);
+            return outcome.exit_status;
+        }
+    } else {
+        obtain_settings(goby);
+        if (goby.shell.param_count == 1 && goby.shell.cli_args[0] == "?" &&
+            !show_documentation(goby)) {
+            finish(goby, false);
+            return 0;
+        }
     }
 
     m.set_text_mode();
