@@ -59,7 +59,9 @@ void write_line(Screen& screen, std::string_view text) {
 void press_any_key(Screen& screen, ArchiverState& state, bool tone) {
     if (tone) beep(screen, 750, 15, 0);
     screen.machine.write("Press any key to continue...");
-    state.pause_key = read_key(screen);
+    // With no one at a terminal the wait ends at once, as at the end of the input.
+    state.pause_key =
+        screen.machine.has_terminal() ? read_key(screen) : end_of_input_key.scan;
     screen.last_key = 0;
 }
 

@@ -21,6 +21,7 @@ void write_line(Screen& screen, std::string_view text);
 
 // With tone, 750 Hz for 15 ms first; then "Press any key to continue..." at the
 // cursor and one key, whose scan code is kept in pause_key; last_key becomes 0.
+// Without a terminal nothing is read and pause_key is Esc, the end of the input.
 void press_any_key(Screen& screen, ArchiverState& state, bool tone);
 
 // The frame of a run. Each command that runs a program writes its outcome in its own
