@@ -140,6 +140,21 @@ TEST(CommandLine, AConfigurationSavedUnderArcRunsTheArcProgramWithArcsLine) {
     EXPECT_EQ(s.args(), "a\nOLD.ARC\n@C:\\LIST.MRK\n");
 }
 
+TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
+    Settings lzh;
+    lzh.archiver_index = archiver_lzh;
+    lzh.option_on[12] = true;  // "Update files": u, once per file
+    lzh.archiver_program = "C:\\LOG.EXE";
+    lzh.archive_name = "SRC.LZH";
+    CliSession s({"WORK", "LIST"}, lzh);
+    std::ofstream(s.host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\nC:\\B.TXT\r\n";
+    // Appends its line; fails for A.TXT only.
+    s.write_program("LOG", "#!/bin/sh\necho \"$*\" >> \"${0%/*}/args.out\"\n"
+                           "case $3 in *A.TXT) exit 4;; esac\nexit 0\n");
+    EXPECT_EQ(start_up(s.goby), 4);
+    EXPECT_EQ(s.args(), "u SRC.LZH C:\\A.TXT\nu SRC.LZH C:\\B.TXT\n");
+}
+
 TEST(CommandLine, ADigitNeedsNoConfigurationZipDefaultsInTheEnvironmentMode) {
     CliSession s({"1", "LIST", "save.zip"}, work_settings(), {"GBOUT=c:\\out"});
     std::filesystem::remove(s.host("WORK.CFG"));
