@@ -25,7 +25,8 @@ bool is_digit(char c) {
 // ZIP's defaults in the environment mode for a leading digit; otherwise the defaults,
 // then the configuration, whose archiver becomes the current one.
 bool obtain_configuration(Goby& goby, const std::string& name) {
-    const SearchPlaces places = search_places(goby.structures, goby.machine.dos(), goby.current_path);
+    const SearchPlaces places =
+        search_places(goby.structures, goby.machine.dos(), goby.current_path);
     if (!name.empty() && is_digit(name[0])) {
         goby.archiver_index = archiver_zip;
         reset_settings(goby.settings, goby.archiver_index, places);
@@ -33,9 +34,9 @@ bool obtain_configuration(Goby& goby, const std::string& name) {
         return true;
     }
     reset_settings(goby.settings, goby.archiver_index, places);
-    ConfigurationContext context{goby.screen,     goby.settings,
+    ConfigurationContext context{goby.screen,         goby.settings,
                                  goby.settings_state, goby.lists,
-                                 goby.structures, goby.start_values.start_directory,
+                                 goby.structures,     goby.start_values.start_directory,
                                  goby.current_path};
     if (!load_configuration(context, name, true, goby.archiver_index)) return false;
     goby.archiver_index = goby.settings.archiver_index;
@@ -48,13 +49,12 @@ CommandLineResult refused(Goby& goby, const std::string& text) {
     return {true, status_refused};
 }
 
-// Parameter 3 becomes the archive name when it fits the record's field whole and holds
-// no blank (which would split the archiver's line).
-bool archive_name_accepted(Goby& goby, const std::string& name) {
-    if (name.size() > goby.settings.archive_name.capacity()) return false;
-    if (name.find(' ') != std::string::npos) return false;
-    goby.settings.archive_name = name;
-    return true;
+// Why parameter 3 cannot be the archive name, as the menus would say it: a blank would
+// split the archiver's line, and a cut name would name another archive. Empty when it can.
+std::string archive_name_refusal(const Settings& settings, const std::string& name) {
+    if (name.find(' ') != std::string::npos) return "Blank in name: " + name;
+    if (name.size() > settings.archive_name.capacity()) return "Name too long: " + name;
+    return {};
 }
 
 int exit_status_of(const RunOutcome& outcome) {
@@ -72,7 +72,8 @@ int exit_status_of(const RunOutcome& outcome) {
 // The archiver on the mark list file: a list that is not found runs nothing, since a
 // line ending in a lone "@" can make an archiver take every file of its directory.
 CommandLineResult run_on_mark_list(Goby& goby, const std::string& list_name) {
-    const SearchPlaces places = search_places(goby.structures, goby.machine.dos(), goby.current_path);
+    const SearchPlaces places =
+        search_places(goby.structures, goby.machine.dos(), goby.current_path);
     const std::string found = find_file(places, list_name, ".MRK", goby.current_path);
     if (found.empty()) {
         const bool has_dot = list_name.find('.') != std::string::npos;
@@ -99,10 +100,9 @@ CommandLineResult command_line_run(Goby& goby) {
     }
     if (goby.shell.param_count >= 3) {
         const std::string name = goby.shell.cli_args[2].str();
-        if (!archive_name_accepted(goby, name)) {
-            const bool blank = name.find(' ') != std::string::npos;
-            return refused(goby, (blank ? "Blank in name: " : "Name too long: ") + name);
-        }
+        const std::string refusal = archive_name_refusal(goby.settings, name);
+        if (!refusal.empty()) return refused(goby, refusal);
+        goby.settings.archive_name = name;
     }
     if (second.find('-') != std::string::npos) {
         if (second.find('D') != std::string::npos) goby.structures.structures_on = false;

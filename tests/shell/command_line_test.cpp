@@ -149,8 +149,9 @@ TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
     CliSession s({"WORK", "LIST"}, lzh);
     std::ofstream(s.host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\nC:\\B.TXT\r\n";
     // Appends its line; fails for A.TXT only.
-    s.write_program("LOG", "#!/bin/sh\necho \"$*\" >> \"${0%/*}/args.out\"\n"
-                           "case $3 in *A.TXT) exit 4;; esac\nexit 0\n");
+    s.write_program("LOG",
+                    "#!/bin/sh\necho \"$*\" >> \"${0%/*}/args.out\"\n"
+                    "case $3 in *A.TXT) exit 4;; esac\nexit 0\n");
     EXPECT_EQ(start_up(s.goby), 4);
     EXPECT_EQ(s.args(), "u SRC.LZH C:\\A.TXT\nu SRC.LZH C:\\B.TXT\n");
 }

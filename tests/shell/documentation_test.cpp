@@ -1,3 +1,5 @@
+#include "shell/documentation.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "platform/dos.h"
 #include "platform/headless_machine.h"
 #include "platform/scratch_dos.h"
-#include "shell/documentation.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
 #include "support/keys.h"

@@ -1,10 +1,10 @@
+#include "shell/usage.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "shell/usage.h"
 
 namespace goby {
 namespace {
