@@ -42,7 +42,9 @@ struct ListLines {
             return false;
         }
         if (const auto mark = line.find(end_of_file_mark); mark != std::string::npos) {
+            // The file ends here, so a CR before the mark ends the line as at the end.
             line.resize(mark);
+            if (line.ends_with('\r')) line.pop_back();
             ended = true;
         }
         return true;

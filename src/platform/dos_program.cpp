@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/dos_list_copy.h"
 #include "platform/dos_names.h"
+#include "platform/running_program.h"
 
 namespace goby {
 namespace {
@@ -135,9 +136,11 @@ int Dos::start_program(const std::string& host_program, const std::vector<std::s
         if (error != 0) {
             code = start_error_code(error);
         } else {
+            set_running_program(pid);
             int status = 0;
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
+            set_running_program(0);
             exit_status_ = exit_status_of(status);
         }
     }

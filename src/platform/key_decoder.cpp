@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/cp437.h"
@@ -30,6 +31,9 @@ constexpr std::uint8_t scan_pad_first = 69, scan_pad_last = 83;
 
 enum class Modifier { none, shift, alt, ctrl, other };
 
+// The modifier parameters of xterm's sequences for Shift and Ctrl.
+constexpr int shift_parameter = 2, ctrl_parameter = 5;
+
 Modifier modifier_of(int parameter) {
     switch (parameter) {
         case 0:
@@ -54,6 +58,27 @@ KeyPress function_key(int number, Modifier modifier) {
     return {};
 }
 
+// A cursor-pad key held with Ctrl gives the PC's Ctrl code (the loops ignore those,
+// as on a PC); Shift and Alt leave it the plain key.
+KeyPress cursor_key(std::uint8_t scan, int parameter) {
+    const bool ctrl = parameter >= 2 && ((parameter - 1) & 4) != 0;
+    if (!ctrl) return {scan, 0};
+    switch (scan) {
+        case 71: return {119, 0};  // Home
+        case 72: return {141, 0};  // Up
+        case 73: return {132, 0};  // PgUp
+        case 75: return {115, 0};  // Left
+        case 76: return {143, 0};  // keypad 5
+        case 77: return {116, 0};  // Right
+        case 79: return {117, 0};  // End
+        case 80: return {145, 0};  // Down
+        case 81: return {118, 0};  // PgDn
+        case 82: return {146, 0};  // Ins
+        case 83: return {147, 0};  // Del
+        default: return {scan, 0};
+    }
+}
+
 // The key an Alt prefix turns `key` into.
 KeyPress with_alt(KeyPress key) {
     if (key.scan >= scan_f1 && key.scan < scan_f1 + 10) {
@@ -71,17 +96,18 @@ KeyPress with_alt(KeyPress key) {
     return {};
 }
 
-// The keys named by the number of a "CSI n ~" sequence.
-KeyPress tilde_key(int number, Modifier modifier) {
+// The keys named by the number of a "CSI n ~" sequence; parameter is the modifier.
+KeyPress tilde_key(int number, int parameter) {
+    const Modifier modifier = modifier_of(parameter);
     switch (number) {
         case 1:
-        case 7: return {71, 0};  // Home
-        case 2: return {82, 0};  // Ins
-        case 3: return {83, 0};  // Del
+        case 7: return cursor_key(71, parameter);  // Home
+        case 2: return cursor_key(82, parameter);  // Ins
+        case 3: return cursor_key(83, parameter);  // Del
         case 4:
-        case 8: return {79, 0};  // End
-        case 5: return {73, 0};  // PgUp
-        case 6: return {81, 0};  // PgDn
+        case 8: return cursor_key(79, parameter);  // End
+        case 5: return cursor_key(73, parameter);  // PgUp
+        case 6: return cursor_key(81, parameter);  // PgDn
         case 11: case 12: case 13: case 14: case 15:
             return function_key(number - 10, modifier);
         case 17: case 18: case 19: case 20: case 21:
@@ -91,16 +117,17 @@ KeyPress tilde_key(int number, Modifier modifier) {
 }
 
 // Keys ended by a letter, shared by CSI and SS3 (arrows, Home, End, F1..F4, keypad 5).
-KeyPress letter_key(char final, Modifier modifier) {
+KeyPress letter_key(char final, int parameter) {
+    const Modifier modifier = modifier_of(parameter);
     switch (final) {
-        case 'A': return {72, 0};
-        case 'B': return {80, 0};
-        case 'C': return {77, 0};
-        case 'D': return {75, 0};
-        case 'H': return {71, 0};
-        case 'F': return {79, 0};
+        case 'A': return cursor_key(72, parameter);
+        case 'B': return cursor_key(80, parameter);
+        case 'C': return cursor_key(77, parameter);
+        case 'D': return cursor_key(75, parameter);
+        case 'H': return cursor_key(71, parameter);
+        case 'F': return cursor_key(79, parameter);
         case 'E':
-        case 'G': return {76, 0};  // keypad 5 without Num Lock
+        case 'G': return cursor_key(76, parameter);  // keypad 5 without Num Lock
         case 'P': return function_key(1, modifier);
         case 'Q': return function_key(2, modifier);
         case 'R': return function_key(3, modifier);
@@ -109,6 +136,10 @@ KeyPress letter_key(char final, Modifier modifier) {
         default: return {};
     }
 }
+
+// rxvt's arrows with a modifier end in a lower-case letter: Shift after CSI, Ctrl after SS3.
+bool is_rxvt_arrow(char final) { return final >= 'a' && final <= 'd'; }
+char upper_letter(char c) { return static_cast<char>(c - 'a' + 'A'); }
 
 // Keypad keys in application mode: ESC O followed by one of these.
 KeyPress keypad_key(char final) {
@@ -125,13 +156,20 @@ KeyPress keypad_key(char final) {
         case 'o': return {53, '/'};
         case 'n': return {83, '.'};
         case 'M': return {28, 13};
-        default: return letter_key(final, Modifier::none);
+        default:
+            if (is_rxvt_arrow(final)) return letter_key(upper_letter(final), ctrl_parameter);
+            return letter_key(final, 0);
     }
+}
+
+bool is_keypad_final(char final) {
+    return (final >= 'j' && final <= 'y') || final == 'M';
 }
 
 struct Sequence {
     KeyPress key;
     std::size_t length = 0;  // 0: incomplete
+    bool is_key = true;      // false: a string of the terminal's, read and dropped
 };
 
 // Parameters of a sequence: "n" or "n;m" (further ones ignored).
@@ -182,11 +220,13 @@ Sequence parse_csi(std::string_view s) {
     const Parameters p = parse_parameters(s.substr(2, parameters_end - 2));
     if (p.is_private || parameters_end != i) return {{}, length};
     switch (final) {
-        case '~': return {tilde_key(p.first, modifier_of(p.second)), length};
-        case '^': return {tilde_key(p.first, Modifier::ctrl), length};   // rxvt Ctrl
-        case '$': return {tilde_key(p.first, Modifier::shift), length};  // rxvt Shift
+        case '~': return {tilde_key(p.first, p.second), length};
+        case '^': return {tilde_key(p.first, ctrl_parameter), length};   // rxvt Ctrl
+        case '$': return {tilde_key(p.first, shift_parameter), length};  // rxvt Shift
         case '@': return {{}, length};
-        default: return {letter_key(final, modifier_of(p.second)), length};
+        default:
+            if (is_rxvt_arrow(final)) return {letter_key(upper_letter(final), 0), length};
+            return {letter_key(final, p.second), length};
     }
 }
 
@@ -196,8 +236,26 @@ Sequence parse_ss3(std::string_view s) {
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
     if (i >= s.size()) return {};
     const Parameters p = parse_parameters(s.substr(2, i - 2));
-    const KeyPress key = i == 2 ? keypad_key(s[i]) : letter_key(s[i], modifier_of(p.first));
+    const bool keypad = i == 2 || is_keypad_final(s[i]);
+    const KeyPress key = keypad ? keypad_key(s[i]) : letter_key(s[i], p.first);
     return {key, i + 1};
+}
+
+// OSC, DCS, APC and PM: ESC and one of these, then text up to BEL or ESC \.
+bool starts_terminal_string(char second) {
+    return second == ']' || second == 'P' || second == '_' || second == '^';
+}
+
+// A string the terminal sent (an answer to a query): s starts at its ESC. It ends at
+// BEL or ESC \; any other ESC ends it too and begins what follows.
+Sequence parse_terminal_string(std::string_view s) {
+    for (std::size_t i = 2; i < s.size(); ++i) {
+        if (s[i] == '\a') return {{}, i + 1, false};
+        if (s[i] != esc) continue;
+        if (i + 1 == s.size()) return {};
+        return {{}, s[i + 1] == '\\' ? i + 2 : i, false};
+    }
+    return {};
 }
 
 std::size_t utf8_length(std::uint8_t lead) {
@@ -229,12 +287,20 @@ Sequence parse_one(std::string_view s) {
         if (s.size() == 1) return {{1, esc}, 1};
         if (s[1] == '[') return parse_csi(s);
         if (s[1] == 'O') return parse_ss3(s);
+        if (starts_terminal_string(s[1]) && s.size() > 2) return parse_terminal_string(s);
         if (s[1] == esc) {
             // rxvt's Alt: ESC before a whole sequence. A second bare ESC is its own key.
-            if (s.size() > 2 && (s[2] == '[' || s[2] == 'O')) {
-                const Sequence inner = s[2] == '[' ? parse_csi(s.substr(1)) : parse_ss3(s.substr(1));
+            if (s.size() > 2 && s[2] == '[') {
+                const Sequence inner = parse_csi(s.substr(1));
                 if (inner.length == 0) return {};
                 return {with_alt(inner.key), inner.length + 1};
+            }
+            if (s.size() > 2 && s[2] == 'O') {
+                // Only F1..F4 take the Alt; a keypad key after an Esc stays itself.
+                const Sequence inner = parse_ss3(s.substr(1));
+                if (inner.length == 0) return {};
+                const bool function = inner.key.scan >= scan_f1 && inner.key.scan < scan_f1 + 4;
+                return {function ? with_alt(inner.key) : inner.key, inner.length + 1};
             }
             return {{1, esc}, 1};
         }
@@ -244,6 +310,14 @@ Sequence parse_one(std::string_view s) {
     }
     if (c >= 0x80) return parse_utf8(s);
     return {key_for_char(c), 1};
+}
+
+// What an escape sequence cut off by the end of its burst stands for: a lone Esc is
+// the Esc key, an unfinished string is nothing, anything else an unknown key.
+std::optional<KeyPress> unfinished_key(std::string_view rest) {
+    if (rest.size() == 1) return KeyPress{1, esc};
+    if (starts_terminal_string(rest[1])) return std::nullopt;
+    return KeyPress{};
 }
 
 }  // namespace
@@ -271,12 +345,12 @@ std::vector<KeyPress> decode_keys(std::string_view burst) {
     while (!rest.empty()) {
         Sequence next = parse_one(rest);
         if (next.length == 0) {
-            // The burst ended inside a sequence: a lone Esc stays a key, the rest is dropped.
-            if (rest[0] == esc && rest.size() == 1) keys.push_back({1, esc});
-            else if (rest[0] == esc) keys.push_back({});
+            // The burst ended inside a sequence (a UTF-8 character is dropped).
+            if (rest[0] != esc) break;
+            if (const auto key = unfinished_key(rest)) keys.push_back(*key);
             break;
         }
-        keys.push_back(next.key);
+        if (next.is_key) keys.push_back(next.key);
         rest.remove_prefix(next.length);
     }
     return keys;

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,9 +19,11 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/running_program.h"
 
 namespace goby {
 
@@ -33,12 +36,16 @@ namespace {
 struct EmergencyRestore {
     bool termios_saved = false;
     termios original{};
-    char leave_screen[128] = {};  // leave the alternate screen, reset attributes, show the cursor
+    // Leave the full screen: keypad back to normal, xterm's Alt back, the normal
+    // screen, attributes reset, the cursor shown. enter_screen undoes it after a stop.
+    char leave_screen[256] = {};
     std::size_t leave_screen_length = 0;
+    char enter_screen[256] = {};
+    std::size_t enter_screen_length = 0;
     // Only while the full screen is up: on the normal screen the sequence would move
     // the cursor of whatever program has the terminal.
     volatile std::sig_atomic_t full_screen = 0;
-    int self_pipe[2] = {-1, -1};
+    int self_pipe[2] = {-1, -1};  // wakes the main flow after a resize or a stop
     // Crash handlers run here, so that a stack overflow still restores the terminal.
     alignas(16) char signal_stack[64 * 1024] = {};
 };
@@ -46,6 +53,9 @@ EmergencyRestore emergency;
 
 constexpr char meta_sends_escape_on[] = "\033[?1036s\033[?1036h";
 constexpr char meta_sends_escape_restore[] = "\033[?1036r";
+constexpr KeyPress ctrl_z{44, 26};
+// How long an outside program may take to end after GOBY passed it a signal.
+constexpr int program_grace_ms = 1000;
 
 void write_all(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -57,6 +67,17 @@ void write_all(int fd, const char* bytes, std::size_t length) {
     }
 }
 
+void wake_main_flow() {
+    const char byte = 'W';
+    if (emergency.self_pipe[1] >= 0) (void)::write(emergency.self_pipe[1], &byte, 1);
+}
+
+void sleep_ms(long ms) {
+    timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 // Async-signal-safe: only write(2), tcsetattr(3) and re-raising.
 void restore_terminal_now() {
     if (emergency.full_screen != 0 && emergency.leave_screen_length > 0) {
@@ -65,7 +86,26 @@ void restore_terminal_now() {
     if (emergency.termios_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &emergency.original);
 }
 
+// Async-signal-safe. A program left running would go on writing to the terminal
+// after GOBY has gone: it gets the signal (a crash passes on as SIGTERM), a moment
+// to end, and then SIGKILL.
+void end_running_program(int signal_number) {
+    const pid_t child = running_program();
+    if (child <= 0) return;
+    const bool passable = signal_number == SIGTERM || signal_number == SIGHUP ||
+                          signal_number == SIGINT || signal_number == SIGQUIT;
+    kill(child, passable ? signal_number : SIGTERM);
+    constexpr int step_ms = 10;
+    for (int waited_ms = 0; waited_ms < program_grace_ms; waited_ms += step_ms) {
+        if (waitpid(child, nullptr, WNOHANG) != 0) return;
+        sleep_ms(step_ms);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 void on_fatal_signal(int signal_number) {
+    end_running_program(signal_number);
     restore_terminal_now();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -73,8 +113,45 @@ void on_fatal_signal(int signal_number) {
 
 void on_resize_signal(int) {
     const int saved_errno = errno;
-    const char byte = 'R';
-    if (emergency.self_pipe[1] >= 0) (void)::write(emergency.self_pipe[1], &byte, 1);
+    wake_main_flow();
+    errno = saved_errno;
+}
+
+// Async-signal-safe. Stops the process as SIGTSTP's default would; returns once
+// it is continued.
+void stop_until_continued() {
+    struct sigaction default_action {};
+    struct sigaction ours {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(SIGTSTP, &default_action, &ours);
+    sigset_t stop_signal;
+    sigemptyset(&stop_signal);
+    sigaddset(&stop_signal, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
+    std::raise(SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+}
+
+// Ctrl-Z, or a stop sent from outside: the terminal goes back to the shell as it
+// was, and GOBY takes it again when continued; the main flow then redraws the
+// whole screen. While an outside program runs the terminal is that program's,
+// so GOBY only stops with it.
+void on_stop_signal(int) {
+    const int saved_errno = errno;
+    const bool terminal_is_ours = running_program() == 0;
+    termios current{};
+    const bool have_current = terminal_is_ours && tcgetattr(STDIN_FILENO, &current) == 0;
+    if (terminal_is_ours) restore_terminal_now();
+    stop_until_continued();
+    if (terminal_is_ours) {
+        if (have_current) tcsetattr(STDIN_FILENO, TCSADRAIN, &current);
+        if (emergency.full_screen != 0) {
+            write_all(STDOUT_FILENO, emergency.enter_screen, emergency.enter_screen_length);
+        }
+        wake_main_flow();
+    }
     errno = saved_errno;
 }
 
@@ -94,23 +171,76 @@ void install_signal_handlers() {
     resize.sa_handler = on_resize_signal;
     sigemptyset(&resize.sa_mask);
     sigaction(SIGWINCH, &resize, nullptr);
+    // A shell without job control starts us with stops ignored; that stays so.
+    struct sigaction stop {};
+    sigaction(SIGTSTP, nullptr, &stop);
+    if (stop.sa_handler != SIG_IGN) {
+        stop.sa_handler = on_stop_signal;
+        stop.sa_flags = SA_RESTART;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGTSTP, &stop, nullptr);
+    }
 }
 
-std::string terminfo_string(const char* capability) {
+// tputs hands every byte to a plain function, so the string it fills is reached
+// through this pointer, set only for the length of one call.
+std::string* expansion = nullptr;
+
+int append_to_expansion(int c) {
+    expansion->push_back(static_cast<char>(c));
+    return c;
+}
+
+// A terminfo string with its padding done by tputs, ready to be written as it is.
+std::string expanded(const char* capability) {
     const char* value = tigetstr(capability);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
+    std::string out;
+    expansion = &out;
+    tputs(value, 1, append_to_expansion);
+    expansion = nullptr;
+    return out;
 }
 
-void remember_leave_sequence(const std::string& text) {
-    const std::size_t n = std::min(text.size(), sizeof emergency.leave_screen);
-    std::memcpy(emergency.leave_screen, text.data(), n);
-    emergency.leave_screen_length = n;
+TerminalTraits read_terminal_traits() {
+    TerminalTraits traits;
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return traits;
+    traits.known = true;
+    const char* cup = tigetstr("cup");
+    traits.addresses_cursor = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+    traits.colours = tigetnum("colors");
+    traits.colour_pairs = tigetnum("pairs");
+    traits.clear = expanded("clear");
+    traits.keypad_on = expanded("smkx");
+    traits.keypad_off = expanded("rmkx");
+    traits.enter_screen = expanded("smcup");
+    traits.leave_screen = expanded("rmcup");
+    traits.normal_attributes = expanded("sgr0");
+    traits.normal_cursor = expanded("cnorm");
+    del_curterm(cur_term);  // curses makes its own
+    return traits;
+}
+
+int video_mode_of(const TerminalTraits& traits) {
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour != nullptr && no_colour[0] != '\0') return video_mode_mono;
+    return traits.colours >= 8 && traits.colour_pairs >= 64 ? video_mode_colour : video_mode_mono;
+}
+
+void remember(const std::string& text, char (&buffer)[256], std::size_t& length) {
+    length = std::min(text.size(), sizeof buffer);
+    std::memcpy(buffer, text.data(), length);
 }
 
 bool term_is_xterm() {
     const char* term = std::getenv("TERM");
     return term != nullptr && std::strncmp(term, "xterm", 5) == 0;
+}
+
+std::string term_name() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr ? term : "";
 }
 
 // PC colour numbers to the terminal's: PC keeps blue in bit 0, ANSI keeps red there.
@@ -145,27 +275,64 @@ void append_utf8(std::string& out, char32_t code) {
     }
 }
 
-int detect_video_mode() {
-    const char* no_colour = std::getenv("NO_COLOR");
-    int err = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return video_mode_mono;
-    const int colours = tigetnum("colors");
-    if (no_colour != nullptr && no_colour[0] != '\0') return video_mode_mono;
-    return colours >= 8 ? video_mode_colour : video_mode_mono;
+long monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
 }  // namespace
 
-TerminalMachine::TerminalMachine(Dos& dos) : Machine(detect_video_mode(), dos) {
-    sixteen_colours_ = tigetnum("colors") >= 16 && tigetnum("pairs") >= 129;
+// Pair numbers every terminal can hold: 1..128 with sixteen colours, 1..63 with eight
+// (where bright is bold). Eight colours make 64 combinations for 63 pairs, so grey on
+// grey, whose text shows only when bright, shares the pair of black on grey.
+ColourPair terminal_colour_pair(short foreground, short background, bool sixteen_colours) {
+    if (sixteen_colours) {
+        return {static_cast<short>(background * 16 + foreground + 1), foreground, background};
+    }
+    if (foreground == 7 && background == 7) foreground = 0;
+    return {static_cast<short>(background * 8 + foreground + 1), foreground, background};
+}
+
+// "80 x 25." stays on one line wherever it fits.
+std::vector<std::string> too_small_notice(int width) {
+    static const std::vector<std::vector<std::string>> paragraphs = {
+        {"GOBY", "needs", "a", "terminal", "of", "at", "least", "80 x 25."},
+        {"Please", "make", "this", "one", "larger."}};
+    const auto fit = static_cast<std::size_t>(std::max(width, 1));
+    std::vector<std::string> rows;
+    for (const auto& words : paragraphs) {
+        std::string line;
+        for (std::string word : words) {
+            if (!line.empty() && line.size() + 1 + word.size() <= fit) {
+                line += ' ' + word;
+                continue;
+            }
+            if (!line.empty()) rows.push_back(line);
+            while (word.size() > fit) {
+                rows.push_back(word.substr(0, fit));
+                word.erase(0, fit);
+            }
+            line = word;
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+TerminalMachine::TerminalMachine(Dos& dos) : TerminalMachine(dos, read_terminal_traits()) {}
+
+TerminalMachine::TerminalMachine(Dos& dos, TerminalTraits traits)
+    : Machine(video_mode_of(traits), dos), traits_(std::move(traits)) {
+    stdout_is_terminal_ = isatty(STDOUT_FILENO) != 0;
+    xterm_ = term_is_xterm();
+    sixteen_colours_ = traits_.colours >= 16 && traits_.colour_pairs >= 129;
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const char* sound = std::getenv("GOBY_SOUND");
     bell_ = sound != nullptr && std::strcmp(sound, "bell") == 0;
     const char* esc_delay = std::getenv("ESCDELAY");
     if (esc_delay != nullptr && std::atoi(esc_delay) > 0) esc_delay_ms_ = std::atoi(esc_delay);
-    clear_sequence_ = terminfo_string("clear");
-    if (cur_term != nullptr) del_curterm(cur_term);  // the probe's; curses makes its own
 
     if (tcgetattr(STDIN_FILENO, &emergency.original) == 0) emergency.termios_saved = true;
     if (pipe(emergency.self_pipe) == 0) {
@@ -176,32 +343,54 @@ TerminalMachine::TerminalMachine(Dos& dos) : Machine(detect_video_mode(), dos) {
 }
 
 TerminalMachine::~TerminalMachine() {
-    if (curses_active_) endwin();
+    if (curses_active_) show_console();
     if (curses_screen_ != nullptr) delscreen(curses_screen_);
-    if (term_is_xterm() && curses_started_) std::fputs(meta_sends_escape_restore, stdout);
-    std::fflush(stdout);
+    write_pending();
     emergency.full_screen = 0;
     restore_terminal_now();
 }
 
+void TerminalMachine::write_pending() {
+    write_all(STDOUT_FILENO, pending_output_.data(), pending_output_.size());
+    pending_output_.clear();
+}
+
+void TerminalMachine::start_curses() {
+    if (!isatty(STDIN_FILENO) || !stdout_is_terminal_) {
+        throw std::runtime_error("GOBY needs a terminal for its screens");
+    }
+    const std::string term = term_name();
+    if (term.empty()) throw std::runtime_error("the terminal type is not known (TERM is not set)");
+    if (!traits_.known) {
+        throw std::runtime_error("the terminal type \"" + term + "\" is not known (TERM)");
+    }
+    if (!traits_.addresses_cursor) {
+        throw std::runtime_error("the terminal type \"" + term +
+                                 "\" cannot place the cursor, which GOBY's screens need (TERM)");
+    }
+    write_pending();
+    curses_screen_ = newterm(nullptr, stdout, stdin);
+    if (curses_screen_ == nullptr) {
+        throw std::runtime_error("the terminal type \"" + term + "\" is not known (TERM)");
+    }
+    curses_started_ = true;
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    if (video_mode() == video_mode_colour && has_colors()) start_color();
+    const std::string alt_request = xterm_ ? meta_sends_escape_on : "";
+    const std::string alt_undo = xterm_ ? meta_sends_escape_restore : "";
+    remember(traits_.keypad_off + alt_undo + traits_.leave_screen + traits_.normal_attributes +
+                 traits_.normal_cursor,
+             emergency.leave_screen, emergency.leave_screen_length);
+    remember(traits_.enter_screen + traits_.keypad_on + alt_request, emergency.enter_screen,
+             emergency.enter_screen_length);
+}
+
 void TerminalMachine::show_full_screen() {
     if (!curses_started_) {
-        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-            throw std::runtime_error("GOBY needs a terminal for its screens");
-        }
-        curses_screen_ = newterm(nullptr, stdout, stdin);
-        if (curses_screen_ == nullptr) {
-            throw std::runtime_error("the terminal type is not known (TERM)");
-        }
-        curses_started_ = true;
-        raw();
-        noecho();
-        nonl();
-        intrflush(stdscr, FALSE);
-        if (video_mode() == video_mode_colour && has_colors()) start_color();
-        remember_leave_sequence(terminfo_string("rmcup") + terminfo_string("sgr0") +
-                                terminfo_string("cnorm") +
-                                (term_is_xterm() ? meta_sends_escape_restore : ""));
+        start_curses();
     } else {
         // The terminal may have been resized while a program had it.
         winsize size{};
@@ -211,7 +400,8 @@ void TerminalMachine::show_full_screen() {
         }
         clearok(curscr, TRUE);
     }
-    if (term_is_xterm()) std::fputs(meta_sends_escape_on, stdout);
+    send(traits_.keypad_on);
+    if (xterm_) send(meta_sends_escape_on);
     curses_active_ = true;
     emergency.full_screen = 1;
     redraw_all_ = true;
@@ -220,9 +410,10 @@ void TerminalMachine::show_full_screen() {
 
 void TerminalMachine::show_console() {
     if (!curses_active_) return;
+    send(traits_.keypad_off);
+    if (xterm_) send(meta_sends_escape_restore);
+    write_pending();
     endwin();
-    if (term_is_xterm()) std::fputs(meta_sends_escape_restore, stdout);
-    std::fflush(stdout);
     curses_active_ = false;
     emergency.full_screen = 0;
 }
@@ -240,20 +431,37 @@ void TerminalMachine::console_write(std::string_view bytes) {
             out += ascii_from_cp437(ch);
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    send(out);
+    // Out at once: an outside program started next writes to the terminal directly.
+    write_pending();
 }
 
 void TerminalMachine::console_clear() {
-    std::fputs(clear_sequence_.c_str(), stdout);
-    std::fflush(stdout);
+    if (stdout_is_terminal_) send(traits_.clear);
+    write_pending();
+}
+
+// A resize or a stop since the last look: whatever the terminal did meanwhile, curses
+// must not trust what it believes is on it, so the next refresh repaints it all.
+void TerminalMachine::take_terminal_changes() {
+    char drain[64];
+    bool changed = false;
+    while (::read(emergency.self_pipe[0], drain, sizeof drain) > 0) changed = true;
+    if (!changed || !curses_active_) return;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS)) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    clearok(curscr, TRUE);
+    redraw_all_ = true;
 }
 
 void TerminalMachine::flush() {
-    if (!curses_active_) {
-        std::fflush(stdout);
-        return;
-    }
-    if (COLS < screen_columns || LINES < screen_rows) {
+    take_terminal_changes();
+    write_pending();
+    if (!curses_active_) return;
+    if (too_small()) {
         render_too_small();
     } else {
         render_screen();
@@ -261,10 +469,17 @@ void TerminalMachine::flush() {
     refresh();
 }
 
+bool TerminalMachine::too_small() const {
+    return COLS < screen_columns || LINES < screen_rows;
+}
+
 void TerminalMachine::render_too_small() {
     erase();
-    mvaddstr(0, 0, "GOBY needs a terminal of at least 80 x 25.");
-    mvaddstr(1, 0, "Please make this one larger.");
+    int row = 0;
+    for (const std::string& line : too_small_notice(COLS)) {
+        if (row >= LINES) break;
+        mvaddstr(row++, 0, line.c_str());
+    }
     redraw_all_ = true;
 }
 
@@ -297,17 +512,17 @@ void TerminalMachine::draw_cell(int x, int y) {
         if ((attr & 0x77) == 0x01) attrs |= A_UNDERLINE;
     } else {
         const int fg = attr & 0x0F;
-        const int bg = (attr >> 4) & 0x07;
         short fg_colour = ansi_colour(fg);
+        const short bg_colour = ansi_colour((attr >> 4) & 0x07);
         if (sixteen_colours_) {
             if (fg & 8) fg_colour = static_cast<short>(fg_colour + 8);
-            pair = static_cast<short>(bg * 16 + (fg_colour) + 1);
         } else {
             if (fg & 8) attrs |= A_BOLD;
-            pair = static_cast<short>(bg * 8 + fg_colour + 1);
         }
+        const ColourPair colours = terminal_colour_pair(fg_colour, bg_colour, sixteen_colours_);
+        pair = colours.number;
         // Pairs are made when first needed; init_pair is cheap and idempotent.
-        init_pair(pair, fg_colour, ansi_colour(bg));
+        init_pair(pair, colours.foreground, colours.background);
     }
     if (utf8_) {
         wchar_t text[2] = {static_cast<wchar_t>(unicode_from_cp437(ch)), L'\0'};
@@ -319,17 +534,6 @@ void TerminalMachine::draw_cell(int x, int y) {
         const chtype glyph = line != 0 ? line : static_cast<chtype>(ascii_from_cp437(ch));
         mvaddch(y - 1, x - 1, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
     }
-}
-
-void TerminalMachine::handle_resize() {
-    char drain[64];
-    while (::read(emergency.self_pipe[0], drain, sizeof drain) > 0) {
-    }
-    if (!curses_active_) return;
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) resizeterm(size.ws_row, size.ws_col);
-    redraw_all_ = true;
-    flush();
 }
 
 namespace {
@@ -367,7 +571,7 @@ bool TerminalMachine::read_input(int timeout_ms) {
                                  pollfd{emergency.self_pipe[0], POLLIN, 0}};
     const int ready = poll(fds.data(), fds.size(), timeout_ms);
     if (ready <= 0) return false;
-    if (fds[1].revents & POLLIN) handle_resize();
+    if (fds[1].revents & POLLIN) flush();
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
 
     std::string burst;
@@ -388,8 +592,30 @@ bool TerminalMachine::read_input(int timeout_ms) {
         pollfd more{STDIN_FILENO, POLLIN, 0};
         if (poll(&more, 1, esc_delay_ms_) <= 0) break;
     }
-    for (const KeyPress& key : decode_keys(burst)) keys_.push_back(key);
+    take_keys(burst);
     return !keys_.empty();
+}
+
+// Ctrl-Z suspends at once. Keys that arrive while the screen cannot be shown would act
+// on a screen nobody sees: they are dropped, with the bell.
+void TerminalMachine::take_keys(std::string_view burst) {
+    bool dropped = false;
+    for (const KeyPress& key : decode_keys(burst)) {
+        if (key == ctrl_z) {
+            suspend();
+        } else if (curses_active_ && too_small()) {
+            dropped = true;
+        } else {
+            keys_.push_back(key);
+        }
+    }
+    if (dropped) ring_bell();
+}
+
+void TerminalMachine::suspend() {
+    struct sigaction stop {};
+    sigaction(SIGTSTP, nullptr, &stop);
+    if (stop.sa_handler == on_stop_signal) std::raise(SIGTSTP);
 }
 
 bool TerminalMachine::has_terminal() const {
@@ -412,20 +638,28 @@ KeyPress TerminalMachine::read_key() {
     return key;
 }
 
-void TerminalMachine::tone_on(int frequency_hz) {
-    if (!bell_ || frequency_hz <= 0) return;
+void TerminalMachine::ring_bell() {
+    write_pending();
     if (curses_active_) {
         beep();
-    } else {
-        std::fputs("\a", stdout);
+    } else if (stdout_is_terminal_) {
+        send("\a");
+        write_pending();
     }
 }
 
+void TerminalMachine::tone_on(int frequency_hz) {
+    if (bell_ && frequency_hz > 0) ring_bell();
+}
+
+// A resize or a stop during the wait is shown at once.
 void TerminalMachine::delay(int duration_ms) {
     if (duration_ms <= 0) return;
     flush();
-    timespec left{duration_ms / 1000, static_cast<long>(duration_ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    const long end_ms = monotonic_ms() + duration_ms;
+    for (long left_ms = duration_ms; left_ms > 0; left_ms = end_ms - monotonic_ms()) {
+        pollfd change{emergency.self_pipe[0], POLLIN, 0};
+        if (poll(&change, 1, static_cast<int>(left_ms)) > 0) flush();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "shell/function_keys.h"
 #include "shell/goby.h"
 #include "shell/main_screen.h"
+#include "shell/settings_command.h"
 #include "structures/drive_structure.h"
 #include "structures/locate_archive.h"
 #include "structures/structure_commands.h"
@@ -104,6 +105,9 @@ bool function_key_row(Goby& goby, int key) {
     switch (key) {
         case key_f1 + 1:  // F2
             goby.files.sort_order = resort(goby.screen, goby.files);
+            return false;
+        case key_f1 + 2:  // F3
+            settings_command(goby);
             return false;
         case key_f1 + 3:  // F4: leaves its result on the screen
             goby.current_path =

@@ -22,10 +22,22 @@ row() { screen | sed -n "$1p"; }
 
 cat > "$dir/sleepy" <<'SCRIPT'
 #!/bin/sh
-echo "sleepy runs"
-sleep 30
+echo "SLEEPY runs"
+exec sleep 30
 SCRIPT
-chmod 755 "$dir/sleepy"
+cat > "$dir/stubborn" <<'SCRIPT'
+#!/bin/sh
+trap '' TERM
+echo "STUBBORN runs"
+exec sleep 30
+SCRIPT
+cat > "$dir/napper" <<'SCRIPT'
+#!/bin/sh
+echo "NAPPER runs"
+sleep 2
+echo "NAPPER done"
+SCRIPT
+chmod 755 "$dir/sleepy" "$dir/stubborn" "$dir/napper"
 
 start_program "$dir" "$demo" "'C:\\CHATTY.EXE'" "'3 one two'" "'C:\\CHATTY.EXE'" "'40'" \
     "'C:\\GONE.EXE'" "'x'"
@@ -70,17 +82,47 @@ wait_for_exit
 [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
 terminal_is_sane || fail "terminal modes not restored: $(cat "$STATUS_FILE")"
 
-# A SIGTERM while a program runs ends us with the normal screen left as it is.
+# A SIGTERM while a program runs ends us with the normal screen left as it is, and
+# passes the signal on: the program does not go on writing to the terminal after us.
+# One that ignores it is ended a moment later.
+for program in SLEEPY STUBBORN; do
+    "${TMUX_CMD[@]}" kill-server 2>/dev/null
+    new_server
+    : > "$STATUS_FILE"
+    start_program "$dir" "$demo" "'C:\\$program.EXE'" "''"
+    wait_for "Make/Update ZIP file: None"
+    demo_pid=$(program_pid)
+    send 1
+    wait_for "$program runs"
+    child=$(children_of "$demo_pid")
+    [ -n "$child" ] || fail "no program running under the demo"
+    kill -TERM "$demo_pid"
+    wait_for_exit
+    terminal_is_sane || fail "terminal modes not restored after SIGTERM during a run"
+    [ "$(row 1)" = "$program runs" ] || fail "the normal screen was disturbed by the restore"
+    running "$child" && { kill -KILL "$child"; fail "$program still runs after GOBY ended"; }
+done
+
+# Ctrl-Z during a run goes to the program: it stops with us, and after fg it goes on.
 "${TMUX_CMD[@]}" kill-server 2>/dev/null
 new_server
-: > "$STATUS_FILE"
-start_program "$dir" "$demo" "'C:\\SLEEPY.EXE'" "''"
+"${TMUX_CMD[@]}" new-session -d -x 80 -y 25 -c "$dir" \
+    "env -i PATH=/usr/bin:/bin HOME=$dir TERM=tmux-256color LC_ALL=C.UTF-8 PS1='shell> ' bash --norc --noprofile -i"
+wait_for "shell>"
+"${TMUX_CMD[@]}" send-keys -l "$demo 'C:\\NAPPER.EXE' ''"
+send Enter
 wait_for "Make/Update ZIP file: None"
+demo_pid=$(program_pid)
 send 1
-wait_for "sleepy runs"
-pkill -TERM -f "^$demo " || fail "no demo process to signal"
-wait_for_exit
-terminal_is_sane || fail "terminal modes not restored after SIGTERM during a run"
-[ "$(row 1)" = "sleepy runs" ] || fail "the normal screen was disturbed by the restore"
-pkill -f "$dir/sleepy" 2>/dev/null
+wait_for "NAPPER runs"
+napper=$(children_of "$demo_pid")
+send C-z
+wait_for "Stopped"
+state_of() { local line; line=$(cat "/proc/$1/stat"); line=${line##*) }; echo "${line%% *}"; }
+[ "$(state_of "$napper")" = T ] || fail "the program did not stop with Ctrl-Z"
+"${TMUX_CMD[@]}" send-keys -l "fg"
+send Enter
+wait_for "NAPPER done"
+wait_for "Press any key to continue..."
+back_exactly "a run stopped and continued"
 echo PASS

@@ -32,6 +32,38 @@ send() { for key in "$@"; do "${TMUX_CMD[@]}" send-keys "$key"; sleep 0.1; done;
 send_bytes() { "${TMUX_CMD[@]}" send-keys -H "$@"; sleep 0.1; }
 pane_pid() { "${TMUX_CMD[@]}" display-message -p '#{pane_pid}'; }
 
+# The processes whose parent is $1, read from /proc: never by a process name.
+children_of() {
+    local stat line pid
+    for stat in /proc/[0-9]*/stat; do
+        { read -r line < "$stat"; } 2>/dev/null || continue
+        pid=${line%% *}
+        line=${line##*) }    # what follows the command name, which may hold blanks
+        line=${line#* }      # drop the state: the parent's pid comes next
+        [ "${line%% *}" = "$1" ] && echo "$pid"
+    done
+    return 0
+}
+
+# The program the test started: the one child of the pane's shell.
+program_pid() {
+    local pid
+    for _ in $(seq 50); do
+        pid=$(children_of "$(pane_pid)" | head -1)
+        [ -n "$pid" ] && { echo "$pid"; return 0; }
+        sleep 0.1
+    done
+    fail "the program the test started is not running"
+}
+
+# True while process $1 exists and has not ended (a zombie has ended).
+running() {
+    local line
+    { read -r line < "/proc/$1/stat"; } 2>/dev/null || return 1
+    line=${line##*) }
+    [ "${line%% *}" != Z ]
+}
+
 # Waits up to 10 s for TEXT to appear on the screen.
 wait_for() {
     local text=$1

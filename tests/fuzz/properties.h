@@ -19,6 +19,8 @@ void check_dos_names(Bytes data);
 void check_directory_tables(Bytes data);
 void check_read_line(Bytes data);
 void check_parameter_line(Bytes data);
+void check_settings_record(Bytes data);
+void check_list_readers(Bytes data);
 
 struct Property {
     std::string_view name;
@@ -31,6 +33,8 @@ inline constexpr Property properties[] = {
     {"directory_tables", check_directory_tables},
     {"read_line", check_read_line},
     {"parameter_line", check_parameter_line},
+    {"settings_record", check_settings_record},
+    {"list_readers", check_list_readers},
 };
 
 }  // namespace goby::fuzz

@@ -7,7 +7,8 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD:-$source_dir/build-fuzz}
 seconds=${FUZZ_SECONDS:-10}
-targets=(key_decoder dos_names directory_tables read_line parameter_line)
+targets=(key_decoder dos_names directory_tables read_line parameter_line settings_record
+         list_readers)
 
 if ! command -v clang++ >/dev/null || ! echo 'int main(){}' |
         clang++ -x c++ -fsanitize=fuzzer-no-link - -o /dev/null 2>/dev/null; then
@@ -31,6 +32,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$found"
   max_len=256
   [ "$target" = read_line ] && max_len=20000
+  [ "$target" = list_readers ] && max_len=4096
   echo "== fuzz_$target: $seconds s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
         -print_final_stats=1 -artifact_prefix="$found/" \

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DecodeKeys, testing::Values(
     Case{"End forms", "\x1b[4~\x1b[F\x1bOF\x1b[8~", {{79, 0}, {79, 0}, {79, 0}, {79, 0}}},
     Case{"arrows normal", "\x1b[A\x1b[B\x1b[C\x1b[D", {{72, 0}, {80, 0}, {77, 0}, {75, 0}}},
     Case{"arrows application", "\x1bOA\x1bOB\x1bOC\x1bOD", {{72, 0}, {80, 0}, {77, 0}, {75, 0}}},
-    Case{"modified arrow is the arrow", "\x1b[1;5A", {{72, 0}}},
+    Case{"Shift and Alt arrows are the arrows", "\x1b[1;2A\x1b[1;3D\x1b[b",
+         {{72, 0}, {75, 0}, {80, 0}}},
     Case{"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {{73, 0}, {81, 0}, {82, 0}, {83, 0}}},
     Case{"keypad 5 forms", "\x1bOE\x1b[E\x1b[G", {{76, 0}, {76, 0}, {76, 0}}},
     Case{"grey minus and plus", "\x1bOm\x1bOk", {{74, '-'}, {78, '+'}}},
@@ -82,6 +83,55 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DecodeKeys, testing::Values(
     Case{"Esc prefix on a keypad digit is no Alt-digit", "\x1b\x1bOq", {{79, '1'}}}
 ));
 
+// The PC's codes for the cursor pad with Ctrl, as xterm (modifier 5, also with Shift
+// or Alt) and rxvt (^ and lower-case SS3) send them.
+INSTANTIATE_TEST_SUITE_P(CtrlCursorKeys, DecodeKeys, testing::Values(
+    Case{"Ctrl-Left Ctrl-Right xterm", "\x1b[1;5D\x1b[1;5C", {{115, 0}, {116, 0}}},
+    Case{"Ctrl-End Ctrl-PgDn xterm", "\x1b[1;5F\x1b[6;5~", {{117, 0}, {118, 0}}},
+    Case{"Ctrl-Home Ctrl-PgUp xterm", "\x1b[1;5H\x1b[5;5~", {{119, 0}, {132, 0}}},
+    Case{"Ctrl-Up Ctrl-Down Ctrl-Ins Ctrl-Del", "\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~",
+         {{141, 0}, {145, 0}, {146, 0}, {147, 0}}},
+    Case{"Ctrl with Shift or Alt keeps the Ctrl", "\x1b[1;6D\x1b[1;7C", {{115, 0}, {116, 0}}},
+    Case{"Ctrl-Left Ctrl-Right rxvt", "\x1bOd\x1bOc", {{115, 0}, {116, 0}}},
+    Case{"Ctrl-End Ctrl-PgDn rxvt", "\x1b[8^\x1b[6^", {{117, 0}, {118, 0}}},
+    Case{"Ctrl-Home Ctrl-PgUp rxvt", "\x1b[7^\x1b[5^", {{119, 0}, {132, 0}}},
+    Case{"Ctrl-Home Ctrl-End xterm tilde forms", "\x1b[1;5~\x1b[4;5~", {{119, 0}, {117, 0}}}
+));
+
+// The keypad in application mode (smkx), as xterm, rxvt and tmux send it, alone and
+// after an Esc that arrived in the same burst (the Esc is dropped, the key stays).
+const std::string keypad_bytes =
+    "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"
+    "\x1bOn\x1bOm\x1bOk\x1bOj\x1bOo\x1bOM\x1bOE\x1b[3~";
+const std::vector<KeyPress> keypad_keys = {
+    {82, '0'}, {79, '1'}, {80, '2'}, {81, '3'}, {75, '4'}, {76, '5'}, {77, '6'},
+    {71, '7'}, {72, '8'}, {73, '9'}, {83, '.'}, {74, '-'}, {78, '+'}, {55, '*'},
+    {53, '/'}, {28, 13},  {76, 0},   {83, 0}};
+
+std::string each_after_esc(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) out += c == '\x1b' ? std::string("\x1b\x1b") : std::string(1, c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(ApplicationKeypad, DecodeKeys, testing::Values(
+    Case{"every keypad key", keypad_bytes, keypad_keys},
+    Case{"every keypad key after an Esc", each_after_esc(keypad_bytes), keypad_keys},
+    Case{"keypad key with an xterm modifier", "\x1bO2m\x1bO5p", {{74, '-'}, {82, '0'}}}
+));
+
+// Strings the terminal sends on its own (answers to queries) are read to their end
+// and give no key; what follows them is decoded as usual.
+INSTANTIATE_TEST_SUITE_P(TerminalStrings, DecodeKeys, testing::Values(
+    Case{"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\ay", {{21, 'y'}}},
+    Case{"OSC ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\y", {{21, 'y'}}},
+    Case{"DCS", "\x1bP1$r0m\x1b\\\x1bOP", {{59, 0}}},
+    Case{"APC and PM", "\x1b_Gi=1;OK\x1b\\\x1b^note\x1b\\", {}},
+    Case{"a string cut by the end of its burst types nothing", "\x1b]11;rgb:00", {}},
+    Case{"an Esc inside a string ends it", "\x1b]11;rgb\x1b[A", {{72, 0}}},
+    Case{"Alt with a string's letter alone is that Alt key", "\x1bP", {{25, 0}}}
+));
+
 TEST(BurstIncomplete, WaitsOnlyWhereMoreBytesCanFinishAKey) {
     EXPECT_TRUE(burst_incomplete("\x1b"));
     EXPECT_TRUE(burst_incomplete("\x1b["));
@@ -89,6 +139,8 @@ TEST(BurstIncomplete, WaitsOnlyWhereMoreBytesCanFinishAKey) {
     EXPECT_TRUE(burst_incomplete("\x1bO"));
     EXPECT_TRUE(burst_incomplete("\xc3"));
     EXPECT_TRUE(burst_incomplete("a\x1b"));
+    EXPECT_TRUE(burst_incomplete("\x1b]11;rgb:00"));
+    EXPECT_FALSE(burst_incomplete("\x1b]11;rgb:0000/0000/0000\a"));
     EXPECT_FALSE(burst_incomplete("\x1b[15~"));
     EXPECT_FALSE(burst_incomplete("y"));
     EXPECT_FALSE(burst_incomplete(""));
