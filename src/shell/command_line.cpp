@@ -10,6 +10,7 @@
 #include "names/search.h"
 #include "platform/dos.h"
 #include "settings/configuration.h"
+#include "settings/settings_screen.h"
 #include "shell/archiver_commands.h"
 #include "shell/goby.h"
 #include "structures/drive_structure.h"
@@ -107,6 +108,10 @@ CommandLineResult command_line_run(Goby& goby) {
     if (second.find('-') != std::string::npos) {
         if (second.find('D') != std::string::npos) goby.structures.structures_on = false;
         return {};
+    }
+    if (second == "?") {
+        list_settings(screen, goby.archiver, goby.settings, goby.archiver_index);
+        return {true, 0};
     }
     return run_on_mark_list(goby, second);
 }

@@ -54,6 +54,13 @@ expect_output "the archiver ran"
 expect_output "GOBY Ver. 2.02--Menu Front End for PKZIP"
 [ "$(tail -n 1 out | tr -d '\r')" = "GOBY Ver. 2.02--Menu Front End for PKZIP" ] || fail "the banner is not last"
 
+# The listing: both pages, its wait ended by the end of the input.
+run 0 WORK '?'
+expect_output "Current ZIP settings:"
+expect_output "Current ZIP file: WORK.ZIP"
+expect_output "Path to temp: Current"
+expect_args "not run"
+
 echo 3 >status
 run 3 WORK LIST
 rm status

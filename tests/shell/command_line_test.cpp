@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,6 +97,32 @@ TEST(CommandLine, WorkAndListRunTheArchiverOnTheListWithoutAMenuAndEnd) {
     EXPECT_TRUE(s.machine.tones().empty());
     EXPECT_FALSE(s.goby.lists.list_file_is_temporary);
     EXPECT_TRUE(std::filesystem::exists(s.host("LIST.MRK")));  // the user's list is kept
+}
+
+TEST(CommandLine, WorkAndQuestionMarkListTheSettingsOfTheConfigurationsArchiver) {
+    Settings arc = work_settings();
+    arc.archiver_index = archiver_arc;
+    CliSession s({"WORK", "?"}, arc);
+    s.machine.push_key(ch('x'));  // the listing's wait between its two pages
+    EXPECT_EQ(start_up(s.goby), 0);
+    EXPECT_EQ(s.args(), "not run");
+    const Lines lines = s.lines();  // the second page, after the clear
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[lines.size() - 3], "Path to temp: Current");
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), banner);
+    EXPECT_EQ(s.goby.archiver.pause_key, ch('x').scan);
+
+    CliSession plain({"WORK", "?"}, arc);
+    plain.machine.set_terminal(false);
+    EXPECT_EQ(start_up(plain.goby), 0);
+    const Lines all = plain.lines();
+    EXPECT_EQ(plain.machine.console_clears(), 0);
+    EXPECT_EQ(Lines(all.begin(), all.begin() + 5),
+              Lines({"Reading C:\\WORK.CFG", "", "Current ARC settings:", "",
+                     "Current ARC file: WORK.ZIP"}));
+    EXPECT_NE(std::find(all.begin(), all.end(), "Press any key to continue..."), all.end());
+    EXPECT_EQ(all[all.size() - 3], "Path to temp: Current");
 }
 
 TEST(CommandLine, TheExitStatusIsTheArchiversOrTheStartErrorsAsAShellGivesIt) {
