@@ -51,7 +51,7 @@ std::string HostFiles::dos_name(const std::string& path) const {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) return upper(base_name(path));
     DirectoryTable& table = tables_[dir];
-    if (!table.is_current(dir)) table.rebuild(dir, st);
+    if (!table.is_current(dir)) table.rebuild(dir, st, store_);
     const DirEntry* entry = table.find_host_name(base_name(path));
     return entry == nullptr ? upper(base_name(path)) : entry->alias;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archivers/names.h"
+#include "platform/dos_alias_store.h"
 #include "platform/dos_directory.h"
 
 namespace goby::archivers {
@@ -19,6 +20,9 @@ class HostFiles : public FileView {
 
   private:
     mutable std::unordered_map<std::string, DirectoryTable> tables_;
+    // GOBY's own store, so that a name here is the one GOBY showed the user.
+    mutable AliasStore store_{alias_store_directory(state_directory_of_process()),
+                              SaveSteps::of_host()};
 };
 
 }  // namespace goby::archivers

@@ -126,7 +126,7 @@ void BM_scan_in_memory(benchmark::State& state) {
         const auto dir = tree.find(std::string(pattern.substr(0, pattern.size() - 1)));
         if (dir == tree.end()) return;
         for (const std::string& name : dir->second) {
-            if (!visit(name, attr_directory)) return;
+            if (!visit(FoundEntry{name, attr_directory, false})) return;
         }
     };
     for (auto _ : state) benchmark::DoNotOptimize(scan_directory_tree("C:\\", search));

@@ -2,6 +2,7 @@
 
 #include "filelist/file_list.h"
 #include "filelist/file_view.h"
+#include "names/paths.h"
 #include "platform/dos.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
@@ -12,6 +13,8 @@ namespace goby {
 namespace {
 
 constexpr std::uint8_t colour_green = 2;
+// Inside the frame of columns 10..70, after "Info on ".
+constexpr std::size_t info_path_width = 69 - 11 + 1 - 8;
 
 std::string field(std::uint32_t packed, int shift, std::uint32_t mask, std::uint32_t add = 0,
                   std::uint32_t times = 1) {
@@ -22,7 +25,7 @@ void draw_info_box(Screen& screen, const FileListState& files, const std::string
                    const SearchRec& found, std::string_view extension) {
     const std::string ext(extension);
     draw_box(screen, 10, 10, 70, 20, box_double, colour_green, colour_cyan);
-    write_centered(screen, 10, 70, 11, "Info on " + full_name);
+    write_centered(screen, 10, 70, 11, "Info on " + shown_path(full_name, info_path_width));
     write_at(screen, 12, 13, "Name: " + found.name);
     write_at(screen, 12, 14, "Size: " + std::to_string(found.size) + " bytes");
     write_at(screen, 12, 15, "Date: " + format_file_time(found.time));

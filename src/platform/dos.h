@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_alias_store.h"
 #include "platform/dos_directory.h"
+#include "platform/dos_save.h"
 
 namespace goby {
 
@@ -51,7 +53,8 @@ struct SearchState {
 struct SearchRec {
     std::string name;  // DOS name, upper case
     std::uint8_t attr = 0;
-    std::uint32_t size = 0;  // 4 GiB - 1 for anything larger
+    std::int64_t size = 0;   // bytes, whole: totals add them up
+    bool linked = false;     // reached through a symbolic link
     std::uint32_t time = 0;  // packed DOS date (high word) and time (low word), local time
     SearchState search;
 };
@@ -84,12 +87,15 @@ class DosFile {
 
 // How a Dos is set up: drive letter to host root, the start directory (a host path;
 // empty for the root of C:), the command-line parameters and the host environment
-// ("NAME=value").
+// ("NAME=value"). The ~N aliases are kept across runs in state_directory (the
+// user's XDG state directory); empty keeps them for the run only.
 struct DosSetup {
     std::vector<std::pair<char, std::string>> drives;
     std::string start_directory;
     std::vector<std::string> params;
     std::vector<std::string> environment;
+    std::string state_directory{};
+    SaveSteps save_steps = SaveSteps::of_host();
 };
 
 // "C=/home/me/work;D=/srv/data;Z=/" into a drive list; C: is the start directory
@@ -108,6 +114,10 @@ class Dos {
   public:
     explicit Dos(DosSetup setup);
     static Dos from_host(int argc, char** argv);
+
+    // False when the directory the program was started in is gone: no drive then
+    // stands for it, and the program must not go on as if one did.
+    bool start_directory_exists() const { return start_directory_exists_; }
 
     // Directory search.
     int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec);
@@ -147,7 +157,8 @@ class Dos {
     int exit_status() const { return exit_status_; }
 
     // Host mapping. host_path gives where a DOS name is or would be created (its
-    // directory must exist); dos_path gives the DOS name of a host path.
+    // directory must exist); dos_path gives the DOS name of a host path, or for a path
+    // that does not exist the name it would have if it came now.
     std::optional<std::string> host_path(std::string_view dos_path);
     std::optional<std::string> dos_path(std::string_view host_path);
     // A parameter line as the host program is to receive it.
@@ -188,6 +199,8 @@ class Dos {
     DosResult fill_buffer(DosFile& file);
     DosResult write_bytes(DosFile& file, std::span<const std::uint8_t> bytes);
     std::optional<std::string> host_env(std::string_view name) const;
+    std::string dos_path_list(std::string_view host_list) const;
+    std::string dos_form_of_value(const std::string& value) const;
     std::optional<std::string> translate_token(std::string_view token);
     std::optional<std::string> translate_path(std::string_view dos_path, bool allow_relative);
     int start_program(const std::string& host_program, const std::vector<std::string>& args);
@@ -207,6 +220,9 @@ class Dos {
     PseudoRoots pseudo_roots_;
     std::vector<FileId> ancestors_of(const std::string& host_dir, FileId self) const;
     mutable std::unordered_map<std::string, FileId> directory_ids_;  // host path to identity
+    SaveSteps save_steps_;
+    mutable AliasStore alias_store_;
+    bool start_directory_exists_ = true;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;
 };

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 
 #include "platform/dos_names.h"
+#include "platform/dos_save.h"
 
 namespace goby {
 namespace {
@@ -62,14 +64,35 @@ bool DirectoryTable::is_current(const std::string& host_dir) const {
     return stamp_ == Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
 }
 
-int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st) {
+int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st,
+                            AliasStore& store) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     int error = 0;
     std::vector<Listed> names = read_names(host_dir, error);
     if (error != 0) return error;
     stamp_ = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
     built_ = true;
-    assign(names);
+    std::sort(names.begin(), names.end(),
+              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    // The store is read once in a run, and only where some name needs a ~N alias.
+    std::optional<StoredAliases> stored;
+    const auto read_store = [&] {
+        stored = store.read(host_dir);
+        store_read_ = true;
+    };
+    if (!store_read_ && store.keeps() &&
+        std::any_of(names.begin(), names.end(),
+                    [](const Listed& n) { return !dos_names::is_plain_name(n.name); }))
+        read_store();
+    const StoredAliases none;
+    Assignment assignment = assign(names, stored ? *stored : none);
+    if (!store_read_ && store.keeps() && assignment.any_tailed) {
+        read_store();
+        assignment = assign(names, *stored);
+    }
+    if (store_read_) update_store(names, assignment, stored ? &*stored : nullptr, host_dir, store);
+    remember_departed(names, assignment);
+    keep(names, assignment);
     return 0;
 }
 
@@ -84,7 +107,8 @@ std::vector<DirectoryTable::Listed> DirectoryTable::read_names(const std::string
     const int fd = dirfd(dir.get());
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        // A safe save's temporary is no file of the user's: it never takes a DOS name.
+        if (name == "." || name == ".." || is_own_temporary(name)) continue;
         Listed listed{std::string(name), false};
         const bool maybe_file =
             entry->d_type == DT_REG || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
@@ -99,88 +123,158 @@ std::vector<DirectoryTable::Listed> DirectoryTable::read_names(const std::string
     return names;
 }
 
-void DirectoryTable::assign(std::vector<Listed>& names) {
-    std::sort(names.begin(), names.end(),
-              [](const Listed& a, const Listed& b) { return a.name < b.name; });
-    // Aliases handed out earlier that are not the host name itself: those of the files
-    // listed last time and those of files gone since. They stay with their files.
-    const std::vector<DirEntry>& previous = entries();
-    std::unordered_set<std::string> taken;
-    taken.reserve(names.size() + previous.size() + departed_.size());
-    for (const DirEntry& entry : previous) {
-        if (entry.alias != entry.host_name) taken.insert(entry.alias);
-    }
-    for (const auto& gone : departed_) taken.insert(gone.second);
-    const auto held_alias = [&](const std::string& host_name) -> const std::string* {
-        if (const DirEntry* entry = find_host_name(host_name);
-            entry != nullptr && entry->alias != entry->host_name) {
-            return &entry->alias;
-        }
-        const auto gone = departed_.find(host_name);
-        return gone == departed_.end() ? nullptr : &gone->second;
-    };
+namespace {
 
-    std::vector<std::optional<std::string>> alias(names.size());
-    const auto give = [&](std::size_t i, std::string value) {
+dos_names::Basis basis_of(std::string_view host_name, bool program) {
+    return program ? dos_names::make_program_basis(host_name) : dos_names::make_basis(host_name);
+}
+
+// Whether alias is one the tails could have given this name: a store entry that is
+// anything else is not used.
+bool could_be_tail_of(std::string_view alias, std::string_view host_name, bool program) {
+    const auto tilde = alias.rfind('~');
+    if (tilde == std::string_view::npos) return false;
+    const std::string_view digits = alias.substr(tilde + 1, alias.find('.', tilde) - tilde - 1);
+    int n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error != std::errc{} || end != digits.data() + digits.size() || n < 1 ||
+        n > dos_names::max_tail || digits.starts_with('0'))
+        return false;
+    return dos_names::tailed_alias(basis_of(host_name, program), n) == alias;
+}
+
+}  // namespace
+
+// Called while entries_ still holds the last listing.
+DirectoryTable::Assignment DirectoryTable::assign(const std::vector<Listed>& names,
+                                                  const StoredAliases& stored) const {
+    Assignment out;
+    out.alias.resize(names.size());
+    out.tailed.assign(names.size(), false);
+    std::unordered_set<std::string> taken;
+    taken.reserve(names.size());
+    const auto give = [&](std::size_t i, std::string value, bool tailed) {
         taken.insert(value);
-        alias[i] = std::move(value);
+        out.alias[i] = std::move(value);
+        out.tailed[i] = tailed;
+        out.any_tailed = out.any_tailed || tailed;
     };
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (const std::string* held = held_alias(names[i].name)) alias[i] = *held;
-    }
-    // Upper-case 8.3 names keep themselves, before anything else may claim them.
+    // Upper-case 8.3 names keep themselves, whatever another file held: what is
+    // created under a DOS name opens under that name.
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Listed& n = names[i];
-        if (alias[i] || n.program || !dos_names::is_plain_name(n.name)) continue;
-        if (dos_names::upper_ascii(n.name) == n.name && !taken.contains(n.name))
-            give(i, n.name);
+        if (!n.program && dos_names::is_plain_name(n.name) &&
+            dos_names::upper_ascii(n.name) == n.name)
+            give(i, n.name, false);
+    }
+    // ~N aliases stay with their files: those given in this run, then the store's.
+    // Names and store are both in host name order, so the store is walked alongside.
+    auto kept = stored.begin();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (out.alias[i]) continue;
+        const Listed& n = names[i];
+        const std::string* held = nullptr;
+        if (const DirEntry* listed = find_host_name(n.name); listed != nullptr && listed->tailed) {
+            held = &listed->alias;
+        } else if (const auto gone = departed_.find(n.name); gone != departed_.end()) {
+            held = &gone->second;
+        } else {
+            while (kept != stored.end() && kept->first < n.name) ++kept;
+            if (kept != stored.end() && kept->first == n.name && !reserved(kept->second) &&
+                could_be_tail_of(kept->second, n.name, n.program))
+                held = &kept->second;
+        }
+        if (held != nullptr && !taken.contains(*held)) give(i, *held, true);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Listed& n = names[i];
-        if (alias[i] || !dos_names::is_plain_name(n.name)) continue;
+        if (out.alias[i] || !dos_names::is_plain_name(n.name)) continue;
         std::string candidate = dos_names::upper_ascii(n.name) + (n.program ? ".EXE" : "");
-        if (!taken.contains(candidate)) give(i, std::move(candidate));
+        if (!taken.contains(candidate)) give(i, std::move(candidate), false);
     }
     // Tails are counted per shortened basis and tail width, the part the alias really
     // shows, so a directory of names sharing a prefix is numbered in one pass. The width
     // keeps a short basis's ~1..~9 apart from the ~10.. of longer ones cut to it.
     std::unordered_map<std::string, int> next_tail;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (alias[i]) continue;
-        const Listed& n = names[i];
-        const dos_names::Basis basis =
-            n.program ? dos_names::make_program_basis(n.name) : dos_names::make_basis(n.name);
+        if (out.alias[i]) continue;
+        const dos_names::Basis basis = basis_of(names[i].name, names[i].program);
         int first = 1;
-        for (std::size_t digits = 1; digits <= 6 && !alias[i]; ++digits, first *= 10) {
+        for (std::size_t digits = 1; digits <= 6 && !out.alias[i]; ++digits, first *= 10) {
             const int last = first * 10 - 1;
             int& tail = next_tail[std::to_string(digits) + basis.base.substr(0, 7 - digits) + "." +
                                   basis.ext];
             tail = std::max(tail, first);
-            for (; tail <= last && !alias[i]; ++tail) {
+            for (; tail <= last && !out.alias[i]; ++tail) {
                 std::string candidate = dos_names::tailed_alias(basis, tail);
-                if (!taken.contains(candidate)) give(i, std::move(candidate));
+                if (!taken.contains(candidate) && !reserved(candidate))
+                    give(i, std::move(candidate), true);
             }
         }
         // Past the last tail a name has no DOS name and stays out of sight.
     }
+    return out;
+}
 
-    // Files that went away keep their aliases for the run, should they come back.
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (alias[i]) departed_.erase(names[i].name);
-    }
-    for (const DirEntry& entry : previous) {
-        if (entry.alias == entry.host_name) continue;
-        const auto present = std::lower_bound(
-            names.begin(), names.end(), entry.host_name,
-            [](const Listed& n, const std::string& value) { return n.name < value; });
-        if (present == names.end() || present->name != entry.host_name)
+// A ~N alias given in this run to a file listed last time or gone since.
+bool DirectoryTable::reserved(const std::string& alias) const {
+    const DirEntry* listed = find_alias(alias);
+    return (listed != nullptr && listed->tailed) || departed_aliases_.contains(alias);
+}
+
+// Files listed last time with a ~N alias that are gone keep it for the run, should
+// they come back; those that came back hold theirs in the listing again.
+void DirectoryTable::remember_departed(const std::vector<Listed>& names,
+                                       const Assignment& assignment) {
+    const std::vector<DirEntry>& previous = entries();
+    auto present = names.begin();
+    for (const std::uint32_t index : by_host_) {
+        const DirEntry& entry = previous[index];
+        while (present != names.end() && present->name < entry.host_name) ++present;
+        const bool gone = present == names.end() || present->name != entry.host_name ||
+                          !assignment.alias[static_cast<std::size_t>(present - names.begin())];
+        if (entry.tailed && gone) {
             departed_.emplace(entry.host_name, entry.alias);
+            departed_aliases_.insert(entry.alias);
+        }
     }
+    if (departed_.empty()) return;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto back = departed_.find(names[i].name);
+        if (back == departed_.end() || !assignment.alias[i]) continue;
+        departed_aliases_.erase(back->second);
+        departed_.erase(back);
+    }
+}
 
+// The store is written only when what it holds differs from the ~N aliases of the
+// files present: the last listing's, or what was just read from it.
+void DirectoryTable::update_store(const std::vector<Listed>& names, const Assignment& assignment,
+                                  const StoredAliases* just_read, const std::string& host_dir,
+                                  AliasStore& store) const {
+    AliasList present;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (assignment.tailed[i]) present.emplace_back(names[i].name, *assignment.alias[i]);
+    }
+    AliasList held;
+    if (just_read != nullptr) {
+        held.assign(just_read->begin(), just_read->end());
+    } else {
+        for (const std::uint32_t index : by_host_) {
+            const DirEntry& entry = entries()[index];
+            if (entry.tailed) held.emplace_back(entry.host_name, entry.alias);
+        }
+    }
+    if (present != held) store.write(host_dir, present);
+}
+
+void DirectoryTable::keep(std::vector<Listed>& names, Assignment& assignment) {
     std::vector<DirEntry> entries;
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (alias[i]) entries.push_back(DirEntry{std::move(names[i].name), std::move(*alias[i])});
+        if (assignment.alias[i])
+            entries.push_back(DirEntry{std::move(names[i].name), std::move(*assignment.alias[i]),
+                                       assignment.tailed[i]});
     }
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.alias < b.alias; });
@@ -190,6 +284,19 @@ void DirectoryTable::assign(std::vector<Listed>& names) {
         return entries[a].host_name < entries[b].host_name;
     });
     entries_ = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
+}
+
+std::string DirectoryTable::alias_for_new(std::string_view host_name) const {
+    if (dos_names::is_plain_name(host_name)) {
+        std::string own = dos_names::upper_ascii(host_name);
+        if (find_alias(own) == nullptr) return own;
+    }
+    const dos_names::Basis basis = dos_names::make_basis(host_name);
+    for (int n = 1; n <= dos_names::max_tail; ++n) {
+        std::string candidate = dos_names::tailed_alias(basis, n);
+        if (find_alias(candidate) == nullptr && !reserved(candidate)) return candidate;
+    }
+    return {};
 }
 
 const DirEntry* DirectoryTable::find_alias(std::string_view alias) const {
@@ -255,11 +362,6 @@ std::uint32_t dos_time(std::time_t time) {
     const auto clock = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) |
                                                   (std::min(local.tm_sec, 59) / 2));
     return (date << 16) | clock;
-}
-
-std::uint32_t dos_size(std::int64_t size) {
-    if (size < 0) return 0;
-    return size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
 }
 
 std::string normal_host_path(std::string_view path) {

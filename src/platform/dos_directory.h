@@ -5,26 +5,32 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "platform/dos_alias_store.h"
 
 namespace goby {
 
 struct DirEntry {
     std::string host_name;
     std::string alias;
+    bool tailed = false;  // a ~N alias, not the name itself
 };
 
 // The DOS names of one host directory. Aliases are handed out in an order that does not
-// depend on readdir, and once given within a run an alias stays with its host name, also
-// after the file was gone for a while; an alias given once is never given to another.
+// depend on readdir. A name that can keep itself always does; a ~N alias, once given,
+// stays with its host name for as long as the file exists, within a run and, through
+// the alias store, across runs. Within a run a ~N alias is never given to another file.
 class DirectoryTable {
   public:
     // Reads the directory afresh; 0 or the errno of the failure.
     // st is the directory's stat, taken before the read as a stamp must be.
-    int rebuild(const std::string& host_dir, const struct stat& st);
+    int rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store);
     // Whether the directory is unchanged since the last rebuild.
     bool is_current(const std::string& host_dir) const;
 
@@ -33,6 +39,8 @@ class DirectoryTable {
     const std::vector<DirEntry>& entries() const { return *entries_; }  // by alias
     // The same list, kept alive for a search after the table is rebuilt.
     std::shared_ptr<const std::vector<DirEntry>> shared_entries() const { return entries_; }
+    // The alias a file of that name would get if it came now, for a name not present.
+    std::string alias_for_new(std::string_view host_name) const;
 
   private:
     struct Stamp {
@@ -46,8 +54,19 @@ class DirectoryTable {
         std::string name;
         bool program = false;  // an executable regular file without a dot
     };
+    struct Assignment {
+        std::vector<std::optional<std::string>> alias;
+        std::vector<bool> tailed;  // the alias is a ~N alias
+        bool any_tailed = false;
+    };
     std::vector<Listed> read_names(const std::string& host_dir, int& error);
-    void assign(std::vector<Listed>& names);
+    Assignment assign(const std::vector<Listed>& names, const StoredAliases& stored) const;
+    bool reserved(const std::string& alias) const;
+    void remember_departed(const std::vector<Listed>& names, const Assignment& assignment);
+    void update_store(const std::vector<Listed>& names, const Assignment& assignment,
+                      const StoredAliases* just_read, const std::string& host_dir,
+                      AliasStore& store) const;
+    void keep(std::vector<Listed>& names, Assignment& assignment);
 
     Stamp stamp_;
     bool built_ = false;
@@ -56,9 +75,12 @@ class DirectoryTable {
     std::shared_ptr<const std::vector<DirEntry>> entries_ =
         std::make_shared<const std::vector<DirEntry>>();
     std::vector<std::uint32_t> by_host_;  // indexes into entries_, sorted by host name
-    // Host name to alias of every file that had an alias other than its own name and
-    // is gone; the present ones keep theirs in entries_.
+    // Host name to ~N alias of the files given one in this run that are gone since.
+    // With the present files' own, no ~N alias goes to another file while the run lasts.
     std::unordered_map<std::string, std::string> departed_;
+    std::unordered_set<std::string> departed_aliases_;
+    // Once read in this run, the store holds what the table holds.
+    bool store_read_ = false;
 };
 
 // Identity of a host object, for loop and pseudo-filesystem checks.
@@ -83,7 +105,6 @@ std::uint8_t dos_attribute(const std::string& host_path, std::string_view host_n
 
 // Packed DOS date and time of a host time, in local time, clamped to 1980..2107.
 std::uint32_t dos_time(std::time_t time);
-std::uint32_t dos_size(std::int64_t size);
 
 // Host path helpers: lexically normal absolute paths, no "//", "." or trailing "/".
 std::string normal_host_path(std::string_view path);

@@ -32,9 +32,10 @@ std::optional<std::string_view> below_root(std::string_view path, std::string_vi
     return std::nullopt;
 }
 
-std::string start_directory_of_process() {
+// Nothing when the directory is gone (deleted under the shell that started us).
+std::optional<std::string> start_directory_of_process() {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
+    if (getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
     // The shell's spelling of the same directory keeps the user's symlinks.
     if (const char* pwd = std::getenv("PWD"); pwd != nullptr && pwd[0] == '/') {
         struct stat a {
@@ -47,6 +48,19 @@ std::string start_directory_of_process() {
 }
 
 }  // namespace
+
+std::string state_directory_of_process() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
+        return state;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/state";
+    return {};
+}
+
+std::string alias_store_directory(std::string_view state_directory) {
+    if (state_directory.empty()) return {};
+    return normal_host_path(std::string(state_directory)) + "/goby/aliases";
+}
 
 int dos_code_of_errno(int error) {
     switch (error) {
@@ -102,12 +116,18 @@ std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view gob
 Dos::Dos(DosSetup setup)
     : params_(std::move(setup.params)),
       environment_(std::move(setup.environment)),
-      pseudo_roots_(PseudoRoots::of_host()) {
+      pseudo_roots_(PseudoRoots::of_host()),
+      save_steps_(std::move(setup.save_steps)),
+      alias_store_(alias_store_directory(setup.state_directory), save_steps_) {
     for (const auto& [letter, root] : setup.drives) {
         const int index = dos_names::to_upper_ascii(letter) - 'A';
         if (index >= 0 && index < 26)
             drives_[static_cast<std::size_t>(index)].root = normal_host_path(root);
     }
+    struct stat st {};
+    start_directory_exists_ =
+        setup.start_directory.empty() ||
+        (stat(setup.start_directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     place_start_directory(setup.start_directory);
 }
 
@@ -116,8 +136,11 @@ Dos Dos::from_host(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) setup.params.emplace_back(argv[i]);
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
         setup.environment.emplace_back(*entry);
-    setup.start_directory = start_directory_of_process();
+    const std::optional<std::string> start = start_directory_of_process();
+    setup.start_directory = start.value_or(std::string());
+    setup.state_directory = state_directory_of_process();
     const char* table = std::getenv("GOBY_DRIVES");
+    // A start directory that is gone leaves C: without a root, never the host's.
     setup.drives = parse_drive_table(table == nullptr ? "" : table, setup.start_directory);
     char executable[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
@@ -127,6 +150,7 @@ Dos Dos::from_host(int argc, char** argv) {
         const std::string_view path(executable, static_cast<std::size_t>(length));
         dos.set_data_directory(data_directory_of(path).value_or(""));
     }
+    if (!start) dos.start_directory_exists_ = false;
     return dos;
 }
 
@@ -247,7 +271,7 @@ DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuil
 
 DirectoryTable* Dos::fresh_table(const std::string& host_dir, const struct stat& st) const {
     auto it = tables_.try_emplace(host_dir).first;
-    if (it->second.rebuild(host_dir, st) != 0) {
+    if (it->second.rebuild(host_dir, st, alias_store_) != 0) {
         tables_.erase(it);
         return nullptr;
     }
@@ -358,14 +382,18 @@ std::optional<std::string> Dos::dos_path_of(std::string_view host_path,
                     names = table(dir, true, nullptr);
                     entry = names == nullptr ? nullptr : names->find_host_name(part);
                 }
+                // What is not there yet gets the name it would have if it came now.
                 std::string alias;
                 if (entry != nullptr) {
                     alias = entry->alias;
+                } else if (names != nullptr) {
+                    alias = names->alias_for_new(part);
                 } else if (dos_names::is_plain_name(part)) {
                     alias = dos_names::upper_ascii(part);
                 } else {
-                    return std::nullopt;
+                    alias = dos_names::tailed_alias(dos_names::make_basis(part), 1);
                 }
+                if (alias.empty()) return std::nullopt;
                 if (!first) out += '\\';
                 out += alias;
                 first = false;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
@@ -17,9 +18,29 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_single_path_variable(std::string_view upper_name) {
-    return upper_name == "TEMP" || upper_name == "TMP" || upper_name == "TMPDIR" ||
-           upper_name == "HOME";
+// Splits a ":"-separated host list; empty entries are kept.
+std::vector<std::string_view> list_entries(std::string_view list) {
+    std::vector<std::string_view> entries;
+    while (true) {
+        const auto colon = list.find(':');
+        entries.push_back(list.substr(0, colon));
+        if (colon == std::string_view::npos) return entries;
+        list.remove_prefix(colon + 1);
+    }
+}
+
+// A list such as PATH or LD_LIBRARY_PATH: absolute host paths between colons.
+bool is_path_list(std::string_view value) {
+    if (value.find(':') == std::string_view::npos) return false;
+    for (const std::string_view entry : list_entries(value)) {
+        if (!entry.empty() && !entry.starts_with('/')) return false;
+    }
+    return true;
+}
+
+bool exists(const std::string& host_path) {
+    struct stat st {};
+    return stat(host_path.c_str(), &st) == 0;
 }
 
 // The host file of the program a VISUAL or EDITOR value names (its first word, the
@@ -63,35 +84,42 @@ std::optional<std::string> Dos::host_env(std::string_view name) const {
     return found;
 }
 
+// A host list in DOS form, ";"-separated. Empty and relative entries mean the current
+// directory, which DOS searches first anyway; entries no drive holds cannot be named.
+std::string Dos::dos_path_list(std::string_view host_list) const {
+    std::string out;
+    for (const std::string_view entry : list_entries(host_list)) {
+        if (!entry.starts_with('/')) continue;
+        if (const auto dos = dos_path_of(entry, std::string::npos)) {
+            if (!out.empty()) out += ';';
+            out += *dos;
+        }
+    }
+    return out;
+}
+
+// Values that are host paths, whether the path exists or not, and lists of them read
+// in DOS form; the rest as they are. A value with a blank is taken as a path only when
+// it exists: "/usr/bin/vim -f" is a command, not a file.
+std::string Dos::dos_form_of_value(const std::string& value) const {
+    if (!value.starts_with('/')) return value;
+    if (is_path_list(value)) return dos_path_list(value);
+    if (value.find_first_of(" \t") != std::string::npos && !exists(value)) return value;
+    return dos_path_of(value, std::string::npos).value_or(value);
+}
+
 std::optional<std::string> Dos::env(std::string_view name) const {
     const std::string upper = dos_names::upper_ascii(name);
     if (upper == "PATH") {
         const auto host = host_env("PATH");
         if (!host) return std::nullopt;
-        std::string out;
-        std::string_view rest = *host;
-        while (true) {
-            const auto colon = rest.find(':');
-            const std::string_view entry = rest.substr(0, colon);
-            // Empty and relative entries mean the current directory, which DOS
-            // searches first anyway; unmappable ones cannot be named.
-            if (entry.starts_with('/')) {
-                if (const auto dos = dos_path_of(entry, std::string::npos)) {
-                    if (!out.empty()) out += ';';
-                    out += *dos;
-                }
-            }
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
-        }
-        return with_program_drive(out);
+        return with_program_drive(dos_path_list(*host));
     }
     if (upper == "COMSPEC") {
         std::string shell = host_env("COMSPEC").value_or("");
         if (shell.empty()) shell = host_env("SHELL").value_or("");
         if (shell.empty()) shell = "/bin/sh";
-        if (!shell.starts_with('/')) return shell;
-        return dos_path_of(shell, std::string::npos);
+        return dos_form_of_value(shell);
     }
     if (upper == "EDIT" && host_env("EDIT").value_or("").empty()) {
         // The host names its editor in VISUAL or EDITOR; EDIT is what the system reads.
@@ -102,11 +130,9 @@ std::optional<std::string> Dos::env(std::string_view name) const {
             if (auto dos = dos_path_of(*program, std::string::npos)) return dos;
         }
     }
-    auto value = host_env(upper);
-    if (value && is_single_path_variable(upper) && value->starts_with('/')) {
-        if (auto dos = dos_path_of(*value, std::string::npos)) return dos;
-    }
-    return value;
+    const auto value = host_env(upper);
+    if (!value) return std::nullopt;
+    return dos_form_of_value(*value);
 }
 
 }  // namespace goby

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/dos_save.h"
 
 namespace goby {
 namespace {
@@ -96,16 +97,10 @@ DosResult Dos::create(std::string_view name, DosFile& file, bool replace_safely)
         file.writable_ = true;
         return {};
     }
-    const std::string dir = parent_of(target);
-    int fd = -1;
     std::string temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = join_host_path(dir, ".goby-" + std::to_string(getpid()) + "-" +
-                                       std::to_string(++temp_counter_) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno_result(errno);
-    }
-    if (fd < 0) return errno_result(EEXIST);
+    remove_stale_temporaries(parent_of(target));
+    const int fd = create_temporary(parent_of(target), temp_counter_, temp);
+    if (fd < 0) return errno_result(errno);
     if (exists) fchmod(fd, old.st_mode & 07777);
     file.fd_ = fd;
     file.writable_ = true;
@@ -234,10 +229,11 @@ DosResult Dos::close(DosFile& file) {
     if (!file.temp_path_.empty()) {
         if (file.failed_) {
             result = DosResult{dos_write_fault, "write failed; the old file is kept"};
-        } else if (fsync(file.fd_) != 0 || ::close(std::exchange(file.fd_, -1)) != 0 ||
-                   rename(file.temp_path_.c_str(), file.target_path_.c_str()) != 0) {
-            result = errno_result(errno);
         } else {
+            // The temporary is gone either way: renamed, or removed on failure.
+            const int error = commit_temporary(std::exchange(file.fd_, -1), file.temp_path_,
+                                               file.target_path_, save_steps_);
+            if (error != 0) result = errno_result(error);
             file.temp_path_.clear();
         }
     } else if (::close(std::exchange(file.fd_, -1)) != 0) {

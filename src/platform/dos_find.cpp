@@ -119,7 +119,9 @@ int Dos::find_next(SearchRec& rec) try {
         const DirEntry& entry = (*snapshot)[rec.search.next++];
         const std::string path = join_host_path(snapshot->host_dir, entry.host_name);
         struct stat st {};
-        if (stat(path.c_str(), &st) != 0) continue;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        const bool linked = S_ISLNK(st.st_mode);
+        if (linked && stat(path.c_str(), &st) != 0) continue;
         const bool dots = entry.host_name == "." || entry.host_name == "..";
         const std::uint8_t attr = dots ? attr_directory
                                        : dos_attribute(path, entry.host_name, st, snapshot->dir_dev,
@@ -127,7 +129,8 @@ int Dos::find_next(SearchRec& rec) try {
         if (!attribute_allowed(attr, rec.search.attr_mask)) continue;
         rec.name = entry.alias;
         rec.attr = attr;
-        rec.size = S_ISDIR(st.st_mode) ? 0 : dos_size(st.st_size);
+        rec.linked = linked;
+        rec.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
         rec.time = dos_time(st.st_mtime);
         return dos_ok;
     }

@@ -55,6 +55,7 @@ public:
 
     bool key_waiting() override;
     KeyPress read_key() override;
+    bool key_ready() override { return !keys_.empty(); }
     bool has_terminal() const override { return terminal_; }
     // Without a terminal, a read past the scripted keys gives the end of input.
     void set_terminal(bool terminal) { terminal_ = terminal; }

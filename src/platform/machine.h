@@ -71,6 +71,8 @@ public:
     // do not spin; read_key waits until a key arrives.
     virtual bool key_waiting() = 0;
     virtual KeyPress read_key() = 0;
+    // Whether a key waits, without waiting at all: for long work that Esc may end.
+    virtual bool key_ready() = 0;
     // Whether someone sees the output and answers at the keyboard: false under cron
     // or in a pipe, where nothing should wait on a page.
     virtual bool has_terminal() const = 0;

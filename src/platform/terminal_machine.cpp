@@ -628,6 +628,11 @@ bool TerminalMachine::key_waiting() {
     return read_input(500);
 }
 
+// No flush: the screen stays as it was shown, and long work is not slowed by output.
+bool TerminalMachine::key_ready() {
+    return !keys_.empty() || read_input(0);
+}
+
 KeyPress TerminalMachine::read_key() {
     while (keys_.empty()) {
         flush();

@@ -73,6 +73,12 @@ void read_parameters(Goby& goby) {
 int start_up(Goby& goby) {
     Machine& m = goby.machine;
     Screen& s = goby.screen;
+    // Without it C: stands for nothing; going on would list and scan some other tree.
+    if (!m.dos().start_directory_exists()) {
+        m.write("The directory GOBY was started in no longer exists.");
+        m.write_line_end();
+        return 1;
+    }
     goby.shell.comspec = m.dos().env("COMSPEC").value_or("");
     goby.start_values = read_start_values(m.dos());
     m.tone_off();

@@ -18,17 +18,25 @@ bool strictly_ascending(const std::vector<std::string>& paths) {
     return std::adjacent_find(paths.begin(), paths.end(), std::greater_equal<>()) == paths.end();
 }
 
+struct Child {
+    std::string path;
+    bool linked = false;
+    bool operator<(const Child& other) const { return path < other.path; }
+    bool operator==(const Child& other) const { return path == other.path; }
+};
+
 // The subdirectories of dir as full paths, in list order.
 void list_children(const std::string& dir, const DirectorySearch& search,
-                   std::vector<std::string>& children) {
+                   std::vector<Child>& children) {
     children.clear();
     if (dir.size() > max_scan_path) return;
-    search(dir + "*", scan_attribute, [&](std::string_view name, std::uint8_t attr) {
-        if (!is_scanned_directory(name, attr)) return true;
-        children.push_back(dir + add_backslash(name));
+    search(dir + "*", scan_attribute, [&](const FoundEntry& entry) {
+        if (!is_scanned_directory(entry.name, entry.attr)) return true;
+        children.push_back({dir + add_backslash(entry.name), entry.linked});
         return true;
     });
-    sort_unique(children);
+    std::sort(children.begin(), children.end());
+    children.erase(std::unique(children.begin(), children.end()), children.end());
 }
 
 }  // namespace
@@ -37,18 +45,24 @@ bool is_scanned_directory(std::string_view name, std::uint8_t attr) {
     return attr == scan_attribute && name.find('.') == std::string_view::npos;
 }
 
-std::vector<std::string> scan_directory_tree(std::string_view root, const DirectorySearch& search) {
+std::vector<std::string> scan_directory_tree(std::string_view root, const DirectorySearch& search,
+                                             const ScanStop& stop) {
     std::vector<std::string> paths;
     try {
         // Depth first with the smallest child on top: a directory's subtree is the
         // run of paths that share its path as a prefix, so this visits in list order.
-        std::vector<std::string> pending{std::string(root)};
-        std::vector<std::string> children;
+        std::vector<Child> pending{Child{std::string(root), false}};
+        std::vector<Child> children;
         while (!pending.empty()) {
-            std::string dir = std::move(pending.back());
+            if (stop && !paths.empty() && stop()) break;  // the root is always listed
+            Child dir = std::move(pending.back());
             pending.pop_back();
-            list_children(dir, search, children);
-            paths.push_back(std::move(dir));
+            if (dir.linked) {
+                children.clear();
+            } else {
+                list_children(dir.path, search, children);
+            }
+            paths.push_back(std::move(dir.path));
             for (auto child = children.rbegin(); child != children.rend(); ++child) {
                 pending.push_back(std::move(*child));
             }

@@ -2,6 +2,7 @@
 
 #include "platform/dos.h"
 #include "screen/dialog.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "structures/structure_scan.h"
 
@@ -22,7 +23,7 @@ DirectorySearch dos_directory_search(Dos& dos) {
         SearchRec rec;
         for (int code = dos.find_first(pattern, attr_mask, rec); code == dos_ok;
              code = dos.find_next(rec)) {
-            if (!visit(rec.name, rec.attr)) return;
+            if (!visit(FoundEntry{rec.name, rec.attr, rec.linked})) return;
         }
     };
 }
@@ -31,8 +32,20 @@ void init_structure(StructureState& state, const Dos& dos, int drive) {
     clear_structure(active(state), drive_letter_of(dos, drive));
 }
 
-void build_structure(StructureState& state, Dos& dos, int drive) {
-    scan_into_structure(active(state), drive_letter_of(dos, drive), dos_directory_search(dos));
+void build_structure(StructureState& state, Dos& dos, int drive, const ScanStop& stop) {
+    scan_into_structure(active(state), drive_letter_of(dos, drive), dos_directory_search(dos),
+                        stop);
+}
+
+ScanStop esc_ends_scan(Machine& machine) {
+    // A look at the keyboard costs a system call; a directory's search costs several.
+    constexpr int directories_per_look = 32;
+    return [&machine, count = 0]() mutable {
+        if (++count % directories_per_look != 0) return false;
+        bool esc = false;
+        while (machine.key_ready()) esc = machine.read_key().scan == key_esc || esc;
+        return esc;
+    };
 }
 
 std::string search_structure(StructureState& state, Dos& dos, std::string_view name,
@@ -55,7 +68,7 @@ void scan_start_drive(Screen& screen, StructureState& state) {
     show_status(screen, "Obtaining directory structure");
     machine.set_text_attr(attr_normal);
     init_structure(state, machine.dos(), 0);
-    build_structure(state, machine.dos(), 0);
+    build_structure(state, machine.dos(), 0, esc_ends_scan(machine));
     mark_slot(state, state.active_structure, true);
 }
 

@@ -11,6 +11,7 @@
 namespace goby {
 
 class Dos;
+class Machine;
 struct Screen;
 
 // The DOS directory search as a scan asks for it.
@@ -20,8 +21,11 @@ DirectorySearch dos_directory_search(Dos& dos);
 // Empties the active slot for the drive, taking its letter from the drive's current
 // directory as DOS reports it.
 void init_structure(StructureState& state, const Dos& dos, int drive);
-// Scans the drive into the active slot.
-void build_structure(StructureState& state, Dos& dos, int drive);
+// Scans the drive into the active slot; stop may end the scan early.
+void build_structure(StructureState& state, Dos& dos, int drive, const ScanStop& stop = {});
+// Ends a scan when Esc is pressed; other keys pressed meanwhile are dropped. It looks
+// at the keyboard only every so many directories, without waiting.
+ScanStop esc_ends_scan(Machine& machine);
 std::string search_structure(StructureState& state, Dos& dos, std::string_view name,
                              std::uint8_t attr);
 
@@ -30,7 +34,7 @@ std::string search_structure(StructureState& state, Dos& dos, std::string_view n
 SearchPlaces search_places(StructureState& state, Dos& dos, std::string_view current_path);
 
 // While structures are on: the blinking notice on the status line, then the current
-// drive scanned into the active slot, which is marked in use.
+// drive scanned into the active slot, which is marked in use. Esc ends the scan.
 void scan_start_drive(Screen& screen, StructureState& state);
 
 }  // namespace goby

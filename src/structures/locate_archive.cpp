@@ -85,7 +85,8 @@ int pick_from_page(Screen& screen, const ArchivePage& page, int count) {
     m.set_window(1, 1, screen_columns, screen_rows);
     for (int i = 1; i < count; ++i) {
         const std::string& line = page[static_cast<std::size_t>(i - 1)].str();
-        if (!line.empty()) write_at(screen, 22, i + first_line_row - 1, shown_path(line, line_width));
+        if (!line.empty())
+            write_at(screen, 22, i + first_line_row - 1, shown_path(line, line_width));
     }
     park_cursor(screen);
     int row = move_bar(screen, 0, 0, box_left, box_right, first_line_row, count - 1, colour_yellow,
@@ -130,13 +131,16 @@ std::string choose_archive(Screen& screen, ArchiveSearch search, std::string_vie
 
 std::string locate_archive(Screen& screen, const SearchPlaces& places, std::string_view extension,
                            std::string_view current_name) {
+    // The name offered stands after the question, so typing replaces it and
+    // Backspace edits it.
     std::string answer(current_name);
     const bool entered =
-        prompt_input(screen, "Locate " + std::string(extension) + " file: ", answer);
+        prompt_input(screen, "Locate " + std::string(extension) + " file: " + answer, answer);
     restore_screen(screen, 2);
     if (screen.last_key == key_esc) return std::string(current_name);
     if (screen.last_key == key_enter && !entered) return "";
-    const std::string found = find_file(places, answer, "." + std::string(extension), places.current_path);
+    const std::string found =
+        find_file(places, answer, "." + std::string(extension), places.current_path);
     if (found.empty()) {
         open_message_box(screen);
         write_text(screen, "No files found with matching specs...");

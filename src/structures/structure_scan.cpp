@@ -14,10 +14,11 @@ int widest(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-void scan_into_structure(Structure& structure, char drive_letter, const DirectorySearch& search) {
+void scan_into_structure(Structure& structure, char drive_letter, const DirectorySearch& search,
+                         const ScanStop& stop) {
     const std::string root = std::string(1, drive_letter) + ":\\";
     structure.page_lines[0] = root;
-    structure.directories = scan_directory_tree(root, search);
+    structure.directories = scan_directory_tree(root, search, stop);
     structure.cursor = first_position(structure);
     structure.widest_path = widest(structure.directories);
 }
@@ -27,8 +28,8 @@ std::string search_structure(StructureState& state, const DirectorySearch& searc
     restart_directories(state);
     for (std::string dir = next_directory(state); !dir.empty(); dir = next_directory(state)) {
         std::string found;
-        search(dir + std::string(name), attr, [&](std::string_view entry, std::uint8_t) {
-            found = dir + std::string(entry);
+        search(dir + std::string(name), attr, [&](const FoundEntry& entry) {
+            found = dir + std::string(entry.name);
             return false;
         });
         if (!found.empty()) return found;

@@ -7,7 +7,7 @@ source "$(dirname "$0")/../e2e/tmux_lib.sh"
 demo=$1
 dir=$(mktemp -d)
 logdir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$logdir" "$STATUS_FILE"' EXIT
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$logdir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
 
 mkdir "$dir/sub"
 echo first > "$dir/first.txt"

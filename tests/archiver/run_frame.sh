@@ -5,7 +5,7 @@
 source "$(dirname "$0")/../e2e/tmux_lib.sh"
 demo=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EXIT
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
 
 # chatty N WORDS...: says what it got, then N numbered lines; its exit status is not ours.
 cat > "$dir/chatty" <<'SCRIPT'

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EXIT
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
 
 mkdir -p "$dir/alpha" "$dir/beta/deep" "$dir/old.dir"
 touch "$dir/root.txt" "$dir/alpha/one.txt" "$dir/alpha/two.txt" "$dir/beta/three.txt"

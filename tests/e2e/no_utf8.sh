@@ -4,7 +4,7 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EXIT
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
 touch "$dir/caf$(printf '\xc3\xa9').txt"   # a host name that is not ASCII
 
 start_program "$dir" "LANG=C LC_ALL=C" "$goby"

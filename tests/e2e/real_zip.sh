@@ -6,15 +6,14 @@ source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 command -v zip >/dev/null && command -v unzip >/dev/null || { echo "SKIP: no zip"; exit 0; }
 dir=$(mktemp -d)
-state=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$state" "$STATUS_FILE"' EXIT
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
 
 printf 'one\n' > "$dir/Alpha.txt"
 printf 'two\n' > "$dir/beta notes.txt"
 printf 'three\n' > "$dir/gamma.dat"
 printf 'left\n' > "$dir/zeta.txt"
 
-start_program "$dir" "XDG_STATE_HOME=$state" "$goby"
+start_program "$dir" "$goby"
 wait_for "Make/Update ZIP file: None"
 wait_for "ZETA.TXT"
 send Enter Enter Enter          # the first three in name order

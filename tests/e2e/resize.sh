@@ -7,7 +7,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
 big=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$big" "$STATUS_FILE"' EXIT
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$big" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
 
 resize() { "${TMUX_CMD[@]}" resize-window -x "$1" -y "$2"; }
 restart() {

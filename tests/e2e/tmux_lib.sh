@@ -10,7 +10,10 @@ new_server() {
 }
 new_server
 STATUS_FILE=$(mktemp)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -f "$STATUS_FILE"' EXIT
+# GOBY keeps its aliases in the state directory: the tests' own, never the user's.
+XDG_STATE_HOME=$(mktemp -d)
+export XDG_STATE_HOME
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2

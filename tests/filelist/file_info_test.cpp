@@ -102,6 +102,22 @@ TEST_F(InfoTest, AFileGoneSinceTheReadIsToldAndTheScreenComesBack) {
     EXPECT_EQ(row_text_of(machine.held_screens().back(), 6).find("Error in file info...."), 1u);
 }
 
+TEST_F(InfoTest, ALongDirectoryStaysInsideTheFrameWithItsEndInView) {
+    const std::string deep = "/DIRECTRY/SUBDIREC/LEVELTHR/LEVELFOU/LEVELFIV/LEVELSIX";
+    std::filesystem::create_directories(root + deep);
+    std::ofstream(root + deep + "/FILE.TXT") << "abc";
+    const std::string directory =
+        "C:\\DIRECTRY\\SUBDIREC\\LEVELTHR\\LEVELFOU\\LEVELFIV\\LEVELSIX\\";
+    ASSERT_TRUE(read_directory(files, screen, directory));
+    show_first_page(screen, files);
+    files.bar_row = move_bar(screen, 0, 0, 1, 26, 8, 17, colour_yellow, colour_blue);
+    EXPECT_THROW(show_file_info(screen, files, "ZIP"), KeysExhausted);
+    EXPECT_EQ(machine.char_at(10, 11), 0xBA);
+    EXPECT_EQ(machine.char_at(70, 11), 0xBA);
+    EXPECT_EQ(row(11, 11, 59), "Info on ...REC\\LEVELTHR\\LEVELFOU\\LEVELFIV\\LEVELSIX\\FILE.TXT");
+    EXPECT_EQ(row(13, 12, 15), "Name: FILE.TXT ");
+}
+
 TEST_F(InfoTest, AnEmptyRowGivesTheShortTone) {
     read({{"a.txt", 3}});
     files.bar_row = move_bar(screen, key_down_code, files.bar_row, 1, 26, 8, 17, colour_yellow,

@@ -1,6 +1,7 @@
 #include "filelist/file_view.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,17 @@ TEST_F(ViewTest, MarkingAndUnmarkingKeepTheTotals) {
     EXPECT_TRUE(machine.tones().empty());
     // Only the ordering shown changed its flag.
     EXPECT_EQ(files.list.by_extension[2].marked, 0);  // A.TXT, found first, stands last
+}
+
+// Sizes past 4 GiB reach the total whole.
+TEST_F(ViewTest, AFileOfFiveGibibytesAddsItsWholeSize) {
+    std::ofstream(root + "/big.dat").put('x');
+    ASSERT_EQ(truncate((root + "/big.dat").c_str(), 5ll << 30), 0);
+    read({{"a.txt", 100}});
+    toggle_mark(screen, files);
+    key(key_down);
+    toggle_mark(screen, files);
+    EXPECT_EQ(files.marked_bytes, 100 + (5ll << 30));
 }
 
 TEST_F(ViewTest, EnterOnAnEmptyRowBeepsAndChangesNothing) {

@@ -10,14 +10,7 @@ seconds=${FUZZ_SECONDS:-10}
 targets=(key_decoder dos_names directory_tables read_line parameter_line settings_record
          list_readers)
 
-if ! command -v clang++ >/dev/null || ! echo 'int main(){}' |
-        clang++ -x c++ -fsanitize=fuzzer-no-link - -o /dev/null 2>/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: clang libclang-rt-dev"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y clang libclang-rt-dev
-fi
+if command -v dpkg-query >/dev/null; then "$source_dir/.ci/install-deps" run fuzz; fi
 
 cmake -S "$source_dir" -B "$build" $(command -v ninja >/dev/null && echo -G Ninja) \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/dos_fixture.h"
 
@@ -10,6 +13,23 @@ namespace goby {
 namespace {
 
 using testing::DosTree;
+
+std::size_t temporaries_in(const std::string& host_dir) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(host_dir))
+        if (entry.path().filename().string().starts_with(".goby-")) ++count;
+    return count;
+}
+
+std::string file_text(const char* host_path) {
+    std::string out;
+    const int fd = ::open(host_path, O_RDONLY | O_CLOEXEC);
+    char buffer[256];
+    for (ssize_t got = 0; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    if (fd >= 0) ::close(fd);
+    return out;
+}
 
 std::string lines_of(Dos& dos, const std::string& name) {
     DosFile file;
@@ -128,8 +148,68 @@ TEST(DosFiles, ASafeSaveThatFailsLeavesTheOldFileIntact) {
     }
     waitpid(killed, &status, 0);
     EXPECT_EQ(tree.read("goby.exl"), "*.BAK\r\n");
-    // The killed writer's temporary is a hidden file; the full disk's was removed.
-    EXPECT_EQ(tree.names("*.*", attr_archive), (std::vector<std::string>{"GOBY.EXL"}));
+    // The killed writer's temporary takes no DOS name; the full disk's was removed.
+    EXPECT_EQ(tree.names("*.*", 0x37), (std::vector<std::string>{"GOBY.EXL"}));
+    EXPECT_EQ(temporaries_in(tree.root()), 1u);
+}
+
+// A safe save's temporary never takes a DOS name, and the next save into its
+// directory removes those left by saves whose process is gone; a live one's stays.
+TEST(DosFiles, TemporariesOfSavesAreOutOfSightAndCleanedUp) {
+    DosTree tree;
+    tree.dir("sub");
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    tree.file("sub/.goby-" + std::to_string(gone) + "-7.tmp");
+    tree.file("sub/.goby-1-7.tmp");  // init lives on
+    tree.file("sub/.goby-x-7.tmp");  // not one of ours
+    DosFile file;
+    ASSERT_TRUE(tree.dos().create("SUB\\LIST.MRK", file, true).ok());
+    EXPECT_EQ(tree.names("SUB\\*.*", 0x37), (std::vector<std::string>{".", "..", "GOBY-X~1.TMP"}));
+    tree.dos().write_line(file, "A.TXT");
+    ASSERT_TRUE(tree.dos().close(file).ok());
+    EXPECT_EQ(temporaries_in(tree.path("sub")), 2u);  // init's and the stranger
+    EXPECT_EQ(tree.names("SUB\\*.*", 0x37),
+              (std::vector<std::string>{".", "..", "GOBY-X~1.TMP", "LIST.MRK"}));
+}
+
+// The new bytes are on the disk before the new file takes the old one's place.
+TEST(DosFiles, ASafeSaveSyncsBeforeItRenames) {
+    std::vector<std::string> steps;
+    SaveSteps watched{[&](int fd) {
+                          steps.push_back("sync");
+                          return fsync(fd);
+                      },
+                      [&](const char* from, const char* to) {
+                          steps.push_back("rename, old file holding: " + file_text(to));
+                          return rename(from, to);
+                      }};
+    DosTree tree({}, {}, watched);
+    tree.file("goby.exl", "*.BAK\r\n");
+    DosFile file;
+    ASSERT_TRUE(tree.dos().create("GOBY.EXL", file, true).ok());
+    tree.dos().write_line(file, "*.TMP");
+    EXPECT_TRUE(steps.empty());
+    ASSERT_TRUE(tree.dos().close(file).ok());
+    EXPECT_EQ(steps, (std::vector<std::string>{"sync", "rename, old file holding: *.BAK\r\n"}));
+    EXPECT_EQ(tree.read("goby.exl"), "*.TMP\r\n");
+
+    // A failed sync renames nothing.
+    DosTree failing({}, {},
+                    SaveSteps{[](int) {
+                                  errno = EIO;
+                                  return -1;
+                              },
+                              watched.rename});
+    failing.file("goby.exl", "*.BAK\r\n");
+    ASSERT_TRUE(failing.dos().create("GOBY.EXL", file, true).ok());
+    failing.dos().write_line(file, "*.TMP");
+    steps.clear();
+    EXPECT_EQ(failing.dos().close(file).code, dos_write_fault);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(failing.read("goby.exl"), "*.BAK\r\n");
+    EXPECT_EQ(temporaries_in(failing.root()), 0u);
 }
 
 TEST(DosFiles, FailuresAreValues) {
@@ -178,6 +258,22 @@ TEST(DosFiles, CreatingOverAFifoWithoutAReaderDoesNotWait) {
     int status = 0;
     waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(DosMemory, FreeMemoryIsTheHostsAvailableMemory) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::int64_t kib = -1;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit && key != "MemAvailable:") {
+    }
+    if (key != "MemAvailable:") GTEST_SKIP() << "no MemAvailable on this host";
+    DosTree tree;
+    // The figure moves between two reads; it must be the same one, in bytes.
+    const double ratio =
+        static_cast<double>(tree.dos().free_memory()) / static_cast<double>(kib * 1024);
+    EXPECT_GT(ratio, 0.9);
+    EXPECT_LT(ratio, 1.1);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "platform/dos_fixture.h"
 
@@ -127,24 +130,50 @@ TEST(DosFind, MissesGiveTheirDosCodes) {
     EXPECT_EQ(tree.dos().find_first("*.*", attr_volume, rec), dos_no_more_files);
 }
 
-TEST(DosFind, SizeAndTimeAreClampedToWhatDosCanHold) {
+// Sizes come whole, a directory's as 0; dates are packed local time, clamped to the
+// years DOS can hold.
+TEST(DosFind, SizesAreWholeAndDatesPackedAndClamped) {
     DosTree tree;
     tree.file("big.dat");
     ASSERT_EQ(truncate(tree.path("big.dat").c_str(), 5ll << 30), 0);
-    tree.file("old.txt");
-    tree.file("new.txt");
-    const timeval old_time[2] = {{1, 0}, {1, 0}};
-    utimes(tree.path("old.txt").c_str(), old_time);
-    const timeval far_time[2] = {{7258118400, 0}, {7258118400, 0}};  // the year 2200
-    utimes(tree.path("new.txt").c_str(), far_time);
+    tree.file("five.txt", "12345");
+    tree.dir("sub");
     SearchRec rec;
-    ASSERT_EQ(tree.dos().find_first("BIG.DAT", attr_archive, rec), dos_ok);
-    EXPECT_EQ(rec.size, 0xFFFFFFFFu);
-    ASSERT_EQ(tree.dos().find_first("OLD.TXT", attr_archive, rec), dos_ok);
-    EXPECT_EQ(rec.time, (1u << 21) | (1u << 16));  // 1980-01-01 00:00:00
-    ASSERT_EQ(tree.dos().find_first("NEW.TXT", attr_archive, rec), dos_ok);
-    EXPECT_EQ(rec.time >> 25, 127u);  // 2107
-    EXPECT_EQ((rec.time >> 16) & 0x1FF, (12u << 5) | 31u);
+    struct SizeCase {
+        const char* name;
+        std::int64_t size;
+    };
+    for (const SizeCase& c :
+         {SizeCase{"BIG.DAT", 5ll << 30}, SizeCase{"FIVE.TXT", 5}, SizeCase{"SUB", 0}}) {
+        ASSERT_EQ(tree.dos().find_first(c.name, attr_directory, rec), dos_ok) << c.name;
+        EXPECT_EQ(rec.size, c.size) << c.name;
+    }
+
+    std::tm ordinary{};
+    ordinary.tm_year = 2021 - 1900;
+    ordinary.tm_mon = 5;  // June
+    ordinary.tm_mday = 15;
+    ordinary.tm_hour = 13;
+    ordinary.tm_min = 45;
+    ordinary.tm_sec = 31;
+    ordinary.tm_isdst = -1;
+    struct TimeCase {
+        std::time_t time;
+        std::uint32_t packed;
+    };
+    const std::vector<TimeCase> times = {
+        {std::mktime(&ordinary),
+         (41u << 25) | (6u << 21) | (15u << 16) | (13u << 11) | (45u << 5) | 15u},
+        {1, (1u << 21) | (1u << 16)},  // before 1980: 1980-01-01 00:00:00
+        {7258118400,                   // the year 2200: 2107-12-31 23:59:58
+         (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
+    };
+    for (const TimeCase& c : times) {
+        const timeval stamp[2] = {{c.time, 0}, {c.time, 0}};
+        utimes(tree.path("five.txt").c_str(), stamp);
+        ASSERT_EQ(tree.dos().find_first("FIVE.TXT", attr_archive, rec), dos_ok);
+        EXPECT_EQ(rec.time, c.packed) << c.time;
+    }
 }
 
 TEST(DosFind, AFifoNeverBlocksAListing) {
@@ -224,6 +253,40 @@ TEST(DosDrives, TheDriveTableComesFromItsSettingOrTheDefaults) {
     EXPECT_EQ(parse_drive_table("c=/srv//data/;bad;Q=relative;Z=/", "/home/me"),
               (Table{{'C', "/srv/data"}, {'Z', "/"}}));
     EXPECT_EQ(parse_drive_table("", "/home/me/"), (Table{{'C', "/home/me"}, {'Z', "/"}}));
+}
+
+}  // namespace
+}  // namespace goby
+
+namespace goby {
+namespace {
+
+// A start directory deleted under the shell is reported, and no drive stands in for it:
+// before, C: became the host's root.
+TEST(DosDrives, AStartDirectoryThatIsGoneIsReportedAndGivesNoDrive) {
+    testing::DosTree tree;
+    tree.dir("gone");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(tree.path("gone").c_str()) != 0 || rmdir(tree.path("gone").c_str()) != 0)
+            _exit(10);
+        setenv("PWD", tree.path("gone").c_str(), 1);
+        unsetenv("GOBY_DRIVES");
+        setenv("XDG_STATE_HOME", tree.path("state").c_str(), 1);
+        char name[] = "goby";
+        char* argv[] = {name, nullptr};
+        Dos dos = Dos::from_host(1, argv);
+        const bool reported = !dos.start_directory_exists();
+        const bool no_root = dos.host_path("C:\\") == std::nullopt;
+        _exit(reported && no_root ? 0 : 11);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_FALSE(
+        Dos(DosSetup{{{'C', tree.root()}}, tree.path("gone"), {}, {}}).start_directory_exists());
+    EXPECT_TRUE(Dos(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}}).start_directory_exists());
 }
 
 }  // namespace

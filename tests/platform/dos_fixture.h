@@ -14,11 +14,17 @@
 namespace goby::testing {
 
 // A temporary host tree as drive C: (Z: is the real root), with helpers to fill it.
+// Aliases are kept across runs only when a state directory is given.
 class DosTree {
   public:
-    explicit DosTree(std::vector<std::string> environment = {})
-        : dos_(DosSetup{
-              {{'C', scratch_.root()}, {'Z', "/"}}, scratch_.root(), {}, std::move(environment)}) {}
+    explicit DosTree(std::vector<std::string> environment = {}, std::string state_directory = {},
+                     SaveSteps save_steps = SaveSteps::of_host())
+        : dos_(DosSetup{{{'C', scratch_.root()}, {'Z', "/"}},
+                        scratch_.root(),
+                        {},
+                        std::move(environment),
+                        std::move(state_directory),
+                        std::move(save_steps)}) {}
 
     const std::string& root() const { return scratch_.root(); }
     std::string path(const std::string& relative) const { return root() + "/" + relative; }

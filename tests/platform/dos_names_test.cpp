@@ -99,19 +99,82 @@ TEST(DosNames, AnAliasStaysWithItsFileAndIsNeverHandedOn) {
     unlink(tree.path("longname_b.txt").c_str());
     tree.file("longname_c.txt");
     EXPECT_EQ(tree.dos().dos_path(tree.path("longname_c.txt")), "C:\\LONGNA~3.TXT");
-    // A literal upper-case name that an earlier alias holds gets a tail of its own.
+    // A literal upper-case name keeps itself; the file that held it gets a new tail.
     tree.file("LONGNA~2.TXT");
-    EXPECT_EQ(tree.dos().dos_path(tree.path("LONGNA~2.TXT")), "C:\\LONGNA~4.TXT");
+    EXPECT_EQ(tree.dos().dos_path(tree.path("LONGNA~2.TXT")), "C:\\LONGNA~2.TXT");
+    EXPECT_EQ(tree.dos().dos_path(tree.path("longname_a.txt")), "C:\\LONGNA~4.TXT");
 }
 
+// What is created under a DOS name lists and opens under that name, whatever the
+// directory held before. Each case: host files made, host files removed, then the
+// DOS name created.
+TEST(DosNames, ANameCreatedUnderADosNameOpensUnderIt) {
+    struct Case {
+        std::vector<std::string> made;
+        std::vector<std::string> removed;
+        std::string created;  // as typed
+        std::string listed;   // what a search shows of it
+        std::string host;     // the host file written
+    };
+    const std::vector<Case> cases = {
+        {{"goby.mrk"}, {"goby.mrk"}, "C:\\GOBY.MRK", "GOBY.MRK", "GOBY.MRK"},
+        {{"readme.txt", "README.TXT"},
+         {"README.TXT"},
+         "C:\\README.TXT",
+         "README.TXT",
+         "README.TXT"},
+        {{"long name.txt"}, {"long name.txt"}, "C:\\LONGNA~1.TXT", "LONGNA~1.TXT", "LONGNA~1.TXT"},
+        {{}, {}, "C:\\LONGFILENAME.TEXT", "LONGFILE.TEX", "LONGFILE.TEX"},
+    };
+    for (const bool safely : {false, true}) {
+        for (const Case& c : cases) {
+            DosTree tree;
+            for (const auto& name : c.made) tree.file(name);
+            tree.names("*.*", attr_archive);  // the run has seen them
+            for (const auto& name : c.removed) unlink(tree.path(name).c_str());
+            DosFile file;
+            ASSERT_TRUE(tree.dos().create(c.created, file, safely).ok()) << c.created;
+            tree.dos().write_line(file, "new");
+            ASSERT_TRUE(tree.dos().close(file).ok()) << c.created;
+            const auto listed = tree.names("*.*", attr_archive);
+            EXPECT_NE(std::find(listed.begin(), listed.end(), c.listed), listed.end())
+                << c.created << (safely ? " safely" : "");
+            EXPECT_EQ(tree.read(c.host), "new\r\n") << c.created;
+            EXPECT_TRUE(tree.dos().open(c.created, file).ok()) << c.created;
+            tree.dos().close(file);
+        }
+    }
+}
+
+// Any execute bit makes a dotless regular file a program.
 TEST(DosNames, ExecutableFilesWithoutADotShowAsPrograms) {
     DosTree tree;
     tree.file("arc", "#!/bin/sh\n", 0755);
     tree.file("notes", "text", 0644);
     tree.file("run.sh", "#!/bin/sh\n", 0755);
     tree.file("7z-extract", "#!/bin/sh\n", 0755);
+    tree.file("grp", "#!/bin/sh\n", 0655);
+    tree.file("oth", "#!/bin/sh\n", 0641);
+    tree.file("own", "#!/bin/sh\n", 0744);
+    tree.file("none", "#!/bin/sh\n", 0666);
+    tree.dir("bin");
     EXPECT_EQ(tree.names("*.*"),
-              (std::vector<std::string>{"7Z-EXT~1.EXE", "ARC.EXE", "NOTES", "RUN.SH"}));
+              (std::vector<std::string>{"7Z-EXT~1.EXE", "ARC.EXE", "BIN", "GRP.EXE", "NONE",
+                                        "NOTES", "OTH.EXE", "OWN.EXE", "RUN.SH"}));
+}
+
+// COM1..COM9 and LPT1..LPT9 are devices and get a tail; COM0, LPT0 and COM10 are names.
+TEST(DosNames, DeviceNamesAtBothEndsOfTheirRange) {
+    struct Case {
+        const char* host;
+        const char* dos;
+    };
+    for (const Case& c :
+         {Case{"com0", "C:\\COM0"}, Case{"com1", "C:\\COM1~1"}, Case{"com9.txt", "C:\\COM9~1.TXT"},
+          Case{"com10", "C:\\COM10"}, Case{"lpt0", "C:\\LPT0"}, Case{"LPT1", "C:\\LPT1~1"},
+          Case{"lpt9", "C:\\LPT9~1"}, Case{"lpt", "C:\\LPT"}}) {
+        EXPECT_EQ(aliases_of({c.host}).at(c.host), c.dos) << c.host;
+    }
 }
 
 TEST(DosNames, PathComponentsAreReadAsDosReadsThem) {

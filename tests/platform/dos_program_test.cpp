@@ -127,6 +127,29 @@ TEST(DosProgram, ListsAreHandedOverAsHostFormCopies) {
     for (const std::string& copy : copies) EXPECT_NE(access(copy.c_str(), F_OK), 0) << copy;
 }
 
+// Below a drive's root, a program runs in the DOS current directory; a relative name
+// stays relative while it stays below there, and one that climbs out of it is given
+// whole.
+TEST(DosProgram, RunsInTheDosCurrentDirectoryWithRelativeNamesKeptRelative) {
+    DosTree tree;
+    tree.dir("work");
+    tree.dir("work/sub");
+    tree.file("work/file.txt");
+    tree.file("work/sub/here.txt");
+    tree.file("rec",
+              "#!/bin/sh\npwd > \"${0%/*}/pwd.out\"\n"
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/args.out\"\n",
+              0755);
+    Dos dos(DosSetup{{{'C', tree.root()}}, tree.path("work/sub"), {}, {}});
+    ASSERT_EQ(dos.current_directory(), "C:\\WORK\\SUB");
+    ASSERT_EQ(
+        dos.exec("C:\\REC.EXE", "..\\FILE.TXT HERE.TXT ..\\..\\REC.EXE .\\HERE.TXT ..\\NEW.TXT"),
+        dos_ok);
+    EXPECT_EQ(tree.read("pwd.out"), tree.path("work/sub") + "\n");
+    EXPECT_EQ(tree.read("args.out"), tree.path("work/file.txt") + "\nhere.txt\n" +
+                                         tree.path("rec") + "\nhere.txt\n..\\NEW.TXT\n");
+}
+
 TEST(DosProgram, PathConversionCanBeTurnedOff) {
     DosTree tree({"GOBY_NO_PATHCONV=1"});
     tree.file("rec", recorder, 0755);
@@ -148,23 +171,46 @@ TEST(DosEnvironment, NamesMatchWithoutCaseAndPathsShowInDosForm) {
     DosTree tree;
     tree.dir("usr");
     tree.dir("usr/bin");
+    tree.dir("usr/lib");
+    tree.file("usr/bin/vim", "#!/bin/sh\n", 0755);
     tree.dir("opt");
     tree.dir("opt/My Tools");
     tree.dir("opt/My Tools/bin");
+    tree.file("README.TXT");
     const std::string root = tree.root();
-    DosTree env_tree;  // a second Dos over the first tree, with an environment
     Dos dos(DosSetup{
-        {{'C', root}},
+        {{'C', root}, {'Z', "/"}},
         root,
         {"GOBY.CFG"},
         {"PATH=" + root + "/usr/bin::" + root + "/opt/My Tools/bin:relative/bin:" + root +
              "/no such/dir",
-         "http_proxy=low", "HTTP_PROXY=up", "gbxl=C:\\X.EXL", "SHELL=" + root + "/usr/bin"}});
-    EXPECT_EQ(dos.env("path"), "C:\\USR\\BIN;C:\\OPT\\MYTOOL~1\\BIN");
-    EXPECT_EQ(dos.env("Http_Proxy"), "up");
-    EXPECT_EQ(dos.env("GBXL"), "C:\\X.EXL");
-    EXPECT_EQ(dos.env("COMSPEC"), "C:\\USR\\BIN");
-    EXPECT_EQ(dos.env("EDIT"), std::nullopt);
+         "http_proxy=low", "HTTP_PROXY=up", "gbxl=C:\\X.EXL", "SHELL=" + root + "/usr/bin/vim",
+         "GBOUT=" + root + "/out", "GBXL2=" + root + "/lists/x.exl",
+         "EDIT=" + root + "/usr/bin/vim", "TEMP=/nonexistent/tmp", "HOME=" + root,
+         "OTHER=" + root + "/readme.txt", "LIBS=" + root + "/usr/lib::" + root + "/opt/My Tools",
+         "EDITOR=" + root + "/usr/bin/vim -f", "URL=http://h/p", "WORDS=some/relative/path"}});
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases = {
+        {"path", "C:\\USR\\BIN;C:\\OPT\\MYTOOL~1\\BIN;C:\\NOSUCH~1\\DIR"},
+        {"Http_Proxy", "up"},
+        {"GBXL", "C:\\X.EXL"},
+        {"COMSPEC", "C:\\USR\\BIN\\VIM.EXE"},
+        {"GBOUT", "C:\\OUT"},
+        {"GBXL2", "C:\\LISTS\\X.EXL"},
+        {"EDIT", "C:\\USR\\BIN\\VIM.EXE"},
+        {"TEMP", "Z:\\NONEXI~1\\TMP"},
+        {"HOME", "C:\\"},
+        {"OTHER", "C:\\README~1.TXT"},  // not the README.TXT that is there
+        {"LIBS", "C:\\USR\\LIB;C:\\OPT\\MYTOOL~1"},
+        {"EDITOR", root + "/usr/bin/vim -f"},
+        {"URL", "http://h/p"},
+        {"WORDS", "some/relative/path"},
+        {"MISSING", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos.env(c.name), c.value) << c.name;
     EXPECT_EQ(dos.params(), (std::vector<std::string>{"GOBY.CFG"}));
 }
 

@@ -84,4 +84,14 @@ TEST(Machine, RunningOutOfKeysFailsWithTheScreen) {
 }
 
 }  // namespace
+TEST(Machine, KeyReadyNeitherWaitsNorTakesTheKey) {
+    HeadlessMachine m;
+    EXPECT_FALSE(m.key_ready());  // no script needed: nothing is waited for
+    m.push_key({1, 27});
+    EXPECT_TRUE(m.key_ready());
+    EXPECT_TRUE(m.key_ready());
+    EXPECT_EQ(m.read_key(), (KeyPress{1, 27}));
+    EXPECT_FALSE(m.key_ready());
+}
+
 }  // namespace goby

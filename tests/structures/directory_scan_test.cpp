@@ -82,6 +82,65 @@ TEST(DirectoryScan, RunningOutOfMemoryEndsWithAConsistentList) {
     EXPECT_TRUE(std::includes(full.begin(), full.end(), partial.begin(), partial.end()));
 }
 
+TEST(DirectoryScan, ListsADirectoryReachedThroughALinkWithoutSearchingIt) {
+    const FakeTree tree = {
+        {"C:\\", {{"USR", 16, true}, {"WORK", 16}}},
+        {"C:\\USR\\", {{"BIN", 16}, {"LIB", 16}}},
+        {"C:\\WORK\\", {{"BACK", 16, true}, {"OLD", 16}}},
+        {"C:\\WORK\\BACK\\", {{"WORK", 16}}},
+    };
+    EXPECT_EQ(scan_directory_tree("C:\\", test_trees::fake_search(tree)),
+              (Paths{"C:\\", "C:\\USR\\", "C:\\WORK\\", "C:\\WORK\\BACK\\", "C:\\WORK\\OLD\\"}));
+}
+
+// The same list as memory running out: ascending, each path's parent before it.
+void expect_consistent(const Paths& paths) {
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), "C:\\");
+    EXPECT_TRUE(std::adjacent_find(paths.begin(), paths.end(), std::greater_equal<>()) ==
+                paths.end());
+    for (const std::string& path : paths) {
+        if (path == "C:\\") continue;
+        const std::string parent = path.substr(0, path.rfind('\\', path.size() - 2) + 1);
+        EXPECT_TRUE(std::binary_search(paths.begin(), paths.end(), parent)) << path;
+    }
+}
+
+TEST(DirectoryScan, AStopEndsTheScanWithAConsistentList) {
+    const FakeTree tree = test_trees::generate_tree(7, 4, 8);
+    const DirectorySearch search = test_trees::fake_search(tree);
+    const Paths full = scan_directory_tree("C:\\", search);
+    ASSERT_GT(full.size(), 20u);
+    for (const int after : {0, 1, 10}) {
+        int asked = 0;
+        const Paths partial = scan_directory_tree("C:\\", search, [&] { return ++asked > after; });
+        EXPECT_EQ(partial.size(), static_cast<std::size_t>(after + 1)) << after;
+        expect_consistent(partial);
+        EXPECT_TRUE(std::includes(full.begin(), full.end(), partial.begin(), partial.end()));
+    }
+}
+
+// A path of exactly 150 characters is searched; one of 151 is listed only.
+TEST(DirectoryScan, SearchesPathsUpToExactly150Characters) {
+    for (const std::size_t length : {max_scan_path - 1, max_scan_path, max_scan_path + 1}) {
+        FakeTree tree;
+        std::string dir = "C:\\";
+        while (dir.size() + 9 < length) {
+            tree[dir] = {{"ABCDEFGH", 16}};
+            dir += "ABCDEFGH\\";
+        }
+        const std::string last(length - dir.size() - 1, 'Z');
+        tree[dir] = {{last, 16}};
+        dir += last + "\\";
+        ASSERT_EQ(dir.size(), length);
+        tree[dir] = {{"BELOW", 16}};
+        const Paths paths = scan_directory_tree("C:\\", test_trees::fake_search(tree));
+        const bool searched = paths.back() == dir + "BELOW\\";
+        EXPECT_EQ(searched, length <= 150) << length;
+        EXPECT_EQ(paths.back(), searched ? dir + "BELOW\\" : dir) << length;
+    }
+}
+
 TEST(DirectoryScan, DoesNotSearchPathsTooLongToName) {
     // A chain of directories grows past what a search pattern can hold; the last
     // path that fits is listed, nothing is looked up under a cut name.

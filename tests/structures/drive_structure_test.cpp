@@ -1,6 +1,7 @@
 #include "structures/drive_structure.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@
 #include "shell/start_up.h"
 #include "structures/fake_tree.h"
 #include "structures/reference_passes.h"
+#include "structures/structure_scan.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -57,6 +59,60 @@ TEST(DriveStructure, GivesTheListOfTheLiteralPassesOnAGeneratedHostTree) {
     const Paths expected = test_trees::reference_passes("C:\\", search);
     ASSERT_GT(expected.size(), 10u);
     EXPECT_EQ(scan_directory_tree("C:\\", search), expected);
+}
+
+// A link to a large tree is listed, not walked: a link to /usr in the start
+// directory made the start-up scan walk /usr.
+TEST(DriveStructure, ADirectoryReachedThroughALinkIsListedNotDescended) {
+    HostTree tree;
+    tree.dir("TOOLS/ZIP");
+    ASSERT_EQ(symlink("/usr", tree.host("USR").c_str()), 0);
+    ASSERT_EQ(symlink("TOOLS", tree.host("TOOLLINK").c_str()), 0);
+    Dos dos = test_trees::dos_over(tree, "", {});
+    StructureState state;
+    init_structure(state, dos, 0);
+    build_structure(state, dos, 0);
+    EXPECT_EQ(active(state).directories,
+              (Paths{"C:\\", "C:\\TOOLLINK\\", "C:\\TOOLS\\", "C:\\TOOLS\\ZIP\\", "C:\\USR\\"}));
+}
+
+// 50 top directories of 1,000 each; the search presses Esc at its 5,000th directory.
+TEST(DriveStructure, EscEndsAScanOf50000DirectoriesWithAConsistentList) {
+    test_trees::FakeTree tree;
+    for (int top = 0; top < 50; ++top) {
+        const std::string name = "T" + std::to_string(top);
+        tree["C:\\"].push_back({name, 16});
+        for (int sub = 0; sub < 1000; ++sub)
+            tree["C:\\" + name + "\\"].push_back({"S" + std::to_string(sub), 16});
+    }
+    HeadlessMachine machine;
+    int searched = 0;
+    const DirectorySearch fake = test_trees::fake_search(tree);
+    const DirectorySearch search = [&](std::string_view pattern, std::uint8_t attr,
+                                       const EntryVisitor& visit) {
+        if (++searched == 5000) machine.push_keys({test_keys::enter, test_keys::esc});
+        fake(pattern, attr, visit);
+    };
+    Structure structure;
+    scan_into_structure(structure, 'C', search, esc_ends_scan(machine));
+    const Paths& paths = structure.directories;
+    EXPECT_GE(paths.size(), 5000u);
+    EXPECT_LE(paths.size(), 5000u + 32u);
+    EXPECT_FALSE(machine.key_ready());
+    EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
+    EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
+    for (const std::string& path : paths) {
+        const std::string parent = path.substr(0, path.rfind('\\', path.size() - 2) + 1);
+        EXPECT_TRUE(path == "C:\\" || std::binary_search(paths.begin(), paths.end(), parent))
+            << path;
+    }
+    EXPECT_EQ(structure.cursor, 0);
+    EXPECT_EQ(structure.widest_path, static_cast<int>(paths.back().size()));
+
+    // Without Esc the scan takes all.
+    Structure whole;
+    scan_into_structure(whole, 'C', fake, esc_ends_scan(machine));
+    EXPECT_EQ(whole.directories.size(), 50051u);
 }
 
 TEST(DriveStructure, ADriveWithoutRootGivesItsRootAlone) {
@@ -126,6 +182,32 @@ TEST_F(StartUpTest, StartUpScansTheCurrentDriveThenShowsTheKeyHint) {
     }));
     EXPECT_EQ(machine.row_text(3).find("Arrows-highlight  <Return>-mark  <F9> Execute "), 16u);
     EXPECT_EQ(machine.attr_at(17, 3), attr_normal);
+}
+
+// A start-up scan from a start directory that is gone would walk some other tree.
+TEST(StartUp, AStartDirectoryThatIsGoneEndsWithStatusOne) {
+    HostTree tree;
+    tree.dir("TOOLS");
+    Dos dos = test_trees::dos_over(tree, "gone", {});
+    HeadlessMachine machine{dos};
+    Goby goby{machine};
+    EXPECT_EQ(start_up(goby), 1);
+    EXPECT_EQ(machine.console_lines(),
+              (std::vector<std::string>{"The directory GOBY was started in no longer exists."}));
+    EXPECT_TRUE(machine.in_console_mode());
+    EXPECT_FALSE(goby.structures.slot_in_use[0]);
+}
+
+TEST(StartUp, EscDuringTheStartUpScanEndsItWithWhatWasFound) {
+    HostTree tree;
+    for (int i = 0; i < 100; ++i) tree.dir("D" + std::to_string(i));
+    Dos dos = test_trees::dos_over(tree, "", {});
+    HeadlessMachine machine{dos};
+    Goby goby{machine};
+    machine.push_keys({test_keys::esc});
+    EXPECT_THROW(start_up(goby), KeysExhausted);  // the Esc went to the scan
+    EXPECT_TRUE(goby.structures.slot_in_use[0]);
+    EXPECT_EQ(active(goby.structures).directory_count(), 32);
 }
 
 TEST_F(StartUpTest, WithStructuresOffNothingIsScanned) {

@@ -13,6 +13,7 @@ namespace goby::test_trees {
 struct FakeEntry {
     std::string name;
     std::uint8_t attr;
+    bool linked = false;
 };
 
 // Directory path ("C:\A\") to its entries, in the order the search gives them.
@@ -29,7 +30,7 @@ inline DirectorySearch fake_search(const FakeTree& tree) {
         const std::string_view leaf = pattern.substr(split);
         for (const FakeEntry& entry : dir->second) {
             if (leaf != "*" && leaf != entry.name) continue;
-            if (!visit(entry.name, entry.attr)) return;
+            if (!visit(FoundEntry{entry.name, entry.attr, entry.linked})) return;
         }
     };
 }

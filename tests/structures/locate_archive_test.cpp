@@ -19,7 +19,9 @@ using test_trees::HostTree;
 
 struct Locating {
     explicit Locating(std::vector<std::string> environment = {})
-        : dos(test_trees::dos_over(tree, "", std::move(environment))), machine(dos), screen(machine) {
+        : dos(test_trees::dos_over(tree, "", std::move(environment))),
+          machine(dos),
+          screen(machine) {
         init_screen(screen);
         machine.set_text_mode();
     }
@@ -66,8 +68,8 @@ TEST(ChooseArchive, TheStructureIsWalkedFromTheLastPathAndNeverTheRoot) {
 
 TEST(ChooseArchive, WithoutAStructureThePathListIsWalkedWithinItsFirst40Characters) {
     Locating l;
-    for (const char* f : {"P1/ONE.ZIP", "P2/TWO.ZIP", "P3/THREE.ZIP", "ABCDEFGH/CUT.ZIP",
-                          "ABCDEFGHIJ/WHOLE.ZIP"}) {
+    for (const char* f :
+         {"P1/ONE.ZIP", "P2/TWO.ZIP", "P3/THREE.ZIP", "ABCDEFGH/CUT.ZIP", "ABCDEFGHIJ/WHOLE.ZIP"}) {
         l.tree.file(f);
     }
     struct Case {
@@ -78,7 +80,8 @@ TEST(ChooseArchive, WithoutAStructureThePathListIsWalkedWithinItsFirst40Characte
         {"C:\\P1;C:\\P2", {"C:\\P1\\ONE.ZIP", "C:\\P2\\TWO.ZIP"}},
         {"C:\\P1;;C:\\P2", {"C:\\P1\\ONE.ZIP"}},  // an empty entry ends the search
         // 40 characters end inside the last entry: it is searched under the cut name.
-        {"C:\\P1;C:\\NOWHERE1;C:\\NOWHERE;C:\\ABCDEFGHIJ", {"C:\\P1\\ONE.ZIP", "C:\\ABCDEFGH\\CUT.ZIP"}},
+        {"C:\\P1;C:\\NOWHERE1;C:\\NOWHERE;C:\\ABCDEFGHIJ",
+         {"C:\\P1\\ONE.ZIP", "C:\\ABCDEFGH\\CUT.ZIP"}},
     };
     for (const Case& c : cases) {
         for (std::size_t i = 1; i < c.lines.size(); ++i) l.machine.push_key(down);
@@ -125,8 +128,21 @@ TEST(LocateArchive, FindsTheNameTypedOrKeepsTheCurrentOne) {
         EXPECT_EQ(locate_archive(l.screen, places, "ZIP", "OLD.ZIP"), c.result);
     }
     ASSERT_FALSE(l.machine.held_screens().empty());
-    EXPECT_EQ(row_text_of(l.machine.held_screens().back(), 6).find("No files found with matching specs..."), 1u);
+    EXPECT_EQ(row_text_of(l.machine.held_screens().back(), 6)
+                  .find("No files found with matching specs..."),
+              1u);
     EXPECT_EQ(l.machine.tones().back(), (Tone{500, 15, 1000}));
+}
+
+TEST(LocateArchive, TheCurrentNameStandsAfterTheQuestionAndTypingReplacesIt) {
+    Locating l;
+    SearchPlaces places{l.dos, "C:\\", {}};
+    EXPECT_THROW(locate_archive(l.screen, places, "LZH", "OLD.LZH"), KeysExhausted);
+    EXPECT_EQ(l.machine.row_text(6).find("Locate LZH file: OLD.LZH "), 1u);
+
+    l.machine.push_keys({ch('n'), ch('e'), ch('w')});
+    EXPECT_THROW(locate_archive(l.screen, places, "LZH", "OLD.LZH"), KeysExhausted);
+    EXPECT_EQ(l.machine.row_text(6).find("Locate LZH file: new "), 1u);
 }
 
 }  // namespace

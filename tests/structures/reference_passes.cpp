@@ -49,10 +49,10 @@ std::vector<std::string> reference_passes(std::string_view root, const Directory
         structure.count_before_pass = structure.directory_count;
         for (auto cursor = structure.entries.begin(); cursor != structure.head(); ++cursor) {
             const std::string scan_directory = cursor->substr(0, 150);
-            search(scan_directory + "*", 16, [&](std::string_view name, std::uint8_t attr) {
-                const std::string path = scan_directory + add_backslash(name);
-                if (attr == 16 && !structure.directory_listed(path) &&
-                    name.find('.') == std::string_view::npos) {
+            search(scan_directory + "*", 16, [&](const FoundEntry& entry) {
+                const std::string path = scan_directory + add_backslash(entry.name);
+                if (entry.attr == 16 && !structure.directory_listed(path) &&
+                    entry.name.find('.') == std::string_view::npos) {
                     structure.insert_directory(path);
                 }
                 return true;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_save.h"
+
+namespace goby {
+
+// Host name and ~N alias of the files of one directory, by host name.
+using StoredAliases = std::vector<std::pair<std::string, std::string>>;
+using AliasList = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// The user's state directory: XDG_STATE_HOME when it is an absolute path, else
+// ~/.local/state; empty when neither is known.
+std::string state_directory_of_process();
+// Where the aliases are kept under a state directory; empty for none.
+std::string alias_store_directory(std::string_view state_directory);
+
+// The ~N aliases of host directories kept from one run to the next, so that a name
+// saved in a list today means the same file tomorrow: one small file per host
+// directory in the store's directory, each replaced whole by a safe save.
+class AliasStore {
+  public:
+    // directory: where the files are kept; empty keeps nothing.
+    AliasStore(std::string directory, SaveSteps steps);
+
+    bool keeps() const { return !directory_.empty(); }
+    // What is kept for host_dir; nothing when its file is missing, unreadable or damaged.
+    StoredAliases read(const std::string& host_dir) const;
+    // Replaces what is kept for host_dir (aliases in host name order); nothing to keep
+    // removes its file. A store that cannot be written is passed over: it only costs
+    // the next run fresh aliases.
+    void write(const std::string& host_dir, const AliasList& aliases);
+    // The file that keeps host_dir's aliases.
+    std::string file_of(const std::string& host_dir) const;
+
+  private:
+    std::string directory_;
+    SaveSteps steps_;
+    unsigned counter_ = 0;
+    bool ready_ = false;  // the directory made and what killed runs left removed
+};
+
+}  // namespace goby
