@@ -1,4 +1,4 @@
-# Thin wrapper over CMake: `make run`, `make test`, `make bench`.
+# Thin wrapper over CMake: `make run`, `make test`, `make bench`, `make install`.
 #
 # `make run` builds only the program (and the archiver programs it ships) and
 # installs only what they need; `make test` and `make bench` add their own targets
@@ -8,6 +8,7 @@ BUILD       ?= build
 CMAKE_FLAGS ?=
 ARGS        ?=
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX      ?= /usr/local
 BUILD_DIR   := $(abspath $(BUILD))
 CACHE       := $(BUILD_DIR)/CMakeCache.txt
 FLAGS_STAMP := $(BUILD_DIR)/goby-cmake-flags
@@ -19,7 +20,7 @@ ifneq ($(strip $(file <$(FLAGS_STAMP))),$(strip $(CMAKE_FLAGS)))
 $(shell rm -f $(CACHE))
 endif
 
-.PHONY: all build run test bench debug fuzz clean
+.PHONY: all build run test bench debug fuzz install clean
 
 all: build
 
@@ -66,6 +67,10 @@ debug:
 # libFuzzer targets in build-fuzz/ (clang, installed when missing); FUZZ_SECONDS each.
 fuzz:
 	tests/fuzz/run.sh
+
+# goby, its archiver programs, GOBY.DOC and the manual page under PREFIX (DESTDIR honoured).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -80,20 +80,30 @@ bool per_file_option_on(const Settings& settings, int archiver_index) {
     return std::any_of(options.begin(), options.end(), [&](int n) { return settings.option(n); });
 }
 
+// One run, kept in the outcome: a failure already seen stays the one reported.
+void run_once(Screen& screen, std::string_view program, std::string_view line,
+              RunOutcome& outcome) {
+    outcome.start_error = run_program(screen, program, line);
+    if (outcome.exit_status == 0) outcome.exit_status = screen.machine.dos().exit_status();
+}
+
 // One run per list line. An empty line names no file and is passed over: head alone
 // might make the archiver take every file there is. An empty list gives the one run
 // with head.
-int run_per_file(Screen& screen, std::string_view program, const std::string& head,
-                 std::string_view list_name) {
+RunOutcome run_per_file(Screen& screen, std::string_view program, const std::string& head,
+                        std::string_view list_name) {
     Dos& dos = screen.machine.dos();
+    RunOutcome outcome;
     DosFile file;
-    if (const DosResult opened = dos.open(list_name, file); !opened.ok()) return opened.code;
-    int code = dos_ok;
+    if (const DosResult opened = dos.open(list_name, file); !opened.ok()) {
+        outcome.start_error = opened.code;
+        return outcome;
+    }
     int lines_read = 0;
     std::string name;
-    while (code == dos_ok && !dos.at_end(file)) {
+    while (outcome.start_error == dos_ok && !dos.at_end(file)) {
         if (const DosResult read = dos.read_line(file, name); !read.ok()) {
-            code = read.code;
+            outcome.start_error = read.code;
             break;
         }
         ++lines_read;
@@ -102,11 +112,29 @@ int run_per_file(Screen& screen, std::string_view program, const std::string& he
             write_line(screen, "Command line too long");
             break;
         }
-        code = run_program(screen, program, head + name);
+        run_once(screen, program, head + name, outcome);
     }
     dos.close(file);
-    if (lines_read == 0 && !head.empty()) code = run_program(screen, program, head);
-    return code;
+    if (lines_read == 0 && !head.empty()) run_once(screen, program, head, outcome);
+    return outcome;
+}
+
+// archiver_program with the line: once, or for ZOO and LZH without the list argument,
+// once per line of list_name when a per-file option is on.
+RunOutcome run_lines(Screen& screen, const Settings& settings, int archiver_index,
+                     std::string_view line, std::string_view list_name) {
+    const std::string_view program = settings.archiver_program;
+    RunOutcome outcome;
+    if (archiver_index != archiver_zoo && archiver_index != archiver_lzh) {
+        run_once(screen, program, line, outcome);
+        return outcome;
+    }
+    const std::string head(line.substr(0, line.find('@')));
+    // A listing has no list file to walk.
+    if (!settings.view_on && per_file_option_on(settings, archiver_index))
+        return run_per_file(screen, program, head, list_name);
+    run_once(screen, program, head, outcome);
+    return outcome;
 }
 
 }  // namespace
@@ -159,22 +187,38 @@ bool archive_command(ArchiverSession& session) {
 
 int run_archiver(ArchiverSession& session, std::string_view line) {
     Screen& screen = session.screen;
-    const Settings& settings = session.settings;
-    const int a = session.archiver_index;
-    const std::string_view program = settings.archiver_program;
-    int code = dos_ok;
-    if (a == archiver_zoo || a == archiver_lzh) {
-        const std::string head(line.substr(0, line.find('@')));
-        // A listing has no list file to walk.
-        code = !settings.view_on && per_file_option_on(settings, a)
-                   ? run_per_file(screen, program, head, list_file_name(session.lists))
-                   : run_program(screen, program, head);
-    } else {
-        code = run_program(screen, program, line);
-    }
+    const int code = run_lines(screen, session.settings, session.archiver_index, line,
+                               list_file_name(session.lists))
+                         .start_error;
     if (session.lists.list_file_is_temporary) screen.machine.dos().erase(temporary_list_name);
     report_run(screen, session.archiver, code, OutcomeOrder::error_then_empty);
     return code;
+}
+
+std::optional<RunOutcome> run_from_command_line(ArchiverSession& session,
+                                                std::string_view list_file) {
+    Screen& screen = session.screen;
+    Dos& dos = screen.machine.dos();
+    const ExcludeTarget exclude = exclude_target(session);
+    const std::string list_argument = "@" + std::string(list_file);
+    const std::string line = build_command(dos, {session.settings, session.archiver_index,
+                                                 session.settings_state.editor_global,
+                                                 exclude.file, list_argument}) +
+                             " ";
+    if (line.size() > text_capacity) {
+        write_line(screen, "Command line too long");
+        return std::nullopt;
+    }
+    if (exclude.on && !write_exclude_file(screen, session.lists.exclude_list, exclude.file)) {
+        write_line(screen, "Error in creation of: " + exclude.file);
+        return std::nullopt;
+    }
+    clear_for_run(screen);
+    const RunOutcome outcome =
+        run_lines(screen, session.settings, session.archiver_index, line, list_file);
+    if (exclude.temporary) dos.erase(exclude.file);
+    report_run(screen, session.archiver, outcome.start_error, OutcomeOrder::error_only);
+    return outcome;
 }
 
 }  // namespace goby

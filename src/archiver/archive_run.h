@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,19 @@ bool archive_command(ArchiverSession& session);
 // error. A temporary list file is deleted; then the outcome and the wait. Gives the
 // start error of the last run.
 int run_archiver(ArchiverSession& session, std::string_view line);
+
+// What the runs of one line came to.
+struct RunOutcome {
+    int start_error = 0;  // of the last run; 0 when it ran
+    int exit_status = 0;  // of the first run that failed; 0 when every run succeeded
+};
+
+// The command-line run on the mark list file list_file (a full name), which is the
+// archiver's list: the line built without questions and ended by a blank, the exclude
+// file written, the runs of run_archiver on the console, then the start error's text on
+// its own line. Nothing waits and no list file is written. Nothing when nothing ran,
+// after a console line that says why.
+std::optional<RunOutcome> run_from_command_line(ArchiverSession& session,
+                                                std::string_view list_file);
 
 }  // namespace goby

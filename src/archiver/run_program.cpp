@@ -59,14 +59,20 @@ void write_line(Screen& screen, std::string_view text) {
 void press_any_key(Screen& screen, ArchiverState& state, bool tone) {
     if (tone) beep(screen, 750, 15, 0);
     screen.machine.write("Press any key to continue...");
-    state.pause_key = read_key(screen);
+    // With no one at a terminal the wait ends at once, as at the end of the input.
+    state.pause_key =
+        screen.machine.has_terminal() ? read_key(screen) : end_of_input_key.scan;
     screen.last_key = 0;
+}
+
+void clear_console(Machine& machine) {
+    if (machine.has_terminal()) machine.clear_window();
 }
 
 void clear_for_run(Screen& screen) {
     Machine& machine = screen.machine;
     machine.enter_console_mode();
-    machine.clear_window();
+    clear_console(machine);
 }
 
 void report_run(Screen& screen, ArchiverState& state, int error_code, OutcomeOrder order) {

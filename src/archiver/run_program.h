@@ -6,6 +6,7 @@
 
 namespace goby {
 
+class Machine;
 struct Screen;
 
 // Starts the program (a DOS full name) with the parameter line, cut to 255, and
@@ -20,6 +21,7 @@ void write_line(Screen& screen, std::string_view text);
 
 // With tone, 750 Hz for 15 ms first; then "Press any key to continue..." at the
 // cursor and one key, whose scan code is kept in pause_key; last_key becomes 0.
+// Without a terminal nothing is read and pause_key is Esc, the end of the input.
 void press_any_key(Screen& screen, ArchiverState& state, bool tone);
 
 // The frame of a run. Each command that runs a program writes its outcome in its own
@@ -29,6 +31,9 @@ enum class OutcomeOrder { error_then_empty, empty_then_error, error_only };
 // (by_caller) or the command itself (by_command).
 enum class LevelOneRestore { by_caller, by_command };
 
+// Clears the plain screen. Without a terminal the output is a file or a pipe, where a
+// clear would only put control bytes, so nothing is done.
+void clear_console(Machine& machine);
 // The console, cleared, with the cursor at the top left: the program's own screen.
 void clear_for_run(Screen& screen);
 // The outcome below what the program left: the error text on its own line when it has

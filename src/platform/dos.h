@@ -103,6 +103,10 @@ struct DosSetup {
 std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view goby_drives,
                                                             std::string_view start_directory);
 
+// GOBY's data directory for the executable at that host path: share/goby beside it
+// in the build tree, PREFIX/share/goby for PREFIX/bin when installed.
+std::optional<std::string> data_directory_of(std::string_view executable);
+
 // The DOS view of the host: drive letters, "\", upper-case 8.3 names, attribute masks
 // and DOS error codes over POSIX. The process's working directory never changes;
 // relative DOS names are relative to the current directory of the current drive.
@@ -140,10 +144,17 @@ class Dos {
     // Environment and command line.
     std::optional<std::string> env(std::string_view name) const;  // PATH, COMSPEC in DOS form
     const std::vector<std::string>& params() const { return params_; }
+    // GOBY's own files (its documentation), given as a host path. data_directory gives
+    // it as a DOS path; empty when there is none or no drive shows it.
+    void set_data_directory(std::string host_path) { data_directory_ = std::move(host_path); }
+    std::string data_directory();
 
     // Starts a program by its DOS full name and waits for it; the start error as a
     // DOS code, 0 when it ran (whatever its exit status).
     int exec(std::string_view program, std::string_view parameter_line);
+    // The exit status of the program the last exec ran, 128 + the signal that ended
+    // it, as a shell gives it; 0 when the last exec started nothing.
+    int exit_status() const { return exit_status_; }
 
     // Host mapping. host_path gives where a DOS name is or would be created (its
     // directory must exist); dos_path gives the DOS name of a host path, or for a path
@@ -203,6 +214,7 @@ class Dos {
     int current_drive_ = 3;
     std::vector<std::string> params_;
     std::vector<std::string> environment_;
+    std::string data_directory_;  // host path
     // A cache as seen from outside, though the aliases it hands out are kept for the run.
     mutable std::unordered_map<std::string, DirectoryTable> tables_;
     PseudoRoots pseudo_roots_;
@@ -212,6 +224,7 @@ class Dos {
     mutable AliasStore alias_store_;
     bool start_directory_exists_ = true;
     unsigned temp_counter_ = 0;
+    int exit_status_ = 0;
 };
 
 }  // namespace goby

@@ -146,8 +146,27 @@ Dos Dos::from_host(int argc, char** argv) {
     const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length > 0) add_program_drive(setup.drives, std::string_view(executable, static_cast<std::size_t>(length)));
     Dos dos(std::move(setup));
+    if (length > 0) {
+        const std::string_view path(executable, static_cast<std::size_t>(length));
+        dos.set_data_directory(data_directory_of(path).value_or(""));
+    }
     if (!start) dos.start_directory_exists_ = false;
     return dos;
+}
+
+std::optional<std::string> data_directory_of(std::string_view executable) {
+    const std::string dir = normal_host_path(executable.substr(0, executable.rfind('/')));
+    for (const std::string& candidate :
+         {join_host_path(dir, "share/goby"), normal_host_path(dir + "/../share/goby")}) {
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string Dos::data_directory() {
+    if (data_directory_.empty()) return {};
+    return dos_path(data_directory_).value_or("");
 }
 
 // The start directory must be a DOS path of at most 25 characters with its final

@@ -55,6 +55,12 @@ int start_error_code(int error) {
     }
 }
 
+int exit_status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return 0;
+}
+
 // SIGINT and SIGQUIT belong to the child while it runs, as with system().
 class IgnoreInterrupts {
   public:
@@ -80,6 +86,7 @@ class IgnoreInterrupts {
 }  // namespace
 
 int Dos::exec(std::string_view program, std::string_view parameter_line) {
+    exit_status_ = 0;
     Resolved resolved;
     if (resolve(program, resolved) != dos_ok || resolved.host_leaf.empty())
         return dos_file_not_found;
@@ -134,6 +141,7 @@ int Dos::start_program(const std::string& host_program, const std::vector<std::s
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             set_running_program(0);
+            exit_status_ = exit_status_of(status);
         }
     }
     posix_spawn_file_actions_destroy(&actions);

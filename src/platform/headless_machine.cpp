@@ -24,6 +24,7 @@ bool HeadlessMachine::key_waiting() {
 }
 
 KeyPress HeadlessMachine::read_key() {
+    if (!terminal_ && keys_.empty()) return end_of_input_key;
     expect_key();
     const KeyPress key = keys_.front();
     keys_.pop_front();

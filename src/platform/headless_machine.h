@@ -56,6 +56,9 @@ public:
     bool key_waiting() override;
     KeyPress read_key() override;
     bool key_ready() override { return !keys_.empty(); }
+    bool has_terminal() const override { return terminal_; }
+    // Without a terminal, a read past the scripted keys gives the end of input.
+    void set_terminal(bool terminal) { terminal_ = terminal; }
     void show_now() override;
     void tone_on(int frequency_hz) override;
     void tone_off() override;
@@ -95,6 +98,7 @@ private:
     long long tone_started_ms_ = 0;
     bool pause_open_ = false;
     long long now_ms_ = 0;
+    bool terminal_ = true;
 };
 
 }  // namespace goby

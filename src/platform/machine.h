@@ -24,6 +24,9 @@ struct KeyPress {
     friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
+// What a read gives once the input has ended and no one is there to type: Esc.
+inline constexpr KeyPress end_of_input_key{1, 27};
+
 // The PC the system runs on: video memory, CRT-style text output, the keyboard,
 // the speaker and the clock. Text output is the same logic for every machine and
 // lives here; the implementations supply the terminal (or its test twin).
@@ -70,6 +73,9 @@ public:
     virtual KeyPress read_key() = 0;
     // Whether a key waits, without waiting at all: for long work that Esc may end.
     virtual bool key_ready() = 0;
+    // Whether someone sees the output and answers at the keyboard: false under cron
+    // or in a pipe, where nothing should wait on a page.
+    virtual bool has_terminal() const = 0;
 
     // Puts the screen on the display at once. Output is otherwise shown only when the
     // program waits; a progress text before long work must not wait for that.

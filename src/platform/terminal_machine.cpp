@@ -581,6 +581,10 @@ bool TerminalMachine::read_input(int timeout_ms) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n > 0) burst.append(buffer, static_cast<std::size_t>(n));
         if (n == 0 && burst.empty()) {
+            if (!isatty(STDIN_FILENO)) {
+                keys_.push_back(end_of_input_key);
+                return true;
+            }
             // The terminal is gone: nothing more will ever come.
             throw std::runtime_error("the terminal closed");
         }
@@ -612,6 +616,10 @@ void TerminalMachine::suspend() {
     struct sigaction stop {};
     sigaction(SIGTSTP, nullptr, &stop);
     if (stop.sa_handler == on_stop_signal) std::raise(SIGTSTP);
+}
+
+bool TerminalMachine::has_terminal() const {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
 bool TerminalMachine::key_waiting() {

@@ -58,6 +58,7 @@ public:
     bool key_waiting() override;
     KeyPress read_key() override;
     bool key_ready() override;
+    bool has_terminal() const override;
     void show_now() override { flush(); }
     void tone_on(int frequency_hz) override;
     void tone_off() override {}

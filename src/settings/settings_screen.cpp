@@ -137,7 +137,7 @@ void list_settings(Screen& screen, ArchiverState& archiver, const Settings& sett
     }
     write_line(screen, "");
     press_any_key(screen, archiver, false);
-    screen.machine.clear_window();
+    clear_console(screen.machine);
 
     write_line(screen, "");
     for (int row = 1; row < temp_path_row; ++row) {

@@ -1,12 +1,19 @@
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/terminal_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
+#include "shell/usage.h"
 
 int main(int argc, char** argv) {
+    if (const auto answer = goby::usage_answer(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     try {
         goby::Dos dos = goby::Dos::from_host(argc, argv);
         goby::TerminalMachine machine(dos);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/run_program.h"
 #include "filelist/file_list.h"
 #include "filelist/file_view.h"
 #include "lists/exclude_list.h"
@@ -12,6 +13,8 @@
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "settings/configuration.h"
+#include "shell/command_line.h"
+#include "shell/documentation.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
@@ -79,7 +82,7 @@ int start_up(Goby& goby) {
     goby.shell.comspec = m.dos().env("COMSPEC").value_or("");
     goby.start_values = read_start_values(m.dos());
     m.tone_off();
-    m.clear_window();
+    clear_console(m);
     goby.shell.cli_args = {};
     s.last_key = 0;
     init_screen(s);
@@ -93,7 +96,20 @@ int start_up(Goby& goby) {
     read_parameters(goby);
     goby.lists.exclude_file_name =
         load_exclude_list(s, goby.lists.exclude_list, goby.current_path, true, "");
-    obtain_settings(goby);
+    if (goby.shell.param_count > 1) {
+        const CommandLineResult outcome = command_line_run(goby);
+        if (outcome.done) {
+            finish(goby, false);
+            return outcome.exit_status;
+        }
+    } else {
+        obtain_settings(goby);
+        if (goby.shell.param_count == 1 && goby.shell.cli_args[0] == "?" &&
+            !show_documentation(goby)) {
+            finish(goby, false);
+            return 0;
+        }
+    }
 
     m.set_text_mode();
     m.set_text_attr(attr_normal);

@@ -184,6 +184,16 @@ TEST_F(RunFrameTest, PressAnyKeyWithAndWithoutItsTone) {
     EXPECT_EQ(machine.console_lines(), (Lines{press_any + press_any + "!"}));
 }
 
+TEST_F(RunFrameTest, PressAnyKeyWithoutATerminalReadsNothing) {
+    machine.enter_console_mode();
+    machine.set_terminal(false);
+    machine.push_key(test_keys::ch('y'));
+    press_any_key(screen, state, false);
+    EXPECT_EQ(state.pause_key, key_esc);
+    EXPECT_EQ(machine.read_key(), test_keys::ch('y'));  // still there
+    EXPECT_EQ(machine.console_lines(), (Lines{press_any}));
+}
+
 TEST(SystemErrorText, EveryCodeOfTheTable) {
     const std::string_view texts[] = {"",
                                       "Invalid function",

@@ -40,6 +40,27 @@ TEST(DosProgram, StartErrorsAreDosCodes) {
     EXPECT_EQ(tree.read("tools/args.out"), "");
 }
 
+TEST(DosProgram, ExitStatusOfTheLastRunBesideTheStartError) {
+    DosTree tree;
+    tree.file("rec", recorder, 0755);
+    tree.file("ok", "#!/bin/sh\nexit 0\n", 0755);
+    tree.file("killed", "#!/bin/sh\nkill -TERM $$\n", 0755);
+    struct Case {
+        const char* program;
+        int code;
+        int exit_status;
+    };
+    // A failed start leaves no status of an earlier run behind.
+    const std::vector<Case> cases = {{"C:\\REC.EXE", dos_ok, 3},
+                                     {"C:\\MISSING.EXE", dos_file_not_found, 0},
+                                     {"C:\\KILLED.EXE", dos_ok, 128 + SIGTERM},
+                                     {"C:\\OK.EXE", dos_ok, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tree.dos().exec(c.program, ""), c.code) << c.program;
+        EXPECT_EQ(tree.dos().exit_status(), c.exit_status) << c.program;
+    }
+}
+
 TEST(DosProgram, DosPathsInArgumentsArriveAsHostPaths) {
     DosTree tree;
     tree.file("rec", recorder, 0755);

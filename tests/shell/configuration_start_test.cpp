@@ -62,7 +62,7 @@ TEST(ConfigurationStart, OneParameterLoadsTheConfigurationAndItsArchiver) {
 
 TEST(ConfigurationStart, WithoutAConfigurationTheDefaultsHold) {
     for (const std::vector<std::string>& params :
-         {std::vector<std::string>{}, {"n"}, {"nope"}, {"?"}}) {
+         {std::vector<std::string>{}, {"n"}, {"nope"}}) {  // "?": the Documentation tests
         ConfiguredSession s(params);
         s.run({});
         EXPECT_EQ(s.goby.archiver_index, archiver_zip);

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The command-line forms as a plain process with no terminal, as from cron: standard
+# input from /dev/null, standard output to a file.
+# Usage: command_line.sh GOBY WRITE_CONFIGURATION
+set -u
+goby=$1
+write_configuration=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(mktemp -d "${TMPDIR:-/tmp}/goby-cli.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# The test archiver keeps its arguments and the list it was handed, and exits with the
+# number in ./status (0 without one).
+cat >rec <<'SCRIPT'
+#!/bin/sh
+: >args.out
+for a in "$@"; do
+    printf '%s\n' "$a" >>args.out
+    case $a in @*) cp "${a#@}" list.seen ;; esac
+done
+echo "the archiver ran"
+[ -f status ] && exit "$(cat status)"
+exit 0
+SCRIPT
+chmod +x rec
+printf 'A.TXT\r\nB.TXT\r\n' >LIST.MRK
+echo a >A.TXT
+echo b >B.TXT
+
+# run WANT_STATUS PARAMETERS...: goby with no terminal; its output is in ./out.
+run() {
+    local want=$1; shift
+    rm -f args.out list.seen
+    "$goby" "$@" </dev/null >out 2>err
+    local got=$?
+    [ "$got" -eq "$want" ] || { fail "goby $* gave status $got, not $want"; cat out err; }
+    if LC_ALL=C grep -q $'\e' out; then fail "goby $*: escape sequences in the output"; fi
+}
+expect_output() { grep -qF -- "$1" out || { fail "output lacks [$1]"; cat out; }; }
+expect_args() {
+    local got; got=$(cat args.out 2>/dev/null || echo "not run")
+    [ "$got" = "$1" ] || fail "the archiver got [$got], expected [$1]"
+}
+
+"$write_configuration" WORK.CFG 1 'C:\REC.EXE' WORK.ZIP 13
+run 0 WORK LIST
+expect_args "$(printf -- '-u\nWORK.ZIP\n@%s' "$(sed -n 3p args.out | cut -c2-)")"
+[ "$(sed -n 1,2p args.out)" = "$(printf -- '-u\nWORK.ZIP')" ] || fail "switches and archive: $(cat args.out)"
+[ "$(tr -d '\r' <list.seen)" = "$(printf '%s\n%s' "$work/A.TXT" "$work/B.TXT")" ] ||
+    fail "the list handed over: $(cat list.seen)"
+expect_output "the archiver ran"
+expect_output "GOBY Ver. 2.02--Menu Front End for PKZIP"
+[ "$(tail -n 1 out | tr -d '\r')" = "GOBY Ver. 2.02--Menu Front End for PKZIP" ] || fail "the banner is not last"
+
+# The listing: both pages, its wait ended by the end of the input.
+run 0 WORK '?'
+expect_output "Current ZIP settings:"
+expect_output "Current ZIP file: WORK.ZIP"
+expect_output "Path to temp: Current"
+expect_args "not run"
+
+echo 3 >status
+run 3 WORK LIST
+rm status
+
+"$write_configuration" GONE.CFG 1 'C:\MISSING.EXE' WORK.ZIP 13
+run 127 GONE LIST
+expect_output "File not found"
+
+run 1 WORK NOLIST
+expect_output "Cannot find NOLIST.MRK"
+expect_args "not run"
+
+run 1 NOPE LIST
+expect_output "Cannot open NOPE configuration file."
+expect_args "not run"
+
+# ARC's option 7 is "Add files": a.
+"$write_configuration" ARCCFG.CFG 2 'C:\REC.EXE' OLD.ARC 7
+run 0 ARCCFG LIST
+[ "$(sed -n 1,2p args.out)" = "$(printf 'a\nOLD.ARC')" ] || fail "ARC's line: $(cat args.out)"
+
+"$goby" --help </dev/null >out 2>err; status=$?
+[ "$status" -eq 0 ] || fail "--help gave $status"
+expect_output "Usage: goby [CONFIG]"
+
+# With no configuration GOBY's own PKZIP (drive Y:) is ZIP's program: a real archive.
+if command -v zip >/dev/null && command -v unzip >/dev/null; then
+    run 0 1 LIST SAVE.ZIP
+    [ "$(unzip -Z1 SAVE.ZIP 2>/dev/null | sort | tr '\n' ' ')" = "A.TXT B.TXT " ] ||
+        { fail "SAVE.ZIP holds [$(unzip -Z1 SAVE.ZIP 2>&1 | tr '\n' ' ')]"; cat out; }
+fi
+
+[ "$failures" -eq 0 ] && echo "command line: all passed"
+exit $((failures > 0))
