@@ -7,7 +7,7 @@ source "$(dirname "$0")/../e2e/tmux_lib.sh"
 demo=$1
 dir=$(mktemp -d)
 logdir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$logdir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir" "$logdir"
 
 mkdir "$dir/sub"
 echo first > "$dir/first.txt"
@@ -31,9 +31,6 @@ for a in "\$@"; do
 done
 SCRIPT
 chmod 755 "$dir/rec"
-
-alternate_on() { "${TMUX_CMD[@]}" display-message -p '#{alternate_on}'; }
-row() { screen | sed -n "$1p"; }
 
 start_program "$dir" "$demo" "'C:\\REC.EXE'" "'C:\\SUB\\OTHER.TXT'"
 wait_for "Make/Update ZIP file: None"
@@ -72,8 +69,5 @@ for _ in $(seq 50); do
 done
 [ "$back" = 1 ] || fail "after the run the main screen did not come back exactly"
 
-send Escape y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
-terminal_is_sane || fail "terminal modes not restored: $(cat "$STATUS_FILE")"
+quit_goby
 echo PASS

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/../e2e/tmux_lib.sh"
 demo=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir"
 
 # chatty N WORDS...: says what it got, then N numbered lines; its exit status is not ours.
 cat > "$dir/chatty" <<'SCRIPT'
@@ -16,9 +16,6 @@ while [ "$i" -le "$1" ]; do echo "line $i"; i=$((i + 1)); done
 exit 4
 SCRIPT
 chmod 755 "$dir/chatty"
-
-alternate_on() { "${TMUX_CMD[@]}" display-message -p '#{alternate_on}'; }
-row() { screen | sed -n "$1p"; }
 
 cat > "$dir/sleepy" <<'SCRIPT'
 #!/bin/sh
@@ -106,9 +103,7 @@ done
 # Ctrl-Z during a run goes to the program: it stops with us, and after fg it goes on.
 "${TMUX_CMD[@]}" kill-server 2>/dev/null
 new_server
-"${TMUX_CMD[@]}" new-session -d -x 80 -y 25 -c "$dir" \
-    "env -i PATH=/usr/bin:/bin HOME=$dir TERM=tmux-256color LC_ALL=C.UTF-8 PS1='shell> ' bash --norc --noprofile -i"
-wait_for "shell>"
+start_shell "$dir"
 "${TMUX_CMD[@]}" send-keys -l "$demo 'C:\\NAPPER.EXE' ''"
 send Enter
 wait_for "Make/Update ZIP file: None"
@@ -118,8 +113,7 @@ wait_for "NAPPER runs"
 napper=$(children_of "$demo_pid")
 send C-z
 wait_for "Stopped"
-state_of() { local line; line=$(cat "/proc/$1/stat"); line=${line##*) }; echo "${line%% *}"; }
-[ "$(state_of "$napper")" = T ] || fail "the program did not stop with Ctrl-Z"
+[ "$(process_state "$napper")" = T ] || fail "the program did not stop with Ctrl-Z"
 "${TMUX_CMD[@]}" send-keys -l "fg"
 send Enter
 wait_for "NAPPER done"

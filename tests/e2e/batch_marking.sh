@@ -5,7 +5,7 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir"
 
 cd "$dir" || exit 1
 printf 'aaaa' > a.txt
@@ -16,14 +16,6 @@ mkdir sub
 echo 1 > sub/z.txt
 cd - > /dev/null || exit 1
 
-row() { screen | sed -n "$1p"; }
-wait_gone() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "still see: $1"
-}
 rows_marked() {
     row 8 | grep -q "│»»  A.TXT" || fail "A.TXT not marked"
     row 9 | grep -q "│»»  B.TXT" || fail "B.TXT not marked"
@@ -61,13 +53,9 @@ send C-F9
 wait_for "Exclude file name: Default=GOBY.EXL"
 send m y l i s t Enter
 wait_gone "Exclude file name"
-for _ in $(seq 50); do [ -f "$dir/MYLIST.EXL" ] && break; sleep 0.1; done
+wait_for_file "$dir/MYLIST.EXL"
 [ "$(od -An -c "$dir/MYLIST.EXL" | tr -s ' ')" = " C : \\ * . B A K \r \n" ] ||
     fail "MYLIST.EXL holds: $(od -c "$dir/MYLIST.EXL")"
 
-send Escape
-wait_for "Do you wish to exit?"
-send y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby
 echo PASS

@@ -5,13 +5,10 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir"
 
 mkdir -p "$dir/alpha" "$dir/beta/deep" "$dir/old.dir"
 touch "$dir/root.txt" "$dir/alpha/one.txt" "$dir/alpha/two.txt" "$dir/beta/three.txt"
-
-row() { screen | sed -n "$1p"; }
-coloured_row() { screen_with_colours | sed -n "$1p"; }
 
 start_program "$dir" "$goby"
 wait_for "Arrows-highlight  <Return>-mark  <F9> Execute"
@@ -58,9 +55,5 @@ sleep 1.8
 screen | grep -q "not found!!" && fail "the message stayed"
 row 8 | grep -q "│    THREE.TXT" || fail "the list changed after a path not found"
 
-send Escape
-wait_for "Do you wish to exit?"
-send y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby
 echo PASS

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE"' EXIT
+remove_on_exit "$dir"
 for i in $(seq 1 50); do printf 'doc line %d\r\n' "$i"; done >"$dir/GOBY.DOC"
 
 start_program "$dir" "$goby" "\\?"

@@ -4,16 +4,13 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir"
 
 cd "$dir" || exit 1
 touch readme.md Zeta.TXT "a long name.txt" .bashrc makefile b.c
 for i in $(seq -w 0 59); do echo "$i" > "f$i.dat"; done
 mkdir subdir
 cd - > /dev/null || exit 1
-
-row() { screen | sed -n "$1p"; }
-coloured_row() { screen_with_colours | sed -n "$1p"; }
 
 start_program "$dir" "$goby"
 wait_for "ALONGN~1.TXT"
@@ -47,9 +44,5 @@ send F2
 wait_for "<F2>   Sort by extension"
 wait_for "│»»  B.C"
 
-send Escape
-wait_for "Do you wish to exit?"
-send y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby
 echo PASS

@@ -5,25 +5,14 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-state=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$state" "$STATUS_FILE"' EXIT
+remove_on_exit "$dir"
 
 printf 'hello' > "$dir/file.txt"
 mkdir -p "$dir/arch"
 printf 'PK' > "$dir/arch/one.zip"
 printf 'PK' > "$dir/arch/two.zip"
 
-row() { screen | sed -n "$1p"; }
-coloured_row() { screen_with_colours | sed -n "$1p"; }
-wait_gone() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "still see: $1"
-}
-
-start_program "$dir" "XDG_STATE_HOME=$state" "$goby"
+start_program "$dir" "$goby"
 wait_for "Arrows-highlight  <Return>-mark  <F9> Execute"
 wait_for "FILE.TXT"
 
@@ -50,9 +39,5 @@ wait_gone "Files *.ZIP:"
 wait_for "Make/Update ZIP file: C:\\ARCH\\TWO.ZIP"
 row 5 | grep -q "Make/Update ZIP file: C:\\\\ARCH\\\\TWO.ZIP" || fail "the archive line is not on row 5"
 
-send Escape
-wait_for "Do you wish to exit?"
-send y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby
 echo PASS

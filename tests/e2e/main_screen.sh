@@ -4,7 +4,7 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir"
 
 start_program "$dir" "$goby"
 wait_for "<F1>  Help Menu"
@@ -45,12 +45,7 @@ send n
 sleep 0.3
 [ "$(screen)" = "$before" ] || fail "answering no did not bring the screen back"
 
-send Escape
-wait_for "Do you wish to exit?"
-send Y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby Y
 [ "$(screen | sed -n 2p)" = "GOBY Ver. 2.02--Menu Front End for PKZIP" ] || fail "no banner at the top"
 [ -z "$(screen | sed -n 1p)" ] || fail "first banner line not empty"
-terminal_is_sane || fail "terminal modes not restored: $(cat "$STATUS_FILE")"
 echo PASS

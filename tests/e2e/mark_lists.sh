@@ -4,7 +4,7 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir"
 
 # A text field of the settings record: its length byte, then the capacity in bytes.
 field() {
@@ -35,8 +35,6 @@ printf 'C:\\README.MD\r\n' >> "$1"
 SCRIPT
 chmod 755 "$dir/tools/addline"
 
-row() { screen | sed -n "$1p"; }
-
 start_program "$dir" env "VISUAL=$dir/tools/addline" "$goby" work
 wait_for "Make/Update ARC file: SAVED.ARC"
 "${TMUX_CMD[@]}" capture-pane -p -a | grep -qF 'Reading C:\WORK.CFG' ||
@@ -66,9 +64,5 @@ row 8 | grep -qF "│»»  ALONGN~1.TXT" || fail "ALONGN~1.TXT lost its mark"
 row 9 | grep -qF "│»»  B.C" || fail "B.C lost its mark"
 grep -qF 'C:\README.MD' "$dir/GOBY.MRK" || fail "the named list was not kept"
 
-send Escape
-wait_for "Do you wish to exit?"
-send y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby
 echo PASS

@@ -6,7 +6,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 command -v zip >/dev/null && command -v unzip >/dev/null || { echo "SKIP: no zip"; exit 0; }
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir"
 
 printf 'one\n' > "$dir/Alpha.txt"
 printf 'two\n' > "$dir/beta notes.txt"
@@ -32,7 +32,5 @@ stored=$(unzip -Z1 "$dir/BACKUP.ZIP" | sort | tr '\n' '|')
 
 send Space
 wait_for "Make/Update ZIP file: BACKUP.ZIP"
-send Escape y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby
 echo PASS

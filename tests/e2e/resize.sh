@@ -7,7 +7,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
 big=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$big" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+remove_on_exit "$dir" "$big"
 
 resize() { "${TMUX_CMD[@]}" resize-window -x "$1" -y "$2"; }
 restart() {
@@ -59,11 +59,7 @@ pid=$(program_pid)
 before=$(ticks "$pid"); sleep 2; after=$(ticks "$pid")
 [ $((after - before)) -le 2 ] || fail "idle GOBY used $((after - before)) CPU ticks in 2 s"
 
-send Escape
-wait_for "Do you wish to exit?"
-send y
-wait_for_exit
-terminal_is_sane || fail "terminal modes not restored"
+quit_goby
 
 # During the pause that holds "No files found with matching specs...".
 expected=$(reference_screen "$dir")

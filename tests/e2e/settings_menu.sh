@@ -5,10 +5,7 @@
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
-
-row() { screen | sed -n "$1p"; }
-coloured_row() { screen_with_colours | sed -n "$1p"; }
+remove_on_exit "$dir"
 
 start_program "$dir" "$goby"
 wait_for "Make/Update ZIP file: None"
@@ -35,7 +32,7 @@ coloured_row 15 | grep -qF $'\e[97m\e[44mStore pathnames: Yes' || fail "the bar 
 send F8
 wait_for "Config. file: Default=GOBY.CFG"
 send Enter
-for _ in $(seq 50); do [ -f "$dir/GOBY.CFG" ] && break; sleep 0.1; done
+wait_for_file "$dir/GOBY.CFG"
 [ "$(stat -c %s "$dir/GOBY.CFG" 2>/dev/null)" = 186 ] || fail "GOBY.CFG is not one record of 186 bytes"
 [ "$(od -An -tu1 -j8 -N1 "$dir/GOBY.CFG" | tr -d ' ')" = 1 ] || fail "Store pathnames not saved on"
 screen | grep -q "Config. file:" && fail "the save prompt stayed"
@@ -44,9 +41,5 @@ send Escape
 sleep 0.3
 [ "$(screen)" = "$before" ] || fail "Esc did not bring the main screen back as it was"
 
-send Escape
-wait_for "Do you wish to exit?"
-send y
-wait_for_exit
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+quit_goby
 echo PASS

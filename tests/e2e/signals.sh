@@ -5,8 +5,9 @@ source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 dir=$(mktemp -d)
 other_server=(tmux -L "goby-e2e-other-$$-$RANDOM" -f /dev/null)
+remove_on_exit "$dir"
 trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; "${other_server[@]}" kill-server 2>/dev/null
-      rm -rf "$dir" "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+      rm -rf "${TEMPORARIES[@]}"' EXIT
 
 # The user's own GOBY, started the same way from the same build.
 "${other_server[@]}" new-session -d -x 80 -y 25 -c "$dir" "env TERM=tmux-256color $goby"

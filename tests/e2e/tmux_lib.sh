@@ -1,5 +1,6 @@
 # Helpers for end-to-end tests in a private tmux server, 80 x 25.
-# Usage: source this file; start_goby DIR [ENV...]; send KEY...; wait_for TEXT; screen.
+# Usage: source this file; start_program DIR COMMAND...; send KEY...; wait_for TEXT;
+# screen; quit_goby. Temporaries of the test's own: remove_on_exit PATH...
 set -u
 export LC_ALL=C.UTF-8
 
@@ -13,7 +14,9 @@ STATUS_FILE=$(mktemp)
 # GOBY keeps its aliases in the state directory: the tests' own, never the user's.
 XDG_STATE_HOME=$(mktemp -d)
 export XDG_STATE_HOME
-trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "$STATUS_FILE" "$XDG_STATE_HOME"' EXIT
+TEMPORARIES=("$STATUS_FILE" "$XDG_STATE_HOME")
+remove_on_exit() { TEMPORARIES+=("$@"); }
+trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "${TEMPORARIES[@]}"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -29,8 +32,18 @@ start_program() {
         "ulimit -c 0; env TERM=tmux-256color $*; echo \"exit=\$?\" > $STATUS_FILE; stty -a >> $STATUS_FILE; sleep 60"
 }
 
+# An interactive shell with job control in DIR, as the user has, its prompt "shell> ".
+start_shell() {
+    "${TMUX_CMD[@]}" new-session -d -x 80 -y 25 -c "$1" \
+        "env -i PATH=/usr/bin:/bin HOME=$1 TERM=tmux-256color LC_ALL=C.UTF-8 PS1='shell> ' bash --norc --noprofile -i"
+    wait_for "shell>"
+}
+
 screen() { "${TMUX_CMD[@]}" capture-pane -p; }
 screen_with_colours() { "${TMUX_CMD[@]}" capture-pane -p -e; }
+row() { screen | sed -n "$1p"; }
+coloured_row() { screen_with_colours | sed -n "$1p"; }
+alternate_on() { "${TMUX_CMD[@]}" display-message -p '#{alternate_on}'; }
 send() { for key in "$@"; do "${TMUX_CMD[@]}" send-keys "$key"; sleep 0.1; done; }
 send_bytes() { "${TMUX_CMD[@]}" send-keys -H "$@"; sleep 0.1; }
 pane_pid() { "${TMUX_CMD[@]}" display-message -p '#{pane_pid}'; }
@@ -59,12 +72,18 @@ program_pid() {
     fail "the program the test started is not running"
 }
 
-# True while process $1 exists and has not ended (a zombie has ended).
-running() {
+# The state letter of process $1 (R, S, T, Z...); fails once it is gone.
+process_state() {
     local line
     { read -r line < "/proc/$1/stat"; } 2>/dev/null || return 1
     line=${line##*) }
-    [ "${line%% *}" != Z ]
+    echo "${line%% *}"
+}
+
+# True while process $1 exists and has not ended (a zombie has ended).
+running() {
+    local state
+    state=$(process_state "$1") && [ "$state" != Z ]
 }
 
 # Waits up to 10 s for TEXT to appear on the screen.
@@ -75,6 +94,24 @@ wait_for() {
         sleep 0.1
     done
     fail "did not see: $text"
+}
+
+# Waits up to 10 s for TEXT to leave the screen.
+wait_gone() {
+    for _ in $(seq 100); do
+        screen | grep -qF -- "$1" || return 0
+        sleep 0.1
+    done
+    fail "still see: $1"
+}
+
+# Waits up to 5 s for a file with something in it; what it must hold the test checks.
+wait_for_file() {
+    for _ in $(seq 50); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 0
 }
 
 wait_for_exit() {
@@ -90,4 +127,15 @@ exit_code() { sed -n 's/^exit=//p' "$STATUS_FILE"; }
 # Canonical mode and echo are back once the program has ended.
 terminal_is_sane() {
     grep -qE '(^| )icanon( |$)' "$STATUS_FILE" && grep -qE '(^| )echo( |$)' "$STATUS_FILE"
+}
+
+# Esc and ANSWER (y unless given) at the exit question: the program ends with exit
+# code 0 and the terminal's modes back.
+quit_goby() {
+    send Escape
+    wait_for "Do you wish to exit?"
+    send "${1:-y}"
+    wait_for_exit
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    terminal_is_sane || fail "terminal modes not restored: $(cat "$STATUS_FILE")"
 }
