@@ -7,9 +7,10 @@
 namespace goby::archivers {
 namespace {
 
+using testing::Args;
+using testing::Argvs;
+using testing::argvs;
 using testing::FakeTree;
-using Args = std::vector<std::string>;
-using Argvs = std::vector<std::vector<std::string>>;
 
 // An ARC archive of stored entries, as arc writes it.
 std::string arc_bytes(const std::vector<std::pair<std::string, int>>& entries) {
@@ -39,12 +40,6 @@ FakeTree work_tree() {
     tree.file("/w/DATA.PAK", arc_bytes({{"X.TXT", 10}}));
     tree.file("/w/OUT/X.TXT");
     return tree;
-}
-
-Argvs argvs(const Plan& plan) {
-    Argvs out;
-    for (const HostCommand& command : plan.commands) out.push_back(command.argv);
-    return out;
 }
 
 TEST(ArcTranslation, FilesGoUnderTheDosNamesShown) {

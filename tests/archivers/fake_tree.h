@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archivers/names.h"
+#include "archivers/plan.h"
 
 namespace goby::archivers::testing {
 
@@ -69,6 +70,16 @@ class FakeTree : public FileView {
 // A context over the tree: working in /w, drives C: = /w and Z: = /.
 inline Context context_over(const FakeTree& tree, bool terminal = false) {
     return Context{tree, "/w", terminal, {{'C', "/w"}, {'Z', "/"}}};
+}
+
+using Args = std::vector<std::string>;
+using Argvs = std::vector<std::vector<std::string>>;
+
+// The host commands of a plan, each as its argv.
+inline Argvs argvs(const Plan& plan) {
+    Argvs out;
+    for (const HostCommand& command : plan.commands) out.push_back(command.argv);
+    return out;
 }
 
 }  // namespace goby::archivers::testing

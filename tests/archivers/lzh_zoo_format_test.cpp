@@ -7,9 +7,10 @@
 namespace goby::archivers {
 namespace {
 
+using testing::Args;
+using testing::Argvs;
+using testing::argvs;
 using testing::FakeTree;
-using Args = std::vector<std::string>;
-using Argvs = std::vector<std::vector<std::string>>;
 
 FakeTree work_tree() {
     FakeTree tree;
@@ -18,12 +19,6 @@ FakeTree work_tree() {
     tree.file("/w/EMPTY.MRK", "");
     tree.file("/w/SRC.LZH").file("/w/SRC.ZOO");
     return tree;
-}
-
-Argvs argvs(const Plan& plan) {
-    Argvs out;
-    for (const HostCommand& command : plan.commands) out.push_back(command.argv);
-    return out;
 }
 
 TEST(LhaTranslation, LinesBecomeJlhaAndLhasaCommands) {

@@ -7,9 +7,10 @@
 namespace goby::archivers {
 namespace {
 
+using testing::Args;
+using testing::Argvs;
+using testing::argvs;
 using testing::FakeTree;
-using Args = std::vector<std::string>;
-using Argvs = std::vector<std::vector<std::string>>;
 
 // The work tree of the tests: mixed-case, long and spaced names, a dot file, a file
 // that looks like a switch, a read-only file and the lists GOBY writes.
@@ -23,12 +24,6 @@ FakeTree work_tree() {
     tree.file("/w/EMPTY.MRK", "\r\n\x1a");
     tree.file("/w/BACKUP.ZIP", "PK");
     return tree;
-}
-
-Argvs argvs(const Plan& plan) {
-    Argvs out;
-    for (const HostCommand& command : plan.commands) out.push_back(command.argv);
-    return out;
 }
 
 TEST(PkzipTranslation, LinesOfTheBuilderBecomeZipCommands) {
