@@ -3,6 +3,7 @@
 #include <set>
 
 #include "archivers/archive_readers.h"
+#include "platform/dos_directory.h"
 
 namespace goby::archivers {
 namespace {
@@ -114,7 +115,7 @@ void guard_backup(const Context& context, ArcJob& job, const std::string& archiv
     if (!job.backup) return;
     const std::string base = base_name(archive);
     const std::string backup =
-        join_path(directory_of(archive), base.substr(0, base.rfind('.')) + ".BAK");
+        join_host_path(directory_of(archive), base.substr(0, base.rfind('.')) + ".BAK");
     if (archive_path(context, backup, "BAK") != backup || exists(context, backup)) {
         job.backup = false;
         job.notes.push_back("b: " + base_name(backup) +
@@ -209,7 +210,7 @@ void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_met
         bool asked = wanted.empty();
         for (const std::string& mask : wanted) asked = asked || dos_match(mask, entry.name);
         if (!asked) continue;
-        if (exists(context, join_path(destination, entry.name))) {
+        if (exists(context, join_host_path(destination, entry.name))) {
             ++kept;
             continue;
         }

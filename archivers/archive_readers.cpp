@@ -3,13 +3,6 @@
 namespace goby::archivers {
 namespace {
 
-std::uint64_t little(std::string_view bytes, std::size_t at, std::size_t width) {
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 std::string cut_at_nul(std::string_view text) {
     return std::string(text.substr(0, text.find('\0')));
 }
@@ -23,7 +16,7 @@ std::string extended_name(const ByteSource& source, std::uint64_t p, std::uint64
     while (p + 2 <= limit) {
         const auto size_bytes = source.read(p, 2);
         if (!size_bytes) break;
-        const std::uint64_t size = little(*size_bytes, 0, 2);
+        const std::uint64_t size = little_endian(*size_bytes, 0, 2);
         if (size < 3 || p + 2 + size > limit) break;
         const auto block = source.read(p + 2, size);
         if (!block) break;
@@ -55,9 +48,9 @@ std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) 
         ArcEntry entry;
         entry.method = method;
         entry.name = cut_at_nul(header->substr(2, 13));
-        entry.packed = static_cast<std::uint32_t>(little(*header, 15, 4));
+        entry.packed = static_cast<std::uint32_t>(little_endian(*header, 15, 4));
         entry.size =
-            method == 1 ? entry.packed : static_cast<std::uint32_t>(little(*header, 25, 4));
+            method == 1 ? entry.packed : static_cast<std::uint32_t>(little_endian(*header, 25, 4));
         entries.push_back(entry);
         at += header_size + entry.packed;
     }
@@ -75,7 +68,7 @@ std::optional<std::vector<std::string>> read_lzh_names(const ByteSource& source)
         if (!base || base->size() < 22 || base->substr(2, 2) != "-l" || (*base)[6] != '-')
             return std::nullopt;
         const int level = static_cast<unsigned char>((*base)[20]);
-        const std::uint64_t packed = little(*base, 7, 4);
+        const std::uint64_t packed = little_endian(*base, 7, 4);
         if (level == 0 || level == 1) {
             const std::uint64_t header_size = static_cast<unsigned char>((*base)[0]) + 2u;
             const auto header = source.read(at, header_size);
@@ -89,7 +82,7 @@ std::optional<std::vector<std::string>> read_lzh_names(const ByteSource& source)
             at += header_size + packed;
             names.push_back(name);
         } else if (level == 2) {
-            const std::uint64_t header_size = little(*base, 0, 2);
+            const std::uint64_t header_size = little_endian(*base, 0, 2);
             if (header_size < 26) return std::nullopt;
             names.push_back(extended_name(source, at + 24, at + header_size, ""));
             at += header_size + packed;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/dos_directory.h"
+
 namespace goby::archivers {
 namespace {
 
@@ -112,7 +114,7 @@ class Gatherer {
         bool any = false;
         for (const std::string& name : context_.files.list(dir)) {
             if (name.starts_with('.') && !rules_.hidden) continue;
-            const std::string path = join_path(dir, name);
+            const std::string path = join_host_path(dir, name);
             const FileInfo info = context_.files.info(path);
             if (info.type == FileInfo::Type::regular && dos_match(leaf_mask, name)) {
                 add(path, info);
@@ -150,23 +152,9 @@ std::vector<Drive> parse_drives(std::string_view table, const std::string& cwd) 
 }
 
 std::string absolute_path(const std::string& cwd, std::string_view path) {
-    std::string whole = path.starts_with('/') ? std::string(path) : cwd + "/" + std::string(path);
-    std::vector<std::string_view> parts;
-    std::string_view rest = whole;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string out;
-    for (const auto part : parts) out += "/" + std::string(part);
-    return out.empty() ? "/" : out;
+    // The leading "/" keeps a relative cwd rooted; a doubled one is dropped.
+    return normal_host_path(
+        "/" + (path.starts_with('/') ? std::string(path) : cwd + "/" + std::string(path)));
 }
 
 std::string base_name(std::string_view path) {
@@ -178,11 +166,6 @@ std::string directory_of(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return ".";
     return slash == 0 ? "/" : std::string(path.substr(0, slash));
-}
-
-std::string join_path(std::string_view directory, std::string_view name) {
-    if (directory.ends_with('/')) return std::string(directory) + std::string(name);
-    return std::string(directory) + "/" + std::string(name);
 }
 
 std::string below_drive_root(const Context& context, const std::string& path) {
@@ -266,7 +249,7 @@ std::string archive_path(const Context& context, const std::string& word,
     const std::string dir = directory_of(path);
     const std::string wanted = upper(base_name(path));
     for (const std::string& name : context.files.list(dir)) {
-        if (upper(name) == wanted) return join_path(dir, name);
+        if (upper(name) == wanted) return join_host_path(dir, name);
     }
     return path;
 }

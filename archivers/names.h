@@ -51,7 +51,6 @@ std::vector<Drive> parse_drives(std::string_view table, const std::string& cwd);
 std::string absolute_path(const std::string& cwd, std::string_view path);
 std::string base_name(std::string_view path);
 std::string directory_of(std::string_view path);
-std::string join_path(std::string_view directory, std::string_view name);
 // The path below the root of the drive that holds it (the longest root), "/" dropped.
 std::string below_drive_root(const Context& context, const std::string& path);
 bool is_dos_path(std::string_view text);

@@ -18,6 +18,7 @@
 #include "archivers/archive_readers.h"
 #include "archivers/names.h"
 #include "archivers/zip_directory.h"
+#include "platform/dos_directory.h"
 
 extern char** environ;
 
@@ -118,7 +119,7 @@ bool make_directories(const std::string& path, std::string& failure) {
 // A staging entry: a hard link where the file system allows one, else a copy with the
 // original's times, so that update and freshen compare the right dates.
 bool stage_file(const StageEntry& entry, const std::string& stage, std::string& failure) {
-    const std::string target = join_path(stage, entry.name);
+    const std::string target = join_host_path(stage, entry.name);
     if (entry.name.find('/') != std::string::npos &&
         !make_directories(directory_of(target), failure))
         return false;
@@ -138,7 +139,7 @@ bool stage_file(const StageEntry& entry, const std::string& stage, std::string& 
 }
 
 std::string make_temp(const std::string& parent, const char* prefix) {
-    std::string pattern = join_path(parent, std::string(prefix) + "XXXXXX");
+    std::string pattern = join_host_path(parent, std::string(prefix) + "XXXXXX");
     if (mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
 }
@@ -226,7 +227,7 @@ class Run {
         return true;
     }
 
-    std::string staged_archive() const { return join_path(stage_, base_name(plan_.archive)); }
+    std::string staged_archive() const { return join_host_path(stage_, base_name(plan_.archive)); }
 
     // The archive the tool wrote in the staging directory replaces the old one.
     bool put_back_archive() {
@@ -331,7 +332,7 @@ std::optional<std::string> find_tool(const std::string& name) {
         const std::size_t colon = rest.find(':');
         const std::string_view dir = rest.substr(0, colon);
         if (dir.starts_with('/')) {
-            const std::string candidate = join_path(dir, name);
+            const std::string candidate = join_host_path(dir, name);
             struct stat st {};
             if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                 ::access(candidate.c_str(), X_OK) == 0 &&

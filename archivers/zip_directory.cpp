@@ -10,18 +10,11 @@
 namespace goby::archivers {
 namespace {
 
-std::uint64_t little(std::string_view bytes, std::size_t at, std::size_t width) {
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(little(b, at, 2));
+    return static_cast<std::uint16_t>(little_endian(b, at, 2));
 }
 std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(little(b, at, 4));
+    return static_cast<std::uint32_t>(little_endian(b, at, 4));
 }
 
 struct Location {
@@ -44,10 +37,10 @@ std::optional<Location> find_directory(const ByteSource& source) {
         Location where{u32(*tail, at + 16), u32(*tail, at + 12),
                        tail->substr(at + end_record, comment_length)};
         if (where.offset == 0xffffffff && at >= 20 && u32(*tail, at - 20) == 0x07064b50) {
-            const auto record = source.read(little(*tail, at - 12, 8), 56);
+            const auto record = source.read(little_endian(*tail, at - 12, 8), 56);
             if (!record || u32(*record, 0) != 0x06064b50) return std::nullopt;
-            where.size = little(*record, 40, 8);
-            where.offset = little(*record, 48, 8);
+            where.size = little_endian(*record, 40, 8);
+            where.offset = little_endian(*record, 48, 8);
         }
         return where;
     }
@@ -63,7 +56,7 @@ void read_zip64_extra(std::string_view extra, ZipEntry& entry) {
             std::size_t field = at + 4;
             for (std::uint64_t* value : {&entry.size, &entry.packed}) {
                 if (*value == 0xffffffff && field + 8 <= at + 4 + length) {
-                    *value = little(extra, field, 8);
+                    *value = little_endian(extra, field, 8);
                     field += 8;
                 }
             }

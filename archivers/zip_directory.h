@@ -36,6 +36,14 @@ struct ByteSource {
     virtual std::uint64_t size() const = 0;
     virtual std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const = 0;
 };
+// The little-endian number of width bytes at bytes[at], as every archive header holds them.
+inline std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
 std::optional<ZipDirectory> read_zip_directory(const ByteSource& source);
 std::optional<ZipDirectory> read_zip_file(const std::string& path);
 
