@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "platform/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
+#include "support/host_files.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -169,10 +168,7 @@ TEST(ChangeDirectory, ALongPathIsHeldWholeAndShownByItsEnd) {
     EXPECT_EQ(s.machine.char_at(1, 4), 0xBA);
 
     EXPECT_EQ(write_list_file(s.goby.screen, s.goby.files, s.goby.lists), " @LUMA.MRK");
-    std::ifstream file(s.c_tree.host("LUMA.MRK"), std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    EXPECT_EQ(content.str(), long_path + "F.TXT\r\n");
+    EXPECT_EQ(test_files::read_host_file(s.c_tree.host("LUMA.MRK")), long_path + "F.TXT\r\n");
 }
 
 TEST(ChangeDirectory, TheBrowserChoosesWhileStructuresAreOn) {

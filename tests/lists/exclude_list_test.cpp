@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "names/search.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
+#include "support/host_files.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -117,10 +117,8 @@ std::map<std::string, std::string> tree_files(const HostTree& tree) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        files[std::filesystem::relative(entry.path(), tree.root()).string()] = bytes.str();
+        files[std::filesystem::relative(entry.path(), tree.root()).string()] =
+            test_files::read_host_file(entry.path());
     }
     return files;
 }

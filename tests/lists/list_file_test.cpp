@@ -3,29 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "lists/exclude_list.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
+#include "support/host_files.h"
 
 namespace goby {
 namespace {
 
 std::string host_file(const HeadlessMachine& m, const std::string& name) {
-    std::ifstream in(m.scratch_root() + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test_files::read_host_file(m.scratch_root() + "/" + name);
 }
 
 bool message_held(const HeadlessMachine& m, const std::string& text) {
-    return std::any_of(m.held_screens().begin(), m.held_screens().end(), [&](const VideoMemory& v) {
-        return row_text_of(v, 6).find(text) == 1;
-    });
+    return std::any_of(m.held_screens().begin(), m.held_screens().end(),
+                       [&](const VideoMemory& v) { return row_text_of(v, 6).find(text) == 1; });
 }
 
 struct ListFileTest : ::testing::Test {
@@ -45,7 +39,8 @@ struct ListFileTest : ::testing::Test {
 
 TEST_F(ListFileTest, MarksThenWildcardsAsCrLfLines) {
     EXPECT_EQ(write_list_file(screen, files, lists), " @LUMA.MRK");
-    EXPECT_EQ(host_file(machine, "LUMA.MRK"), "C:\\WORK\\A.TXT\r\nC:\\B.TXT\r\nC:\\WORK\\*.BAS\r\n");
+    EXPECT_EQ(host_file(machine, "LUMA.MRK"),
+              "C:\\WORK\\A.TXT\r\nC:\\B.TXT\r\nC:\\WORK\\*.BAS\r\n");
     EXPECT_TRUE(lists.list_file_is_temporary);
 
     lists.mark_list_name = "SAVED.MRK";

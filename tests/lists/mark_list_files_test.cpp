@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "names/search.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
+#include "support/host_files.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -35,13 +35,10 @@ struct MarkListFilesTest : testing::Test {
 
     std::string host(const std::string& name) const { return machine.scratch_root() + "/" + name; }
     void write_host(const std::string& name, const std::string& bytes) const {
-        std::ofstream(host(name), std::ios::binary) << bytes;
+        test_files::write_host_file(host(name), bytes);
     }
     std::string read_host(const std::string& name) const {
-        std::ifstream in(host(name), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return test_files::read_host_file(host(name));
     }
     bool host_exists(const std::string& name) const {
         struct stat st {};

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "screen/screen.h"
 #include "settings/settings_codec.h"
 #include "structures/drive_structure.h"
+#include "support/host_files.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -44,13 +43,10 @@ struct ConfigurationTest : testing::Test {
     ConfigurationContext context{screen, settings, state, lists, structures, "C:\\", "C:\\"};
 
     void write_host(const std::string& relative, const std::string& bytes) const {
-        std::ofstream(tree.host(relative), std::ios::binary) << bytes;
+        test_files::write_host_file(tree.host(relative), bytes);
     }
     std::string read_host(const std::string& relative) const {
-        std::ifstream in(tree.host(relative), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return test_files::read_host_file(tree.host(relative));
     }
     // A configuration whose archive name tells which file was read.
     void write_configuration(const std::string& relative, const std::string& archive) const {

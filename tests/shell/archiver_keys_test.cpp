@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
+#include "support/host_files.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -56,10 +56,8 @@ case "$*" in *STOP*) rm -f "$0" ;; esac
 struct ArchiverKeysTest : testing::Test {
     ScratchDos scratch;
     // Arguments reach the recorder as the DOS text GOBY wrote.
-    Dos dos{DosSetup{{{'C', scratch.root()}},
-                     "",
-                     {},
-                     {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin"}}};
+    Dos dos{
+        DosSetup{{{'C', scratch.root()}}, "", {}, {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin"}}};
     HeadlessMachine machine{dos};
     Goby goby{machine};
 
@@ -79,14 +77,11 @@ struct ArchiverKeysTest : testing::Test {
     }
 
     void write_host_file(const std::string& name, const std::string& text) {
-        std::ofstream(host(name), std::ios::binary) << text;
+        test_files::write_host_file(host(name), text);
     }
 
     std::string host_file(const std::string& name) const {
-        std::ifstream in(host(name), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return test_files::read_host_file(host(name));
     }
 
     // The main screen drawn again with what the test has set, as the user sees it.
@@ -116,9 +111,8 @@ struct ArchiverKeysTest : testing::Test {
 
     bool message_held(const std::string& text) const {
         const auto& held = machine.held_screens();
-        return std::any_of(held.begin(), held.end(), [&](const VideoMemory& v) {
-            return row_text_of(v, 6).find(text) == 1;
-        });
+        return std::any_of(held.begin(), held.end(),
+                           [&](const VideoMemory& v) { return row_text_of(v, 6).find(text) == 1; });
     }
 
     void mark(const std::string& name, const std::string& directory) {
@@ -190,8 +184,8 @@ TEST_F(ArchiverKeysTest, ZipRunGetsTheLineAndTheListFileWhichThenGoes) {
     goby.files.wildcards[2] = "C:\\A\\*.BAS";
     const VideoMemory before = main_screen();
     keys({f(9), enter, ch('q')});
-    EXPECT_EQ(log(), (Lines{"run", "arg:-u", "arg:BACKUP.ZIP", "arg:@LUMA.MRK",
-                            "file:C:\\A\\X.TXT", "file:C:\\B\\Y.TXT", "file:C:\\A\\*.BAS"}));
+    EXPECT_EQ(log(), (Lines{"run", "arg:-u", "arg:BACKUP.ZIP", "arg:@LUMA.MRK", "file:C:\\A\\X.TXT",
+                            "file:C:\\B\\Y.TXT", "file:C:\\A\\*.BAS"}));
     EXPECT_FALSE(exists("LUMA.MRK"));
     EXPECT_EQ(machine.console_lines(), (Lines{"", press_any}));
     EXPECT_EQ(goby.archiver.pause_key, ch('q').scan);
@@ -222,8 +216,7 @@ TEST_F(ArchiverKeysTest, ZooPerFileOptionRunsOncePerMarkWithTheHead) {
                             "run", "arg:D", "arg:SRC.ZOO", "arg:C:\\A\\Y.TXT",  //
                             "run", "arg:D", "arg:SRC.ZOO", "arg:C:\\B\\Z.TXT"}));
     EXPECT_FALSE(exists("LUMA.MRK"));
-    EXPECT_EQ(machine.console_lines(),
-              (Lines{"", press_any}));
+    EXPECT_EQ(machine.console_lines(), (Lines{"", press_any}));
 }
 
 TEST_F(ArchiverKeysTest, ZooWithoutPerFileOptionRunsOnceWithoutTheList) {
@@ -257,8 +250,7 @@ TEST_F(ArchiverKeysTest, PerFileLoopStopsAtTheFirstStartError) {
     keys({f(9), enter, enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:u", "arg:SRC.LZH", "arg:C:\\A\\X.TXT",  //
                             "run", "arg:u", "arg:SRC.LZH", "arg:C:\\A\\STOP.TXT"}));
-    EXPECT_EQ(machine.console_lines(),
-              (Lines{"File not found", "", press_any}));
+    EXPECT_EQ(machine.console_lines(), (Lines{"File not found", "", press_any}));
 }
 
 TEST_F(ArchiverKeysTest, PerFileLoopPassesOverEmptyLinesAndAnEmptyListRunsTheHead) {
@@ -307,8 +299,8 @@ TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn)
     write_host_file("GOBY.EXL", "*.OLD\r\n");
     keys({f(9), enter, enter});
     EXPECT_EQ(host_file("GOBY.EXL"), "*.BAK\r\n*.TMP\r\n");
-    EXPECT_EQ(log(), (Lines{"run", "arg:-x@GOBY.EXL", "file:*.BAK", "file:*.TMP",
-                            "arg:BACKUP.ZIP", "arg:@LUMA.MRK"}));
+    EXPECT_EQ(log(), (Lines{"run", "arg:-x@GOBY.EXL", "file:*.BAK", "file:*.TMP", "arg:BACKUP.ZIP",
+                            "arg:@LUMA.MRK"}));
 
     std::filesystem::remove(host("rec.log"));
     std::string long_file;
@@ -316,8 +308,8 @@ TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn)
     write_host_file("GOBY.EXL", long_file);
     keys({f(9), enter, enter});
     EXPECT_EQ(host_file("GOBY.EXL"), long_file);
-    EXPECT_EQ(log(), (Lines{"run", "arg:-x@LUMA.EXL", "file:*.BAK", "file:*.TMP",
-                            "arg:BACKUP.ZIP", "arg:@LUMA.MRK"}));
+    EXPECT_EQ(log(), (Lines{"run", "arg:-x@LUMA.EXL", "file:*.BAK", "file:*.TMP", "arg:BACKUP.ZIP",
+                            "arg:@LUMA.MRK"}));
     EXPECT_FALSE(exists("LUMA.EXL"));
 }
 
@@ -363,7 +355,8 @@ TEST(OwnPrograms, UnpackersAreTakenFromDriveYFirst) {
     draw_main_screen(goby);
     // A host pkunzip where the user stands, and GOBY's own on Y:.
     for (const std::string& dir : {c_drive.root(), y_drive.root()}) {
-        std::ofstream(dir + "/pkunzip") << "#!/bin/sh\necho \"$0\" > " << c_drive.root() << "/ran\n";
+        std::ofstream(dir + "/pkunzip")
+            << "#!/bin/sh\necho \"$0\" > " << c_drive.root() << "/ran\n";
         chmod((dir + "/pkunzip").c_str(), 0755);
     }
     goby.settings.archive_name = "BACKUP.ZIP";

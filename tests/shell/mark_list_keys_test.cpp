@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "platform/scratch_dos.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
+#include "support/host_files.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -35,13 +34,10 @@ struct MarkListSession {
 
     std::string host(const std::string& name) const { return scratch.root() + "/" + name; }
     void write_host(const std::string& name, const std::string& bytes) const {
-        std::ofstream(host(name), std::ios::binary) << bytes;
+        test_files::write_host_file(host(name), bytes);
     }
     std::string read_host(const std::string& name) const {
-        std::ifstream in(host(name), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return test_files::read_host_file(host(name));
     }
     void run(const std::vector<KeyPress>& keys) {
         for (const KeyPress key : keys) machine.push_key(key);
