@@ -12,6 +12,7 @@
 #include "platform/scratch_dos.h"
 #include "settings/settings_codec.h"
 #include "shell/goby.h"
+#include "shell/scratch_session.h"
 #include "shell/start_up.h"
 #include "support/keys.h"
 
@@ -42,18 +43,14 @@ Settings work_settings() {
 // GOBY over a temporary C: holding LIST.MRK, the recording archiver REC.EXE and the
 // configuration WORK.CFG; DOS paths reach the archiver unconverted, so its arguments
 // are the parameter line as GOBY built it.
-struct CliSession {
+struct CliSession : ScratchSession {
     explicit CliSession(std::vector<std::string> params, const Settings& config = work_settings(),
                         std::vector<std::string> environment = {})
-        : dos(DosSetup{{{'C', scratch.root()}, {'Z', "/"}},
-                       "",
-                       std::move(params),
-                       with_no_conversion(std::move(environment))}) {
+        : ScratchSession(std::move(params), with_no_conversion(std::move(environment))) {
         const SettingsBytes bytes = encode_settings(config);
-        std::ofstream(host("WORK.CFG"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::ofstream(host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\n";
-        std::ofstream(host("A.TXT")) << "a";
+        write_host("WORK.CFG", std::string(bytes.begin(), bytes.end()));
+        write_host("LIST.MRK", "C:\\A.TXT\r\n");
+        write_host("A.TXT", "a");
         write_program("REC", recorder);
     }
 
@@ -61,9 +58,8 @@ struct CliSession {
         environment.push_back("GOBY_NO_PATHCONV=1");
         return environment;
     }
-    std::string host(const std::string& name) const { return scratch.root() + "/" + name; }
     void write_program(const std::string& name, const std::string& text) {
-        std::ofstream(host(name)) << text;
+        write_host(name, text);
         std::filesystem::permissions(host(name), std::filesystem::perms::owner_all);
     }
     // The archiver's arguments, or "not run".
@@ -75,11 +71,6 @@ struct CliSession {
         return text;
     }
     std::vector<std::string> lines() const { return machine.console_lines(); }
-
-    ScratchDos scratch;
-    Dos dos;
-    HeadlessMachine machine{dos};
-    Goby goby{machine};
 };
 
 Lines operator+(Lines a, const Lines& b) {

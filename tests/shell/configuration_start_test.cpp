@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "platform/scratch_dos.h"
 #include "settings/settings_codec.h"
 #include "shell/goby.h"
+#include "shell/scratch_session.h"
 #include "shell/start_up.h"
 #include "support/keys.h"
 
@@ -20,9 +20,9 @@ using namespace test_keys;
 using Lines = std::vector<std::string>;
 
 // A session over a temporary C: holding WORK.CFG, saved under ARC.
-struct ConfiguredSession {
+struct ConfiguredSession : ScratchSession {
     explicit ConfiguredSession(std::vector<std::string> params)
-        : dos(DosSetup{{{'C', scratch.root()}, {'Z', "/"}}, "", std::move(params), {}}) {
+        : ScratchSession(std::move(params)) {
         Settings saved;
         saved.archiver_index = archiver_arc;
         saved.archive_name = "SAVED.ARC";
@@ -32,20 +32,9 @@ struct ConfiguredSession {
         saved.output_path = "D:\\OUT\\";
         saved.temp_path = "C:\\TMP\\";
         const SettingsBytes bytes = encode_settings(saved);
-        std::ofstream(scratch.root() + "/work.cfg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::ofstream(scratch.root() + "/a.txt") << "a";
+        write_host("work.cfg", std::string(bytes.begin(), bytes.end()));
+        write_host("a.txt", "a");
     }
-
-    void run(std::initializer_list<KeyPress> keys) {
-        machine.push_keys(keys);
-        EXPECT_THROW(start_up(goby), KeysExhausted);
-    }
-
-    ScratchDos scratch;
-    Dos dos;
-    HeadlessMachine machine{dos};
-    Goby goby{machine};
 };
 
 TEST(ConfigurationStart, OneParameterLoadsTheConfigurationAndItsArchiver) {

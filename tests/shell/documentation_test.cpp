@@ -11,6 +11,7 @@
 #include "platform/headless_machine.h"
 #include "platform/scratch_dos.h"
 #include "shell/goby.h"
+#include "shell/scratch_session.h"
 #include "shell/start_up.h"
 #include "support/keys.h"
 
@@ -22,9 +23,9 @@ using namespace test_keys;
 const std::string banner = "GOBY Ver. 2.02--Menu Front End for PKZIP";
 
 // GOBY started with the single parameter "?" over a temporary C:.
-struct DocSession {
+struct DocSession : ScratchSession {
     explicit DocSession(std::vector<std::string> environment = {})
-        : dos(DosSetup{{{'C', scratch.root()}, {'Z', "/"}}, "", {"?"}, std::move(environment)}) {}
+        : ScratchSession({"?"}, std::move(environment)) {}
 
     // A text file of count lines "line 1" .. "line <count>" at a host path below C:.
     void write_doc(const std::string& relative, int count) {
@@ -35,11 +36,6 @@ struct DocSession {
     }
 
     std::vector<std::string> lines() const { return machine.console_lines(); }
-
-    ScratchDos scratch;
-    Dos dos;
-    HeadlessMachine machine{dos};
-    Goby goby{machine};
 };
 
 std::vector<std::string> doc_lines(int from, int to) {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +9,7 @@
 #include "platform/headless_machine.h"
 #include "platform/scratch_dos.h"
 #include "shell/goby.h"
+#include "shell/scratch_session.h"
 #include "shell/start_up.h"
 #include "support/keys.h"
 
@@ -21,29 +19,17 @@ namespace {
 using namespace test_keys;
 
 // A session over a temporary C: holding the given host files.
-struct Session {
+struct Session : ScratchSession {
     explicit Session(const std::vector<std::string>& host_files,
                      std::vector<std::string> params = {},
                      std::vector<std::string> environment = {})
-        : dos(DosSetup{
-              {{'C', scratch.root()}, {'Z', "/"}}, "", std::move(params), std::move(environment)}) {
-        for (const std::string& name : host_files)
-            std::ofstream(scratch.root() + "/" + name) << name;
-    }
-
-    void run(std::initializer_list<KeyPress> keys) {
-        machine.push_keys(keys);
-        EXPECT_THROW(start_up(goby), KeysExhausted);
+        : ScratchSession(std::move(params), std::move(environment)) {
+        for (const std::string& name : host_files) write_host(name, name);
     }
 
     std::string at(int column, int row, std::size_t n = 12) const {
         return machine.row_text(row).substr(static_cast<std::size_t>(column - 1), n);
     }
-
-    ScratchDos scratch;
-    Dos dos;
-    HeadlessMachine machine{dos};
-    Goby goby{machine};
 };
 
 TEST(StartUp, EmptyDirectoryToldWithTheToneThenEmptyPanelsAndTheHint) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +8,7 @@
 #include "platform/headless_machine.h"
 #include "platform/scratch_dos.h"
 #include "shell/goby.h"
+#include "shell/scratch_session.h"
 #include "shell/start_up.h"
 #include "support/keys.h"
 
@@ -22,25 +20,11 @@ using namespace test_keys;
 using HostFiles = std::vector<std::pair<std::string, std::string>>;
 
 // A session over a temporary C: holding host files (name and contents).
-struct Session {
+struct Session : ScratchSession {
     explicit Session(const HostFiles& host_files, std::vector<std::string> environment = {})
-        : dos(DosSetup{{{'C', scratch.root()}}, "", {}, std::move(environment)}) {
-        for (const auto& [name, bytes] : host_files) {
-            std::filesystem::create_directories(
-                std::filesystem::path(scratch.root() + "/" + name).parent_path());
-            std::ofstream(scratch.root() + "/" + name, std::ios::binary) << bytes;
-        }
+        : ScratchSession({}, std::move(environment), Drives::c_only) {
+        for (const auto& [name, bytes] : host_files) write_host(name, bytes);
     }
-
-    void run(std::initializer_list<KeyPress> keys) {
-        machine.push_keys(keys);
-        EXPECT_THROW(start_up(goby), KeysExhausted);
-    }
-
-    ScratchDos scratch;
-    Dos dos;
-    HeadlessMachine machine{dos};
-    Goby goby{machine};
 };
 
 TEST(StartUpExcludeList, GbxlNamesTheFileElseGobyExl) {
@@ -61,13 +45,6 @@ TEST(StartUpExcludeList, GbxlNamesTheFileElseGobyExl) {
     none.run({});
     EXPECT_EQ(none.goby.lists.exclude_file_name, "GOBY.EXL");
     EXPECT_EQ(none.goby.lists.exclude_list, ExcludeList{});
-}
-
-std::string host_file(const Session& s, const std::string& name) {
-    std::ifstream in(s.scratch.root() + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 const HostFiles two_files{{"A.TXT", "aaaa"}, {"B.TXT", "bb"}};
@@ -124,7 +101,7 @@ TEST(ExcludeKeys, CtrlF8ThenCtrlF9ThenCtrlF7) {
     Session s(two_files);
     s.run({ctrl_f(8), enter, ch('*'), ch('.'), ch('b'), ch('a'), ch('k'), enter, esc,  //
            ctrl_f(9), ch('s'), ch('a'), ch('v'), ch('e'), ch('d'), enter});
-    EXPECT_EQ(host_file(s, "SAVED.EXL"), "C:\\*.BAK\r\n");
+    EXPECT_EQ(s.read_host("SAVED.EXL"), "C:\\*.BAK\r\n");
     EXPECT_EQ(s.goby.lists.exclude_file_name, "GOBY.EXL");  // a plain answer names no new file
     EXPECT_EQ(s.machine.video(), start);
 
