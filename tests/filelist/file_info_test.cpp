@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filelist/file_list.h"
+#include "filelist/file_list_fixture.h"
 #include "filelist/file_view.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
@@ -38,30 +39,11 @@ TEST(FileInfo, FormatFileTime) {
     for (const Case& c : cases) EXPECT_EQ(format_file_time(c.packed), c.text);
 }
 
-struct InfoTest : testing::Test {
-    InfoTest() : screen(machine), root(machine.scratch_root()) {
-        init_screen(screen);
-        machine.set_text_mode();
-        init_file_list(files);
-    }
-
-    void read(const std::vector<std::pair<std::string, int>>& host_files) {
-        for (const auto& [name, size] : host_files)
-            std::ofstream(root + "/" + name) << std::string(static_cast<std::size_t>(size), 'x');
-        ASSERT_TRUE(read_directory(files, screen, "C:\\"));
-        show_first_page(screen, files);
-        files.bar_row = move_bar(screen, 0, 0, 1, 26, 8, 17, colour_yellow, colour_blue);
-    }
-
+struct InfoTest : FileListFixture {
     // The box as it stood while the key was awaited.
     std::string row(int r, int column = 1, std::size_t n = 80) const {
         return machine.row_text(r).substr(static_cast<std::size_t>(column - 1), n);
     }
-
-    HeadlessMachine machine;
-    Screen screen;
-    std::string root;
-    FileListState files;
 };
 
 TEST_F(InfoTest, BoxShowsTheFileAndTheTotalsOfEveryMark) {
@@ -120,8 +102,8 @@ TEST_F(InfoTest, ALongDirectoryStaysInsideTheFrameWithItsEndInView) {
 
 TEST_F(InfoTest, AnEmptyRowGivesTheShortTone) {
     read({{"a.txt", 3}});
-    files.bar_row = move_bar(screen, key_down_code, files.bar_row, 1, 26, 8, 17, colour_yellow,
-                             colour_blue);
+    files.bar_row =
+        move_bar(screen, key_down_code, files.bar_row, 1, 26, 8, 17, colour_yellow, colour_blue);
     const VideoMemory before = machine.video();
     show_file_info(screen, files, "ZIP");
     EXPECT_EQ(machine.video(), before);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filelist/file_list.h"
+#include "filelist/file_list_fixture.h"
 #include "platform/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -21,28 +22,13 @@ std::string file_name(int i) {
     return "F" + std::string(3 - n.size(), '0') + n + ".TXT";
 }
 
-struct ViewTest : testing::Test {
-    ViewTest() : screen(machine), root(machine.scratch_root()) {
-        init_screen(screen);
-        machine.set_text_mode();
-        init_file_list(files);
-    }
-
+struct ViewTest : FileListFixture {
     // n files F001.TXT.. in both orderings, as if read.
     void entries(int n) {
         for (int i = 1; i <= n; ++i) files.list.by_name.push_back({Text<25>(file_name(i)), 0});
         files.list.by_extension = files.list.by_name;
         sort_orderings(files.list);
         files.list.directory = "C:\\";
-        show_first_page(screen, files);
-        files.bar_row = move_bar(screen, 0, 0, 1, 26, 8, 17, colour_yellow, colour_blue);
-    }
-
-    // Real files, read from C:.
-    void read(const std::vector<std::pair<std::string, int>>& host_files) {
-        for (const auto& [name, size] : host_files)
-            std::ofstream(root + "/" + name) << std::string(static_cast<std::size_t>(size), 'x');
-        ASSERT_TRUE(read_directory(files, screen, "C:\\"));
         show_first_page(screen, files);
         files.bar_row = move_bar(screen, 0, 0, 1, 26, 8, 17, colour_yellow, colour_blue);
     }
@@ -64,10 +50,6 @@ struct ViewTest : testing::Test {
         return machine.attr_at(panel_table[static_cast<std::size_t>(p - 1)].left + 1, 7 + r) ==
                0x1E;
     }
-    HeadlessMachine machine;
-    Screen screen;
-    std::string root;
-    FileListState files;
 };
 
 TEST(View, PagingWrapsBothWays) {
