@@ -38,13 +38,27 @@ struct LineEditor {
     Screen& screen;
     bool masked;
     int shown_length;  // the value shown before the cursor on entry
+    int last_column;
     std::string line;
     bool started = false;
     int start_cell = 0;  // where the line is written
 
+    // Kept to its row: a line run over the frame onto the rows below, and at the
+    // foot of the screen scrolled it.
     void write_line() {
+        const std::string shown = masked ? std::string(line.size(), '*') : line;
+        const int column = start_cell % screen_columns + 1;
+        const int room = last_column - column + 1;
+        if (start_cell < 0 || room < 4) {
+            go_to_cell(screen, start_cell);
+            write_text(screen, shown);
+            return;
+        }
+        blank_from_cell(screen, start_cell, room);
         go_to_cell(screen, start_cell);
-        write_text(screen, masked ? std::string(line.size(), '*') : line);
+        const auto width = static_cast<std::size_t>(room);
+        write_text(screen,
+                   shown.size() <= width ? shown : "..." + shown.substr(shown.size() - width + 3));
     }
 
     void start_at_shown_value() {
@@ -115,8 +129,8 @@ bool prompt_input(Screen& screen, std::string_view prompt, std::string& text) {
     return result;
 }
 
-bool line_edit(Screen& screen, std::string& text, bool masked) {
-    LineEditor editor{screen, masked, static_cast<int>(text.size()), {}};
+bool line_edit(Screen& screen, std::string& text, bool masked, int last_column) {
+    LineEditor editor{screen, masked, static_cast<int>(text.size()), last_column, {}};
     do {
         screen.last_key = read_key(screen);
         if (printable_characters.contains(screen.last_char)) {

@@ -25,12 +25,17 @@ bool name_accepted(Screen& screen, std::string_view name, std::size_t capacity);
 // "Command line too long" in the message box: a parameter line past 255 runs nothing.
 void show_line_too_long(Screen& screen);
 
+// The last column inside the message box, and of the rows that are edited in place.
+inline constexpr int message_last_column = 78;
+
 // The prompt in the message box and the line editor after it; the result of line_edit.
 bool prompt_input(Screen& screen, std::string_view prompt, std::string& text);
 // Edits text, which is shown just before the cursor. Enter stores the line and gives
 // true when it is not empty; Esc and the cursor-pad keys keep text as it was and give
-// false. last_key holds the key that ended it. Masked shows asterisks.
-bool line_edit(Screen& screen, std::string& text, bool masked = false);
+// false. last_key holds the key that ended it. Masked shows asterisks. The line stays
+// on its row up to last_column; a longer one shows its end, with "..." in front.
+bool line_edit(Screen& screen, std::string& text, bool masked = false,
+               int last_column = message_last_column);
 // Blanks the status line (row 3, columns 2..78) and writes text centred on it.
 void show_status(Screen& screen, std::string_view text);
 std::string shown_value(std::string_view value, int kind);
