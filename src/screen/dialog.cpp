@@ -90,6 +90,24 @@ struct LineEditor {
     }
 };
 
+// shown_length: the cells the value takes before the cursor, fewer than its
+// characters when it was shown with its start cut.
+bool edit_line(Screen& screen, std::string& text, bool masked, int last_column,
+               int shown_length) {
+    LineEditor editor{screen, masked, shown_length, last_column, {}};
+    do {
+        screen.last_key = read_key(screen);
+        if (printable_characters.contains(screen.last_char)) {
+            editor.type(static_cast<char>(screen.last_char));
+        } else if (screen.last_key == key_backspace) {
+            editor.rub_out(text);
+        }
+    } while (!ends_input(screen.last_key));
+    if (screen.last_key != key_enter) return false;
+    text = editor.line;
+    return !text.empty();
+}
+
 }  // namespace
 
 void open_message_box(Screen& screen) {
@@ -122,26 +140,28 @@ void show_line_too_long(Screen& screen) {
 
 bool prompt_input(Screen& screen, std::string_view prompt, std::string& text) {
     open_message_box(screen);
-    write_text(screen, prompt);
-    const bool result = line_edit(screen, text, false);
+    // A prompt ending in a value too long for the box shows the value's end behind
+    // "...", inside the frame; Backspace still edits the whole value.
+    std::string shown(prompt);
+    int shown_length = static_cast<int>(text.size());
+    const std::size_t room = message_last_column - 1;
+    if (prompt.size() > room && !text.empty() && prompt.ends_with(text)) {
+        const std::size_t label = prompt.size() - text.size();
+        if (label + 4 <= room) {
+            shown = std::string(prompt.substr(0, label)) + "..." +
+                    text.substr(text.size() - (room - label - 3));
+            shown_length = static_cast<int>(room - label);
+        }
+    }
+    write_text(screen, shown);
+    const bool result = edit_line(screen, text, false, message_last_column, shown_length);
     restore_screen(screen, 2);
     park_cursor(screen);
     return result;
 }
 
 bool line_edit(Screen& screen, std::string& text, bool masked, int last_column) {
-    LineEditor editor{screen, masked, static_cast<int>(text.size()), last_column, {}};
-    do {
-        screen.last_key = read_key(screen);
-        if (printable_characters.contains(screen.last_char)) {
-            editor.type(static_cast<char>(screen.last_char));
-        } else if (screen.last_key == key_backspace) {
-            editor.rub_out(text);
-        }
-    } while (!ends_input(screen.last_key));
-    if (screen.last_key != key_enter) return false;
-    text = editor.line;
-    return !text.empty();
+    return edit_line(screen, text, masked, last_column, static_cast<int>(text.size()));
 }
 
 void show_status(Screen& screen, std::string_view text) {
