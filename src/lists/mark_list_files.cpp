@@ -130,7 +130,10 @@ std::string load_mark_list(Screen& screen, FileListState& files, const SearchPla
     const bool given = prompt_input(screen, "Name of list file to load: ", answer);
     answer = upper_case(answer);
     if (!given || answer.empty()) return {};
-    const std::string found = find_file(places, answer, ".mrk", places.current_path);
+    std::string found = find_file(places, answer, ".mrk", places.current_path);
+    // F5 writes a bare name in the working directory, which the search above passes
+    // by once another directory is shown.
+    if (found.empty()) found = find_file(places, answer, ".mrk", "");
     Dos& dos = screen.machine.dos();
     DosFile file;
     if (found.empty() || !dos.open(found, file).ok()) {

@@ -11,6 +11,7 @@
 #include "archiver/archiver_state.h"
 #include "filelist/file_view.h"
 #include "lists/list_file.h"
+#include "names/host_tree.h"
 #include "names/search.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
@@ -174,6 +175,31 @@ TEST_F(MarkListFilesTest, LoadTakesEachLineAsDirectoryAndNameUpToCtrlZ) {
     type("saved");  // the same file again adds nothing
     EXPECT_EQ(load_mark_list(screen, files, places()), "C:\\SAVED.MRK");
     EXPECT_EQ(files.marks.mark_count, 5);
+}
+
+TEST(MarkListLoad, FindsAListSavedInTheWorkingDirectoryWhileAnotherIsShown) {
+    test_trees::HostTree tree;
+    tree.dir("SUB");
+    tree.dir("BIN");
+    Dos dos = test_trees::dos_over(tree, "", {"PATH=" + tree.host("BIN")});
+    HeadlessMachine machine{dos};
+    Screen screen{machine};
+    init_screen(screen);
+    machine.set_text_mode();
+    FileListState files;
+    init_file_list(files);
+    ListsState lists;
+    add_mark(files.marks, "A.TXT", "C:\\");
+    for (const KeyPress key : typed("saved")) machine.push_key(key);
+    machine.push_key(enter);
+    EXPECT_EQ(save_mark_list(screen, files, lists, "C:\\SUB\\"), "SAVED.MRK");
+
+    files.marks = {};
+    for (const KeyPress key : typed("saved")) machine.push_key(key);
+    machine.push_key(enter);
+    EXPECT_EQ(load_mark_list(screen, files, {dos, "C:\\SUB\\", {}}), "C:\\SAVED.MRK");
+    EXPECT_EQ(files.marks.mark_count, 1);
+    EXPECT_EQ(files.marks.entries[0].name, "A.TXT");
 }
 
 TEST_F(MarkListFilesTest, LoadFailuresGiveNoListName) {
