@@ -116,10 +116,17 @@ void open_message_box(Screen& screen) {
     screen.machine.goto_xy(2, message_row);
 }
 
+std::string fitted_message(std::string_view text) {
+    constexpr std::size_t room = message_last_column - 1, head = 20;
+    if (text.size() <= room) return std::string(text);
+    return std::string(text.substr(0, head)) + "..." +
+           std::string(text.substr(text.size() - (room - head - 3)));
+}
+
 void show_message(Screen& screen, std::string_view text, int frequency_hz, int duration_ms,
                   int pause_ms) {
     open_message_box(screen);
-    write_text(screen, text);
+    write_text(screen, fitted_message(text));
     beep(screen, frequency_hz, duration_ms, pause_ms);
     restore_screen(screen, 2);
     park_cursor(screen);

@@ -14,6 +14,9 @@ inline constexpr int shown_current = 1;  // an empty value shows as "Current "
 // The red strip over rows 5..7, the screen under it saved in level 2; the cursor
 // waits at column 2 of row 6. The caller takes it away with restore_screen(2).
 void open_message_box(Screen& screen);
+// A message as it fits on the box's one row: a longer one keeps its start and its
+// end (the label and the end of the name it reports) around "...".
+std::string fitted_message(std::string_view text);
 // A message that needs no answer, held by the tone and its pause, then taken away.
 void show_message(Screen& screen, std::string_view text, int frequency_hz, int duration_ms,
                   int pause_ms);

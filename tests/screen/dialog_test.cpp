@@ -219,5 +219,19 @@ TEST(MessageBox, NamesThatDoNotFitOrHoldABlankAreRefused) {
     }
 }
 
+TEST(MessageBox, ALongMessageKeepsItsStartAndEndInsideTheFrame) {
+    PromptScreen p;
+    const std::string name = "C:\\" + std::string(60, 'D') + "\\LAST.ZIP";
+    name_accepted(p.screen, name, 30);
+    ASSERT_FALSE(p.machine.held_screens().empty());
+    const VideoMemory& held = p.machine.held_screens().back();
+    const std::string message = "Name too long: " + name;
+    EXPECT_EQ(row_text_of(held, 6).substr(0, 80),
+              "\xBA" + message.substr(0, 20) + "..." + message.substr(message.size() - 54) +
+                  "\xBA ");
+    EXPECT_EQ(row_text_of(held, 7).substr(0, 79), "\xC8" + std::string(77, '\xCD') + "\xBC");
+    EXPECT_EQ(fitted_message("Cannot open A.MRK"), "Cannot open A.MRK");
+}
+
 }  // namespace
 }  // namespace goby
