@@ -52,8 +52,12 @@ class Gatherer {
             return;
         }
         const std::string path = absolute_path(context_.cwd, word);
-        if (has_wildcard(base_name(path))) return mask(path, word);
         const FileInfo info = context_.files.info(path);
+        // A host name may hold "*" or "?" itself (GOBY's lists name such a file by
+        // its host path): that very file is meant, not its neighbours that match.
+        if (has_wildcard(base_name(path)) && info.type != FileInfo::Type::regular) {
+            return mask(path, word);
+        }
         switch (info.type) {
             case FileInfo::Type::regular:
                 return add(path, info);

@@ -108,6 +108,12 @@ RunOutcome run_per_file(Screen& screen, std::string_view program, const std::str
         }
         ++lines_read;
         if (name.empty() || head.empty()) continue;
+        // Split at the blank, the name would become two: the second one a file it
+        // never meant, to be moved or deleted.
+        if (name.find(' ') != std::string::npos) {
+            write_line(screen, "Blank in name: " + name);
+            continue;
+        }
         if (head.size() + name.size() > text_capacity) {
             write_line(screen, "Command line too long");
             break;

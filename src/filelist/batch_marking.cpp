@@ -198,7 +198,7 @@ std::string edit_wildcard(Screen& screen, int index, std::string_view old_value,
     blank_cells(screen, slot_column, row, slot_cells);
     write_at(screen, slot_column, row, "?: ");
     std::string answer;
-    line_edit(screen, answer);
+    line_edit(screen, answer, false, slot_column + slot_cells - 1);
     std::string value(old_value);
     if (screen.last_key != key_esc) {
         // An answer ended by a cursor-pad key is empty, and clears the slot too.

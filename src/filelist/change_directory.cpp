@@ -42,7 +42,7 @@ void show_not_found(Screen& screen, const std::string& path) {
     Machine& m = screen.machine;
     open_message_box(screen);
     m.tone_on(500);
-    write_text(screen, "Path " + path + " not found!!");
+    write_text(screen, fitted_message("Path " + path + " not found!!"));
     m.tone_off();
     m.delay(1540);
     park_cursor(screen);

@@ -111,15 +111,11 @@ void wait_on_view_screen(Screen& screen) {
 
 std::string save_mark_list(Screen& screen, const FileListState& files, ListsState& lists,
                            std::string_view current_path) {
-    open_message_box(screen);
     if (lists.mark_list_name.empty()) {
         lists.mark_list_name = std::string(current_path) + std::string(proposed_list_name);
     }
-    write_text(screen, "Name of list file to save to: Default=" + lists.mark_list_name.str());
     std::string answer = lists.mark_list_name.str();
-    line_edit(screen, answer);
-    restore_screen(screen, 2);
-    park_cursor(screen);
+    prompt_input(screen, "Name of list file to save to: Default=" + answer, answer);
     answer = upper_case(answer.empty() ? lists.mark_list_name.str() : answer);
     if (screen.last_key == key_esc) return answer;
     if (answer.find('.') == std::string::npos) answer += ".MRK";
@@ -134,7 +130,10 @@ std::string load_mark_list(Screen& screen, FileListState& files, const SearchPla
     const bool given = prompt_input(screen, "Name of list file to load: ", answer);
     answer = upper_case(answer);
     if (!given || answer.empty()) return {};
-    const std::string found = find_file(places, answer, ".mrk", places.current_path);
+    std::string found = find_file(places, answer, ".mrk", places.current_path);
+    // F5 writes a bare name in the working directory, which the search above passes
+    // by once another directory is shown.
+    if (found.empty()) found = find_file(places, answer, ".mrk", "");
     Dos& dos = screen.machine.dos();
     DosFile file;
     if (found.empty() || !dos.open(found, file).ok()) {

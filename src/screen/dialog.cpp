@@ -38,13 +38,27 @@ struct LineEditor {
     Screen& screen;
     bool masked;
     int shown_length;  // the value shown before the cursor on entry
+    int last_column;
     std::string line;
     bool started = false;
     int start_cell = 0;  // where the line is written
 
+    // Kept to its row: a line run over the frame onto the rows below, and at the
+    // foot of the screen scrolled it.
     void write_line() {
+        const std::string shown = masked ? std::string(line.size(), '*') : line;
+        const int column = start_cell % screen_columns + 1;
+        const int room = last_column - column + 1;
+        if (start_cell < 0 || room < 4) {
+            go_to_cell(screen, start_cell);
+            write_text(screen, shown);
+            return;
+        }
+        blank_from_cell(screen, start_cell, room);
         go_to_cell(screen, start_cell);
-        write_text(screen, masked ? std::string(line.size(), '*') : line);
+        const auto width = static_cast<std::size_t>(room);
+        write_text(screen,
+                   shown.size() <= width ? shown : "..." + shown.substr(shown.size() - width + 3));
     }
 
     void start_at_shown_value() {
@@ -76,6 +90,24 @@ struct LineEditor {
     }
 };
 
+// shown_length: the cells the value takes before the cursor, fewer than its
+// characters when it was shown with its start cut.
+bool edit_line(Screen& screen, std::string& text, bool masked, int last_column,
+               int shown_length) {
+    LineEditor editor{screen, masked, shown_length, last_column, {}};
+    do {
+        screen.last_key = read_key(screen);
+        if (printable_characters.contains(screen.last_char)) {
+            editor.type(static_cast<char>(screen.last_char));
+        } else if (screen.last_key == key_backspace) {
+            editor.rub_out(text);
+        }
+    } while (!ends_input(screen.last_key));
+    if (screen.last_key != key_enter) return false;
+    text = editor.line;
+    return !text.empty();
+}
+
 }  // namespace
 
 void open_message_box(Screen& screen) {
@@ -84,10 +116,17 @@ void open_message_box(Screen& screen) {
     screen.machine.goto_xy(2, message_row);
 }
 
+std::string fitted_message(std::string_view text) {
+    constexpr std::size_t room = message_last_column - 1, head = 20;
+    if (text.size() <= room) return std::string(text);
+    return std::string(text.substr(0, head)) + "..." +
+           std::string(text.substr(text.size() - (room - head - 3)));
+}
+
 void show_message(Screen& screen, std::string_view text, int frequency_hz, int duration_ms,
                   int pause_ms) {
     open_message_box(screen);
-    write_text(screen, text);
+    write_text(screen, fitted_message(text));
     beep(screen, frequency_hz, duration_ms, pause_ms);
     restore_screen(screen, 2);
     park_cursor(screen);
@@ -108,26 +147,28 @@ void show_line_too_long(Screen& screen) {
 
 bool prompt_input(Screen& screen, std::string_view prompt, std::string& text) {
     open_message_box(screen);
-    write_text(screen, prompt);
-    const bool result = line_edit(screen, text, false);
+    // A prompt ending in a value too long for the box shows the value's end behind
+    // "...", inside the frame; Backspace still edits the whole value.
+    std::string shown(prompt);
+    int shown_length = static_cast<int>(text.size());
+    const std::size_t room = message_last_column - 1;
+    if (prompt.size() > room && !text.empty() && prompt.ends_with(text)) {
+        const std::size_t label = prompt.size() - text.size();
+        if (label + 4 <= room) {
+            shown = std::string(prompt.substr(0, label)) + "..." +
+                    text.substr(text.size() - (room - label - 3));
+            shown_length = static_cast<int>(room - label);
+        }
+    }
+    write_text(screen, shown);
+    const bool result = edit_line(screen, text, false, message_last_column, shown_length);
     restore_screen(screen, 2);
     park_cursor(screen);
     return result;
 }
 
-bool line_edit(Screen& screen, std::string& text, bool masked) {
-    LineEditor editor{screen, masked, static_cast<int>(text.size()), {}};
-    do {
-        screen.last_key = read_key(screen);
-        if (printable_characters.contains(screen.last_char)) {
-            editor.type(static_cast<char>(screen.last_char));
-        } else if (screen.last_key == key_backspace) {
-            editor.rub_out(text);
-        }
-    } while (!ends_input(screen.last_key));
-    if (screen.last_key != key_enter) return false;
-    text = editor.line;
-    return !text.empty();
+bool line_edit(Screen& screen, std::string& text, bool masked, int last_column) {
+    return edit_line(screen, text, masked, last_column, static_cast<int>(text.size()));
 }
 
 void show_status(Screen& screen, std::string_view text) {

@@ -34,8 +34,10 @@ std::string configuration_path(ConfigurationContext& context, const std::string&
     if (has_path(name)) return name;
     Dos& dos = context.screen.machine.dos();
     if (active_slot_in_use(context.structures)) {
-        return search_structure(context.structures, dos, name, search_attribute);
+        std::string found = search_structure(context.structures, dos, name, search_attribute);
+        if (!found.empty()) return found;
     }
+    // The structure walk never gives its root, which is where F8 saves a bare name.
     return search_file(dos, name, context.start_directory, search_attribute);
 }
 

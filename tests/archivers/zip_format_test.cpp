@@ -129,6 +129,20 @@ TEST(PkzipTranslation, MissingNamesAreReportedAndTheRestTaken) {
     EXPECT_EQ(argvs(plan), (Argvs{{"zip", "-u", "-j", "-nw", "/w/BACKUP.ZIP", "/w/A/y.txt"}}));
 }
 
+TEST(PkzipTranslation, AFileWhoseNameHoldsAWildcardIsTakenAloneNotAsAMask) {
+    FakeTree tree = work_tree();
+    tree.file("/w/A/q?.txt").file("/w/A/qx.txt").file("/w/A/st*r.txt").file("/w/A/start.txt");
+    tree.file("/w/W.MRK", "/w/A/q?.txt\r\n/w/A/st*r.txt\r\n");
+    const Plan plan = plan_pkzip(testing::context_over(tree), {"-u", "BACKUP.ZIP", "@W.MRK"});
+    EXPECT_TRUE(plan.errors.empty());
+    EXPECT_EQ(argvs(plan),
+              (Argvs{{"zip", "-u", "-j", "-nw", "/w/BACKUP.ZIP", "/w/A/q?.txt", "/w/A/st*r.txt"}}));
+    // A mask that no file is named after still matches as before.
+    const Plan masked = plan_pkzip(testing::context_over(tree), {"-u", "BACKUP.ZIP", "A/Q?.TXT"});
+    EXPECT_EQ(argvs(masked),
+              (Argvs{{"zip", "-u", "-j", "-nw", "/w/BACKUP.ZIP", "/w/A/q?.txt", "/w/A/qx.txt"}}));
+}
+
 TEST(PkzipTranslation, ThePasswordAndCommentsAreAskedOnTheTerminal) {
     const FakeTree tree = work_tree();
     const Plan with =

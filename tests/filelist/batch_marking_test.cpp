@@ -317,5 +317,25 @@ TEST_F(WildcardTest, ALongMaskIsKeptWholeAndShownWithItsStartCut) {
     EXPECT_EQ(cells(21, 4, 39), "1.  ..." + std::string(24, 'D') + "\\*.C    ");
 }
 
+TEST_F(WildcardTest, ALongAnswerIsTypedInsideTheWindowEvenOnTheLastSlot) {
+    std::vector<KeyPress> keys(19, down);
+    keys.push_back(enter);
+    keys.insert(keys.end(), 200, ch('b'));
+    write_at(screen, 1, 25, "foot of the screen");
+    EXPECT_FALSE(run(keys));
+    // Typed from column 24 to the frame's inner edge, its start cut; nothing scrolled.
+    EXPECT_EQ(cells(20, 23, 41), "\xBA?: ..." + std::string(33, 'b') + "\xBA");
+    EXPECT_EQ(cells(20, 22, 4),
+              "\xBA"
+              "19.");
+    EXPECT_EQ(cells(20, 24, 2), "\xC8\xCD");
+    EXPECT_EQ(machine.row_text(25).substr(0, 18), "foot of the screen");
+
+    keys.push_back(enter);
+    keys.push_back(esc);
+    EXPECT_TRUE(run(keys));
+    EXPECT_EQ(wildcards[19], "C:\\WORK\\" + std::string(200, 'B'));
+}
+
 }  // namespace
 }  // namespace goby

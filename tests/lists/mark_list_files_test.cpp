@@ -10,6 +10,7 @@
 #include "archiver/archiver_state.h"
 #include "filelist/file_view.h"
 #include "lists/list_file.h"
+#include "names/host_tree.h"
 #include "names/search.h"
 #include "platform/headless_machine.h"
 #include "screen/screen.h"
@@ -124,6 +125,34 @@ TEST_F(MarkListFilesTest, SaveEndedByEscKeepsTheProposedNameAndAnArrowWritesIt) 
     EXPECT_FALSE(host_exists("MY LIST.MRK"));
 }
 
+TEST_F(MarkListFilesTest, ALongProposedNameStaysInsideTheBoxAndIsEditedWhole) {
+    std::string host_dir = machine.scratch_root();
+    std::string deep = "C:\\";
+    for (int level = 1; level <= 6; ++level) {
+        const std::string name = "DEEPDIR" + std::to_string(level);
+        host_dir += "/" + name;
+        mkdir(host_dir.c_str(), 0755);
+        deep += name + "\\";
+    }
+    add_mark(files.marks, "A.TXT", "C:\\");
+    EXPECT_THROW(save_mark_list(screen, files, lists, deep), KeysExhausted);
+    const std::string label = "Name of list file to save to: Default=";
+    const std::string name = deep + "GOBY.MRK";
+    EXPECT_EQ(machine.row_text(6).substr(1, 78),
+              label + "..." + name.substr(name.size() - (77 - label.size() - 3)) + "\xBA");
+    EXPECT_EQ(machine.row_text(7).substr(0, 79), "\xC8" + std::string(77, '\xCD') + "\xBC");
+
+    std::vector<KeyPress> keys(8, backspace);  // GOBY.MRK rubbed out of the whole name
+    for (const KeyPress key : typed("x")) keys.push_back(key);
+    keys.push_back(enter);
+    for (const KeyPress key : keys) machine.push_key(key);
+    EXPECT_EQ(save_mark_list(screen, files, lists, deep), deep + "X.MRK");
+    std::ifstream written(host_dir + "/X.MRK", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << written.rdbuf();
+    EXPECT_EQ(bytes.str(), "C:\\A.TXT\r\n");
+}
+
 TEST_F(MarkListFilesTest, LoadTakesEachLineAsDirectoryAndNameUpToCtrlZ) {
     write_host("SAVED.MRK",
                "C:\\B.TXT\r\nC.TXT\r\nD:\\OTHER\\A.TXT\r\nC:\\WORK\\\r\n\r\nC:\\*.BAS\r\n"
@@ -143,6 +172,31 @@ TEST_F(MarkListFilesTest, LoadTakesEachLineAsDirectoryAndNameUpToCtrlZ) {
     type("saved");  // the same file again adds nothing
     EXPECT_EQ(load_mark_list(screen, files, places()), "C:\\SAVED.MRK");
     EXPECT_EQ(files.marks.mark_count, 5);
+}
+
+TEST(MarkListLoad, FindsAListSavedInTheWorkingDirectoryWhileAnotherIsShown) {
+    test_trees::HostTree tree;
+    tree.dir("SUB");
+    tree.dir("BIN");
+    Dos dos = test_trees::dos_over(tree, "", {"PATH=" + tree.host("BIN")});
+    HeadlessMachine machine{dos};
+    Screen screen{machine};
+    init_screen(screen);
+    machine.set_text_mode();
+    FileListState files;
+    init_file_list(files);
+    ListsState lists;
+    add_mark(files.marks, "A.TXT", "C:\\");
+    for (const KeyPress key : typed("saved")) machine.push_key(key);
+    machine.push_key(enter);
+    EXPECT_EQ(save_mark_list(screen, files, lists, "C:\\SUB\\"), "SAVED.MRK");
+
+    files.marks = {};
+    for (const KeyPress key : typed("saved")) machine.push_key(key);
+    machine.push_key(enter);
+    EXPECT_EQ(load_mark_list(screen, files, {dos, "C:\\SUB\\", {}}), "C:\\SAVED.MRK");
+    EXPECT_EQ(files.marks.mark_count, 1);
+    EXPECT_EQ(files.marks.entries[0].name, "A.TXT");
 }
 
 TEST_F(MarkListFilesTest, LoadFailuresGiveNoListName) {

@@ -127,13 +127,30 @@ TEST(LineEdit, LineStopsAt255Characters) {
     EXPECT_EQ(text, std::string(255, 'k'));
 }
 
-TEST(LineEdit, LongLineRunsOnAndBackspaceFollowsItBack) {
+TEST(LineEdit, ALongLineStaysInsideTheBoxWithItsEndInView) {
     PromptScreen p;
-    std::string text(60, 'v');  // shown from column 24 over the frame onto row 7
-    EXPECT_TRUE(p.edit(text, {backspace, enter}));
-    EXPECT_EQ(text, std::string(59, 'v'));
-    EXPECT_EQ(p.machine.char_at(2, 7), 'v');  // character 59 of the line
-    EXPECT_EQ(p.machine.char_at(3, 7), ' ');  // character 60 rubbed out
+    std::string text(50, 'v');  // shown from column 24 to 73
+    std::vector<KeyPress> keys{backspace};
+    keys.insert(keys.end(), 10, ch('w'));
+    keys.push_back(enter);
+    EXPECT_TRUE(p.edit(text, keys));
+    EXPECT_EQ(text, std::string(49, 'v') + std::string(10, 'w'));
+    // Columns 24..78: "..." and the line's last 52 characters; the frame and row 7 stay.
+    EXPECT_EQ(p.machine.row_text(6).substr(23, 56),
+              "..." + std::string(42, 'v') + std::string(10, 'w') + "\xBA");
+    EXPECT_EQ(p.machine.row_text(7), "\xC8" + std::string(77, '\xCD') + "\xBC ");
+    EXPECT_EQ(p.machine.cursor_column(), 79);
+
+    // Rubbing out brings the whole line back once it fits, with nothing left behind it.
+    std::string shorter(50, 'v');
+    keys = {backspace};
+    keys.insert(keys.end(), 10, ch('w'));
+    keys.insert(keys.end(), 6, backspace);
+    keys.push_back(enter);
+    EXPECT_TRUE(p.edit(shorter, keys));
+    EXPECT_EQ(shorter, std::string(49, 'v') + "wwww");
+    EXPECT_EQ(p.machine.row_text(6).substr(23, 56),
+              std::string(49, 'v') + "wwww" + "  \xBA");
 }
 
 TEST(LineEdit, MaskedShowsAsterisksOnly) {
@@ -200,6 +217,20 @@ TEST(MessageBox, NamesThatDoNotFitOrHoldABlankAreRefused) {
         ASSERT_FALSE(p.machine.held_screens().empty());
         EXPECT_EQ(row_text_of(p.machine.held_screens().back(), 6).find(c.message), 1u) << c.name;
     }
+}
+
+TEST(MessageBox, ALongMessageKeepsItsStartAndEndInsideTheFrame) {
+    PromptScreen p;
+    const std::string name = "C:\\" + std::string(60, 'D') + "\\LAST.ZIP";
+    name_accepted(p.screen, name, 30);
+    ASSERT_FALSE(p.machine.held_screens().empty());
+    const VideoMemory& held = p.machine.held_screens().back();
+    const std::string message = "Name too long: " + name;
+    EXPECT_EQ(row_text_of(held, 6).substr(0, 80),
+              "\xBA" + message.substr(0, 20) + "..." + message.substr(message.size() - 54) +
+                  "\xBA ");
+    EXPECT_EQ(row_text_of(held, 7).substr(0, 79), "\xC8" + std::string(77, '\xCD') + "\xBC");
+    EXPECT_EQ(fitted_message("Cannot open A.MRK"), "Cannot open A.MRK");
 }
 
 }  // namespace

@@ -154,6 +154,16 @@ TEST_F(ConfigurationTest, TheActiveStructureIsSearchedInsteadOfThePath) {
     EXPECT_EQ(state.config_file_name, "C:\\DEEP\\NEST\\TREE.CFG");
 }
 
+TEST_F(ConfigurationTest, ASavedNameIsFoundInTheWorkingDirectoryWhileAStructureIsActive) {
+    tree.dir("DEEP");
+    write_configuration("WORK.CFG", "ROOT");
+    build_structure(structures, dos, 0);
+    mark_slot(structures, structures.active_structure, true);
+    EXPECT_TRUE(load("WORK", false));
+    EXPECT_EQ(settings.archive_name, "ROOT");
+    EXPECT_EQ(state.config_file_name, "C:\\WORK.CFG");
+}
+
 TEST_F(ConfigurationTest, MissingOrShortFilesLeaveTheRecordAndSayWhyWhenVerbose) {
     settings.archive_name = "KEPT";
     write_host("SHORT.CFG", std::string(185, '\1'));

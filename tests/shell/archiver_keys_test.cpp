@@ -273,6 +273,17 @@ TEST_F(ArchiverKeysTest, PerFileLoopPassesOverEmptyLinesAndAnEmptyListRunsTheHea
     EXPECT_EQ(log(), (Lines{"run", "arg:D", "arg:SRC.ZOO"}));
 }
 
+TEST_F(ArchiverKeysTest, PerFileLoopPassesOverALineWithABlankAndSaysSo) {
+    goby.archiver_index = archiver_lzh;
+    goby.settings.archive_name = "SRC.LZH";
+    goby.settings.option_on[4] = true;  // "Move Files"
+    mark("A VICTIM.TXT", "C:\\");       // as a list read back from an editor may hold it
+    mark("B.TXT", "C:\\");
+    keys({f(9), enter, enter});
+    EXPECT_EQ(log(), (Lines{"run", "arg:m", "arg:SRC.LZH", "arg:C:\\B.TXT"}));
+    EXPECT_EQ(machine.console_lines(), (Lines{"Blank in name: C:\\A VICTIM.TXT", "", press_any}));
+}
+
 TEST_F(ArchiverKeysTest, NothingRunsWhenTheListOrExcludeFileCannotBeWritten) {
     goby.settings.archive_name = "BACKUP.ZIP";
     mark("X.TXT", "C:\\A\\");
