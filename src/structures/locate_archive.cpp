@@ -139,8 +139,11 @@ std::string locate_archive(Screen& screen, const SearchPlaces& places, std::stri
     restore_screen(screen, 2);
     if (screen.last_key == key_esc) return std::string(current_name);
     if (screen.last_key == key_enter && !entered) return "";
-    const std::string found =
-        find_file(places, answer, "." + std::string(extension), places.current_path);
+    const std::string default_extension = "." + std::string(extension);
+    std::string found = find_file(places, answer, default_extension, places.current_path);
+    // F9 makes an archive named without a directory in the working directory, which
+    // the search above passes by once another directory is shown.
+    if (found.empty()) found = find_file(places, answer, default_extension, "");
     if (found.empty()) {
         open_message_box(screen);
         write_text(screen, "No files found with matching specs...");

@@ -9,6 +9,7 @@
 #include "platform/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "structures/drive_structure.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -132,6 +133,26 @@ TEST(LocateArchive, FindsTheNameTypedOrKeepsTheCurrentOne) {
                   .find("No files found with matching specs..."),
               1u);
     EXPECT_EQ(l.machine.tones().back(), (Tone{500, 15, 1000}));
+}
+
+TEST(LocateArchive, AnArchiveInTheWorkingDirectoryIsFoundWhileAnotherIsShown) {
+    HostTree tree;
+    tree.dir("BIN");
+    tree.dir("WORK");
+    tree.file("BACKUP.ZIP");
+    Dos dos = test_trees::dos_over(tree, "", {"PATH=" + tree.host("BIN")});
+    HeadlessMachine machine{dos};
+    Screen screen{machine};
+    init_screen(screen);
+    machine.set_text_mode();
+    StructureState structures;
+    build_structure(structures, dos, 0);
+    mark_slot(structures, structures.active_structure, true);
+    for (const KeyPress& k : typed("backup")) machine.push_key(k);
+    machine.push_key(enter);
+    EXPECT_EQ(
+        locate_archive(screen, search_places(structures, dos, "C:\\WORK\\"), "ZIP", "OLD.ZIP"),
+        "C:\\BACKUP.ZIP");
 }
 
 TEST(LocateArchive, TheCurrentNameStandsAfterTheQuestionAndTypingReplacesIt) {
