@@ -32,7 +32,7 @@ void show_count(Screen& screen, int count) {
 }
 
 bool name_less(const FileEntry& a, const FileEntry& b) {
-    return a.name.str() < b.name.str();
+    return a.name.view() < b.name.view();
 }
 
 bool extension_less(const FileEntry& a, const FileEntry& b) {
@@ -51,7 +51,7 @@ void sort_latest_first(Ordering& ordering, Less less) {
 // The last entry of the equal range, as a search from the end finds it.
 template <typename Less>
 FileEntry* last_with_name(Ordering& ordering, std::string_view name, Less less) {
-    const FileEntry probe{Text<25>(name), 0};
+    const FileEntry probe{name, 0};
     const auto [first, last] = std::equal_range(ordering.begin(), ordering.end(), probe, less);
     const auto found =
         std::find_if(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
@@ -93,7 +93,8 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     SearchRec rec;
     // Whole: a mask cut inside its path would read another directory.
     const std::string mask = std::string(path) + "*.*";
-    if (dos.find_first(mask, attr_archive, rec) != dos_ok) return false;
+    // Names alone: the list shows no size or date, so no file needs a look of its own.
+    if (dos.find_first(mask, attr_archive, rec, FindDetail::names) != dos_ok) return false;
 
     clear_file_list(files);
     Ordering& by_name = files.list.by_name;
@@ -102,7 +103,7 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     try {
         const auto marked = mark_names(files.marks);
         do {
-            const FileEntry entry{Text<25>(rec.name),
+            const FileEntry entry{ShortText<12>(rec.name),
                                   static_cast<std::uint8_t>(marked.contains(rec.name))};
             by_name.push_back(entry);
             by_extension.push_back(entry);

@@ -42,12 +42,20 @@ DosResult errno_result(int error);
 struct FindSnapshot;  // the entries a find-first captured
 class ListCopies;     // host-form copies of the lists a program is handed
 
+// What a search gives of each entry. A search for names alone takes the directory's
+// word for what kind of entry each is, so an ordinary file costs no look of its own:
+// it gives no size, no time and no read-only bit, and an entry deleted since the
+// search began may still be given. Links, directories it may give and entries of a
+// kind the directory does not tell are looked at as in a whole search.
+enum class FindDetail { whole, names };
+
 // The state of one directory search. It is a plain value: a search needs no closing,
 // and several searches may run side by side.
 struct SearchState {
     std::shared_ptr<const FindSnapshot> snapshot;
     std::size_t next = 0;
     std::uint8_t attr_mask = 0;
+    FindDetail detail = FindDetail::whole;
 };
 
 struct SearchRec {
@@ -116,7 +124,8 @@ class Dos {
     bool start_directory_exists() const { return start_directory_exists_; }
 
     // Directory search.
-    int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec);
+    int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec,
+                   FindDetail detail = FindDetail::whole);
     int find_next(SearchRec& rec);
 
     // Drives. Drive numbers: 0 = current, 1 = A, 3 = C.
@@ -179,6 +188,7 @@ class Dos {
     DirectoryTable* table(const std::string& host_dir, bool fresh, bool* rebuilt = nullptr,
                           bool trust_known = false) const;
     DirectoryTable* fresh_table(const std::string& host_dir, const struct stat& st) const;
+    DirectoryTable* search_table(const std::string& host_dir, const struct stat& st) const;
     const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name,
                            bool trust_known = false) const;
     void place_start_directory(const std::string& start_directory);

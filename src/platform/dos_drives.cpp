@@ -250,6 +250,15 @@ DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuil
     return names;
 }
 
+// A search reads its directory afresh unless the table already read shows it unchanged
+// beyond doubt: that is what lets a second search of a large directory cost no second
+// pass over its names.
+DirectoryTable* Dos::search_table(const std::string& host_dir, const struct stat& st) const {
+    const auto known = tables_.find(host_dir);
+    if (known != tables_.end() && known->second.surely_current(st)) return &known->second;
+    return fresh_table(host_dir, st);
+}
+
 DirectoryTable* Dos::fresh_table(const std::string& host_dir, const struct stat& st) const {
     auto it = tables_.try_emplace(host_dir).first;
     if (it->second.rebuild(host_dir, st, alias_store_) != 0) {

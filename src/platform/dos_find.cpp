@@ -1,4 +1,10 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 #include <new>
 
@@ -8,18 +14,34 @@
 namespace goby {
 
 struct FindSnapshot {
+    FindSnapshot() = default;
+    FindSnapshot(const FindSnapshot&) = delete;
+    FindSnapshot& operator=(const FindSnapshot&) = delete;
+    ~FindSnapshot() {
+        if (dir_fd >= 0) ::close(dir_fd);
+    }
+
     std::string host_dir;
+    int dir_fd = -1;  // the directory, for looking at its entries by name alone
     dev_t dir_dev = 0;
     std::vector<FileId> ancestors;  // the directory and every directory above it
     // Matching names in the order they are returned: first the few of `leading`
-    // ("." and "..", or an exact name), then `matches` indexes into `listing`.
+    // ("." and "..", or an exact name), then `matches` indexes into the listing, or
+    // every entry of it when `all_match`.
     std::vector<DirEntry> leading;
-    std::shared_ptr<const std::vector<DirEntry>> listing;
+    std::shared_ptr<const Listing> listing;
     std::vector<std::uint32_t> matches;
+    bool all_match = false;
 
-    std::size_t size() const { return leading.size() + matches.size(); }
+    std::size_t listed() const {
+        if (!listing) return 0;
+        return all_match ? listing->entries.size() : matches.size();
+    }
+    std::size_t size() const { return leading.size() + listed(); }
     const DirEntry& operator[](std::size_t i) const {
-        return i < leading.size() ? leading[i] : (*listing)[matches[i - leading.size()]];
+        if (i < leading.size()) return leading[i];
+        i -= leading.size();
+        return listing->entries[all_match ? i : matches[i]];
     }
 };
 
@@ -29,6 +51,40 @@ namespace {
 bool attribute_allowed(std::uint8_t attr, std::uint8_t mask) {
     constexpr std::uint8_t special = attr_hidden | attr_system | attr_directory;
     return (attr & special & ~mask) == 0;
+}
+
+const char dot_name[] = "\x01.";
+const char dot_dot_name[] = "\x02..";
+
+DirEntry dot_entry(std::string_view dots) {
+    const char* pooled = dots == "." ? dot_name : dot_dot_name;
+    return DirEntry{PooledName(pooled + 1), dots, false, DT_DIR};
+}
+
+// The attribute an entry has by the kind its directory listed it with, for a search of
+// names: what a look at it could add (read-only, and for a directory the marks of a
+// loop or a pseudo file system) never changes whether the mask admits it, except for a
+// directory the mask admits. None when only a look can tell.
+std::optional<std::uint8_t> attribute_by_kind(const DirEntry& entry, std::uint8_t mask) {
+    const std::uint8_t dot = entry.host_name.view().starts_with('.') ? attr_hidden : 0;
+    switch (entry.kind) {
+        case DT_REG:
+            return attr_archive | dot;
+        case DT_DIR:
+            if ((mask & attr_directory) != 0) return std::nullopt;
+            return attr_directory | dot;
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+            return attr_system | dot;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool all_wildcards(const dos_names::Fcb& fcb) {
+    return std::all_of(fcb.begin(), fcb.end(), [](char c) { return c == '?'; });
 }
 
 }  // namespace
@@ -55,7 +111,8 @@ std::vector<FileId> Dos::ancestors_of(const std::string& host_dir, FileId self) 
     return ids;
 }
 
-int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec) try {
+int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec,
+                    FindDetail detail) try {
     rec.search = SearchState{};
     std::size_t cut = pattern.find_last_of("\\/");
     if (cut == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
@@ -72,37 +129,43 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     const auto fcb = dos_names::pattern_fcb(leaf);
     // No volume labels here: a label-only search finds nothing.
     if (!fcb || attr_mask == attr_volume) return dos_no_more_files;
+    snapshot->dir_fd = ::open(snapshot->host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (snapshot->dir_fd < 0) return dos_path_not_found;
     snapshot->dir_dev = dir_stat.st_dev;
     snapshot->ancestors =
         ancestors_of(snapshot->host_dir, FileId{dir_stat.st_dev, dir_stat.st_ino});
 
     if (leaf == "." || leaf == "..") {
         // "C:\WORK\.." finds the entry as DOS does; a root has none.
-        if (!location.components.empty())
-            snapshot->leading.push_back({std::string(leaf), std::string(leaf)});
+        if (!location.components.empty()) snapshot->leading.push_back(dot_entry(leaf));
     } else if (!dos_names::has_wildcard(leaf)) {
         // An exact name goes straight through the table.
         const auto name = dos_names::normalise_component(leaf);
         if (!name) return dos_no_more_files;
-        if (const DirEntry* entry = lookup(snapshot->host_dir, *name))
+        if (const DirEntry* entry = lookup(snapshot->host_dir, *name)) {
             snapshot->leading.push_back(*entry);
+            // The entry's name is kept in its table's listing.
+            snapshot->listing = tables_.at(snapshot->host_dir).shared_listing();
+            snapshot->all_match = false;
+        }
     } else {
-        const DirectoryTable* names = fresh_table(snapshot->host_dir, dir_stat);
+        const DirectoryTable* names = search_table(snapshot->host_dir, dir_stat);
         if (names == nullptr) return dos_path_not_found;
         if (!location.components.empty()) {
             for (const char* dots : {".", ".."}) {
                 if (dos_names::fcb_matches(*fcb, dos_names::name_fcb(dots)))
-                    snapshot->leading.push_back({dots, dots});
+                    snapshot->leading.push_back(dot_entry(dots));
             }
         }
-        snapshot->listing = names->shared_entries();
-        const std::vector<DirEntry>& listing = *snapshot->listing;
-        for (std::uint32_t i = 0; i < listing.size(); ++i) {
+        snapshot->listing = names->shared_listing();
+        snapshot->all_match = all_wildcards(*fcb);
+        const std::vector<DirEntry>& listing = snapshot->listing->entries;
+        for (std::uint32_t i = 0; i < listing.size() && !snapshot->all_match; ++i) {
             if (dos_names::fcb_matches(*fcb, dos_names::name_fcb(listing[i].alias)))
                 snapshot->matches.push_back(i);
         }
     }
-    rec.search = SearchState{std::move(snapshot), 0, attr_mask};
+    rec.search = SearchState{std::move(snapshot), 0, attr_mask, detail};
     return find_next(rec);
 } catch (const std::bad_alloc&) {
     // Out of memory is an answer like any other: the search found nothing more.
@@ -110,24 +173,37 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     return dos_insufficient_memory;
 }
 
-// Each entry is looked at when it is returned: sizes and dates are fresh, and what
-// vanished since the find-first is skipped. Nothing is opened.
+// Each entry is looked at when it is returned, by its name in the directory: sizes and
+// dates are fresh, and what vanished since the find-first is skipped. Nothing is
+// opened. A search of names looks only where the directory's listing cannot tell.
 int Dos::find_next(SearchRec& rec) try {
     const FindSnapshot* snapshot = rec.search.snapshot.get();
     if (snapshot == nullptr) return dos_no_more_files;
+    const bool names = rec.search.detail == FindDetail::names;
     while (rec.search.next < snapshot->size()) {
         const DirEntry& entry = (*snapshot)[rec.search.next++];
-        const std::string path = join_host_path(snapshot->host_dir, entry.host_name);
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) continue;
-        const bool linked = S_ISLNK(st.st_mode);
-        if (linked && stat(path.c_str(), &st) != 0) continue;
         const bool dots = entry.host_name == "." || entry.host_name == "..";
-        const std::uint8_t attr = dots ? attr_directory
-                                       : dos_attribute(path, entry.host_name, st, snapshot->dir_dev,
-                                                       snapshot->ancestors, pseudo_roots_);
+        if (const auto attr = names && !dots ? attribute_by_kind(entry, rec.search.attr_mask)
+                                             : std::nullopt) {
+            if (!attribute_allowed(*attr, rec.search.attr_mask)) continue;
+            rec.name = entry.alias.view();
+            rec.attr = *attr;
+            rec.linked = false;
+            rec.size = 0;
+            rec.time = 0;
+            return dos_ok;
+        }
+        const char* name = entry.host_name.c_str();
+        struct stat st {};
+        if (fstatat(snapshot->dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const bool linked = S_ISLNK(st.st_mode);
+        if (linked && fstatat(snapshot->dir_fd, name, &st, 0) != 0) continue;
+        const std::uint8_t attr =
+            dots ? attr_directory
+                 : dos_attribute(snapshot->host_dir, entry.host_name, st, snapshot->dir_dev,
+                                 snapshot->ancestors, pseudo_roots_);
         if (!attribute_allowed(attr, rec.search.attr_mask)) continue;
-        rec.name = entry.alias;
+        rec.name = entry.alias.view();
         rec.attr = attr;
         rec.linked = linked;
         rec.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
