@@ -14,6 +14,7 @@
 #include "platform/dos_alias_store.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_save.h"
+#include "platform/worker_pool.h"
 
 namespace goby {
 
@@ -124,6 +125,9 @@ class Dos {
     bool start_directory_exists() const { return start_directory_exists_; }
 
     // Directory search.
+    // Reads the directories named (DOS paths) side by side, for the searches that are
+    // to come: what each then finds is as fresh as ever.
+    void read_ahead(const std::vector<std::string>& dos_directories);
     int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec,
                    FindDetail detail = FindDetail::whole);
     int find_next(SearchRec& rec);
@@ -220,6 +224,7 @@ class Dos {
     mutable std::unordered_map<std::string, FileId> directory_ids_;  // host path to identity
     SaveSteps save_steps_;
     mutable AliasStore alias_store_;
+    std::unique_ptr<WorkerPool> readers_;  // started by the first read ahead
     bool start_directory_exists_ = true;
     unsigned temp_counter_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,13 +94,17 @@ bool DirectoryTable::surely_current(const struct stat& st) const {
 int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st,
                             AliasStore& store) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    timespec read_at{};
-    clock_gettime(CLOCK_REALTIME, &read_at);
     Read read;
-    if (const int error = read_names(host_dir, static_cast<std::size_t>(st.st_size), read))
+    if (const int error = read_names(host_dir, static_cast<std::size_t>(st.st_size), false, read))
         return error;
+    take(host_dir, st, std::move(read), store);
+    return 0;
+}
+
+void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
+                          AliasStore& store) {
     stamp_ = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
-    read_at_ = read_at;
+    read_at_ = read.read_at;
     built_ = true;
     // The store is read once in a run, and only where some name needs a ~N alias.
     std::optional<StoredAliases> stored;
@@ -124,14 +129,14 @@ int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st,
     stored.reset();
     remember_departed(read, assignment);
     keep(read, assignment);
-    return 0;
 }
 
 // Names go into one pool, each once. A large directory's pool is reserved at the size
 // the directory reports, memory the host gives in pages it maps only once they are
 // filled; a small one's is made to fit, since a tree has many.
-int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hint,
-                               Read& read) const {
+int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hint, bool identify,
+                               Read& read) {
+    clock_gettime(CLOCK_REALTIME, &read.read_at);
     std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
     if (!dir) return errno;
     constexpr std::size_t large_pool = 256 * 1024;
@@ -150,8 +155,16 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
             listed.program = fstatat(fd, entry->d_name, &st, AT_NO_AUTOMOUNT) == 0 &&
                              S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
         }
+        FileId id;
+        if (identify && entry->d_type == DT_DIR) {
+            struct stat st {};
+            if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                id = FileId{st.st_dev, st.st_ino};
+        }
         listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
+        listed.id = static_cast<std::uint32_t>(read.ids.size());
         read.names.push_back(listed);
+        if (identify) read.ids.push_back(id);
     }
     if (read.pool.size() < large_pool) read.pool.shrink_to_fit();
     const char* pool = read.pool.data();
@@ -388,11 +401,13 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
     listing->entries.reserve(order.size());
     // by_host_ follows the names, which are in host name order already.
     by_host_.assign(read.names.size(), 0);
+    if (!read.ids.empty()) listing->ids.reserve(order.size());
     for (std::uint32_t k = 0; k < order.size(); ++k) {
         const std::uint32_t i = order[k];
         listing->entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
                                             assignment.alias[i], assignment.tailed[i],
                                             read.names[i].kind});
+        if (!read.ids.empty()) listing->ids.push_back(read.ids[read.names[i].id]);
         by_host_[i] = k;
     }
     std::erase_if(by_host_, [&, i = std::size_t{0}](std::uint32_t) mutable {

@@ -46,10 +46,20 @@ struct DirEntry {
     unsigned char kind = 0;  // the d_type the directory listed it with
 };
 
-// A table's entries sorted by alias, and the pool their host names are kept in.
+// Identity of a host object, for loop and pseudo-filesystem checks.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// A table's entries sorted by alias, and the pool their host names are kept in; for a
+// directory read ahead, the identities of its subdirectories as the read found them,
+// by entry (none for an entry that is no directory).
 struct Listing {
     std::vector<char> pool;
     std::vector<DirEntry> entries;
+    std::vector<FileId> ids;  // empty, or one for each entry
 };
 
 // The DOS names of one host directory. Aliases are handed out in an order that does not
@@ -58,6 +68,32 @@ struct Listing {
 // the alias store, across runs. Within a run a ~N alias is never given to another file.
 class DirectoryTable {
   public:
+    // A name as read: its offset in the pool being filled, and what the listing said.
+    struct Listed {
+        std::uint32_t at = 0;
+        unsigned char kind = 0;
+        bool program = false;  // an executable regular file without a dot
+        std::uint32_t id = 0;  // its place in ids, when they were asked for
+    };
+    // What a read of the directory found, before any alias is given: the host's part,
+    // which touches nothing of a table and may be done on another thread.
+    struct Read {
+        std::vector<char> pool;
+        std::vector<Listed> names;  // sorted by host name
+        std::vector<FileId> ids;    // when asked for: by name, each subdirectory's identity
+        timespec read_at{};         // when the read began
+        std::string_view name(std::size_t i) const {
+            const char* text = pool.data() + names[i].at;
+            return {text, static_cast<unsigned char>(text[-1])};
+        }
+    };
+    // Reads host_dir; 0 or the errno of the failure. With identify, each subdirectory
+    // is looked at for its identity, so that a search of names need not.
+    static int read_names(const std::string& host_dir, std::size_t size_hint, bool identify,
+                          Read& read);
+    // Takes a read begun after st, the directory's stat, was taken.
+    void take(const std::string& host_dir, const struct stat& st, Read read, AliasStore& store);
+
     // Reads the directory afresh; 0 or the errno of the failure.
     // st is the directory's stat, taken before the read as a stamp must be.
     int rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store);
@@ -83,27 +119,12 @@ class DirectoryTable {
         timespec ctime{};
         bool operator==(const Stamp& other) const;
     };
-    // A name as read: its offset in the pool being filled, and what the listing said.
-    struct Listed {
-        std::uint32_t at = 0;
-        unsigned char kind = 0;
-        bool program = false;  // an executable regular file without a dot
-    };
-    struct Read {
-        std::vector<char> pool;
-        std::vector<Listed> names;  // sorted by host name
-        std::string_view name(std::size_t i) const {
-            const char* text = pool.data() + names[i].at;
-            return {text, static_cast<unsigned char>(text[-1])};
-        }
-    };
     // The alias of every name read, in the same order; an empty alias for none.
     struct Assignment {
         std::vector<ShortText<12>> alias;
         std::vector<bool> tailed;  // the alias is a ~N alias
         bool any_tailed = false;
     };
-    int read_names(const std::string& host_dir, std::size_t size_hint, Read& read) const;
     Assignment assign(const Read& read, const StoredAliases& stored) const;
     bool reserved(std::string_view alias) const;
     void remember_departed(const Read& read, const Assignment& assignment);
@@ -126,13 +147,6 @@ class DirectoryTable {
     std::unordered_set<std::string> departed_aliases_;
     // Once read in this run, the store holds what the table holds.
     bool store_read_ = false;
-};
-
-// Identity of a host object, for loop and pseudo-filesystem checks.
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool operator==(const FileId&) const = default;
 };
 
 // /proc, /sys and /dev as this host has them.

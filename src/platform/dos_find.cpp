@@ -22,7 +22,9 @@ struct FindSnapshot {
     }
 
     std::string host_dir;
-    int dir_fd = -1;  // the directory, for looking at its entries by name alone
+    // The directory, opened when an entry is first looked at, to look at them all by
+    // name alone.
+    mutable int dir_fd = -1;
     dev_t dir_dev = 0;
     std::vector<FileId> ancestors;  // the directory and every directory above it
     // Matching names in the order they are returned: first the few of `leading`
@@ -40,8 +42,23 @@ struct FindSnapshot {
     std::size_t size() const { return leading.size() + listed(); }
     const DirEntry& operator[](std::size_t i) const {
         if (i < leading.size()) return leading[i];
+        return listing->entries[listing_index(i)];
+    }
+    // The place in the listing of entry i, one past the leading ones.
+    std::size_t listing_index(std::size_t i) const {
         i -= leading.size();
-        return listing->entries[all_match ? i : matches[i]];
+        return all_match ? i : matches[i];
+    }
+    // The identity the read found for entry i, a subdirectory; none when not known.
+    std::optional<FileId> known_id(std::size_t i) const {
+        if (i < leading.size() || listing->ids.empty()) return std::nullopt;
+        const FileId id = listing->ids[listing_index(i)];
+        if (id == FileId{}) return std::nullopt;
+        return id;
+    }
+    int directory_fd() const {
+        if (dir_fd < 0) dir_fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return dir_fd;
     }
 };
 
@@ -111,6 +128,44 @@ std::vector<FileId> Dos::ancestors_of(const std::string& host_dir, FileId self) 
     return ids;
 }
 
+void Dos::read_ahead(const std::vector<std::string>& dos_directories) try {
+    struct Ahead {
+        std::string host_dir;
+        struct stat st {};
+        DirectoryTable::Read read;
+        int error = 0;
+    };
+    std::vector<Ahead> ahead;
+    for (const std::string& dos_dir : dos_directories) {
+        DosLocation location;
+        Ahead one;
+        if (parse_location(dos_dir, location) != dos_ok ||
+            walk_tables(location, location.components.size(), one.host_dir, true) != dos_ok ||
+            tables_.contains(one.host_dir))
+            continue;
+        ahead.push_back(std::move(one));
+    }
+    // Fewer are not worth waking the readers for.
+    constexpr std::size_t fewest = 4;
+    if (ahead.size() < fewest) return;
+    if (!readers_) readers_ = std::make_unique<WorkerPool>(3);
+    readers_->run(ahead.size(), [&ahead](std::size_t i) {
+        Ahead& one = ahead[i];
+        if (stat(one.host_dir.c_str(), &one.st) != 0 || !S_ISDIR(one.st.st_mode)) {
+            one.error = ENOTDIR;
+            return;
+        }
+        one.error = DirectoryTable::read_names(
+            one.host_dir, static_cast<std::size_t>(one.st.st_size), true, one.read);
+    });
+    for (Ahead& one : ahead) {
+        if (one.error == 0)
+            tables_[one.host_dir].take(one.host_dir, one.st, std::move(one.read), alias_store_);
+    }
+} catch (const std::bad_alloc&) {
+    // Reading ahead only saves time: the searches read what they need themselves.
+}
+
 int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec,
                     FindDetail detail) try {
     rec.search = SearchState{};
@@ -129,8 +184,6 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     const auto fcb = dos_names::pattern_fcb(leaf);
     // No volume labels here: a label-only search finds nothing.
     if (!fcb || attr_mask == attr_volume) return dos_no_more_files;
-    snapshot->dir_fd = ::open(snapshot->host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (snapshot->dir_fd < 0) return dos_path_not_found;
     snapshot->dir_dev = dir_stat.st_dev;
     snapshot->ancestors =
         ancestors_of(snapshot->host_dir, FileId{dir_stat.st_dev, dir_stat.st_ino});
@@ -181,10 +234,14 @@ int Dos::find_next(SearchRec& rec) try {
     if (snapshot == nullptr) return dos_no_more_files;
     const bool names = rec.search.detail == FindDetail::names;
     while (rec.search.next < snapshot->size()) {
-        const DirEntry& entry = (*snapshot)[rec.search.next++];
+        const std::size_t index = rec.search.next++;
+        const DirEntry& entry = (*snapshot)[index];
         const bool dots = entry.host_name == "." || entry.host_name == "..";
-        if (const auto attr = names && !dots ? attribute_by_kind(entry, rec.search.attr_mask)
-                                             : std::nullopt) {
+        // "." and ".." of the directory just reached are there: a search of names needs
+        // no look at them.
+        const auto by_kind = dots ? std::optional<std::uint8_t>(attr_directory)
+                                  : attribute_by_kind(entry, rec.search.attr_mask);
+        if (const auto attr = names ? by_kind : std::nullopt) {
             if (!attribute_allowed(*attr, rec.search.attr_mask)) continue;
             rec.name = entry.alias.view();
             rec.attr = *attr;
@@ -195,9 +252,17 @@ int Dos::find_next(SearchRec& rec) try {
         }
         const char* name = entry.host_name.c_str();
         struct stat st {};
-        if (fstatat(snapshot->dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const auto id = names && entry.kind == DT_DIR ? snapshot->known_id(index) : std::nullopt;
+        if (id) {
+            // A subdirectory read ahead: its identity is all a look would add.
+            st.st_mode = S_IFDIR;
+            st.st_dev = id->dev;
+            st.st_ino = id->ino;
+        } else if (fstatat(snapshot->directory_fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
         const bool linked = S_ISLNK(st.st_mode);
-        if (linked && fstatat(snapshot->dir_fd, name, &st, 0) != 0) continue;
+        if (linked && fstatat(snapshot->directory_fd(), name, &st, 0) != 0) continue;
         const std::uint8_t attr =
             dots ? attr_directory
                  : dos_attribute(snapshot->host_dir, entry.host_name, st, snapshot->dir_dev,
