@@ -126,6 +126,14 @@ struct StartFigures {
     long idle_ticks = -1;  // CPU ticks over one idle second
 };
 
+long peak_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
 class GobyOnTerminal {
   public:
     GobyOnTerminal(const std::string& directory, const std::string& state) {
@@ -177,15 +185,15 @@ class GobyOnTerminal {
     void send(const std::string& keys) {
         if (::write(master_, keys.data(), keys.size()) < 0) std::perror("write");
     }
-    // Ends the program and gives its peak memory in KiB.
+    // Ends the program and gives its peak memory in KiB: the high-water mark of the
+    // program itself, not of the copy of this process it was started from.
     long end() {
+        const long peak = peak_kib(pid_);
         kill(pid_, SIGTERM);
         read_until_quiet(200);
-        rusage usage{};
-        int status = 0;
-        wait4(pid_, &status, 0, &usage);
+        waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        return usage.ru_maxrss;
+        return peak;
     }
 
   private:
