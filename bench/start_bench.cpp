@@ -41,8 +41,8 @@ double median(std::vector<double> values) {
 
 std::string make_temporary_directory() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                          "/goby-start-bench-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/goby-start-bench-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("goby_bench_start: mkdtemp");
         std::exit(1);
@@ -382,7 +382,8 @@ int main(int argc, char** argv) {
     const std::string mixed = base + "/mixed";
     ::mkdir(mixed.c_str(), 0755);
     fill_directory(mixed, small, false);
-    print_listing("A directory of short and long names", small, measure_listing(mixed, state, small, 5));
+    print_listing("A directory of short and long names", small,
+                  measure_listing(mixed, state, small, 5));
 
     if (!quick) measure_long_names(base, state);
 

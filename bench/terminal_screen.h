@@ -148,12 +148,24 @@ class TerminalScreen {
                 y_ = clamp(arg(0, 1), 1, rows);
                 x_ = clamp(arg(1, 1), 1, columns);
                 break;
-            case 'A': y_ = clamp(y_ - arg(0, 1), 1, rows); break;
-            case 'B': y_ = clamp(y_ + arg(0, 1), 1, rows); break;
-            case 'C': x_ = clamp(x_ + arg(0, 1), 1, columns); break;
-            case 'D': x_ = clamp(x_ - arg(0, 1), 1, columns); break;
-            case 'G': x_ = clamp(arg(0, 1), 1, columns); break;
-            case 'd': y_ = clamp(arg(0, 1), 1, rows); break;
+            case 'A':
+                y_ = clamp(y_ - arg(0, 1), 1, rows);
+                break;
+            case 'B':
+                y_ = clamp(y_ + arg(0, 1), 1, rows);
+                break;
+            case 'C':
+                x_ = clamp(x_ + arg(0, 1), 1, columns);
+                break;
+            case 'D':
+                x_ = clamp(x_ - arg(0, 1), 1, columns);
+                break;
+            case 'G':
+                x_ = clamp(arg(0, 1), 1, columns);
+                break;
+            case 'd':
+                y_ = clamp(arg(0, 1), 1, rows);
+                break;
             case 'K':
                 if (arg(0, 0) == 0) erase_line_from(x_);
                 if (arg(0, 0) == 2) erase_line_from(1);
@@ -177,7 +189,7 @@ class TerminalScreen {
         }
     }
 
-    std::array<std::string, static_cast<std::size_t>(columns * rows)> cells_{};
+    std::array<std::string, static_cast<std::size_t>(columns* rows)> cells_{};
     State state_ = State::text;
     std::string glyph_;
     int utf8_left_ = 0;

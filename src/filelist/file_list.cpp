@@ -74,7 +74,8 @@ void sort_extension_ordering(Ordering& ordering) {
         std::sort(keys.begin(), keys.end());
         Ordering sorted(ordering.get_allocator());
         sorted.reserve(count);
-        for (const std::uint64_t key : keys) sorted.push_back(ordering[count - 1 - (key & 0xFFFFFFFF)]);
+        for (const std::uint64_t key : keys)
+            sorted.push_back(ordering[count - 1 - (key & 0xFFFFFFFF)]);
         ordering = std::move(sorted);
     } catch (const std::bad_alloc&) {
         sort_latest_first(ordering, extension_less);

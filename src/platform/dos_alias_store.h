@@ -18,8 +18,12 @@ class StoredAliases {
   public:
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    std::string_view name(std::size_t i) const { return text(entries_[i].name_at, entries_[i].name_size); }
-    std::string_view alias(std::size_t i) const { return text(entries_[i].alias_at, entries_[i].alias_size); }
+    std::string_view name(std::size_t i) const {
+        return text(entries_[i].name_at, entries_[i].name_size);
+    }
+    std::string_view alias(std::size_t i) const {
+        return text(entries_[i].alias_at, entries_[i].alias_size);
+    }
 
   private:
     friend class AliasStore;
@@ -27,7 +31,9 @@ class StoredAliases {
         std::uint32_t name_at = 0, alias_at = 0;
         std::uint8_t name_size = 0, alias_size = 0;
     };
-    std::string_view text(std::uint32_t at, std::uint8_t size) const { return {text_.data() + at, size}; }
+    std::string_view text(std::uint32_t at, std::uint8_t size) const {
+        return {text_.data() + at, size};
+    }
     std::vector<char> text_;
     std::vector<Entry> entries_;
 };

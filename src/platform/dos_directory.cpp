@@ -91,8 +91,7 @@ bool DirectoryTable::surely_current(const struct stat& st) const {
            well_before(st.st_mtim, read_at_) && well_before(st.st_ctim, read_at_);
 }
 
-int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st,
-                            AliasStore& store) {
+int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     Read read;
     if (const int error = read_names(host_dir, static_cast<std::size_t>(st.st_size), false, read))
@@ -292,9 +291,9 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
         const dos_names::Basis basis = basis_of(read.name(i), read.names[i].program);
         auto [counters, fresh] = tails_of.try_emplace(basis.base + "." + basis.ext);
         for (std::size_t digits = 1; fresh && digits <= 6; ++digits) {
-            counters->second[digits] = &next_tail[std::to_string(digits) +
-                                                  basis.base.substr(0, 7 - digits) + "." +
-                                                  basis.ext];
+            counters->second[digits] =
+                &next_tail[std::to_string(digits) + basis.base.substr(0, 7 - digits) + "." +
+                           basis.ext];
         }
         int first = 1;
         for (std::size_t digits = 1; digits <= 6 && out.alias[i].empty(); ++digits, first *= 10) {
@@ -303,8 +302,7 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
             tail = std::max(tail, first);
             for (; tail <= last && out.alias[i].empty(); ++tail) {
                 const std::string candidate = dos_names::tailed_alias(basis, tail);
-                if (!taken.contains(candidate) && !reserved(candidate))
-                    give(i, candidate, true);
+                if (!taken.contains(candidate) && !reserved(candidate)) give(i, candidate, true);
             }
         }
         // Past the last tail a name has no DOS name and stays out of sight.
@@ -469,8 +467,7 @@ std::uint8_t dos_attribute(std::string_view host_dir, std::string_view host_name
         const FileId id{st.st_dev, st.st_ino};
         const bool loops = std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
         if (loops || pseudo.contains(id) ||
-            (st.st_dev != parent_dev &&
-             is_pseudo_filesystem(join_host_path(host_dir, host_name))))
+            (st.st_dev != parent_dev && is_pseudo_filesystem(join_host_path(host_dir, host_name))))
             return directory | hidden | system;
         return directory | dot;
     }

@@ -30,7 +30,7 @@ class PooledName {
     std::string_view view() const { return {text_, size()}; }
     std::size_t size() const { return static_cast<unsigned char>(text_[-1]); }
     const char* c_str() const { return text_; }
-    operator std::string_view() const { return view(); }      // NOLINT
+    operator std::string_view() const { return view(); }          // NOLINT
     operator std::string() const { return std::string(view()); }  // NOLINT
     friend bool operator==(const PooledName& a, std::string_view b) { return a.view() == b; }
 
@@ -41,8 +41,8 @@ class PooledName {
 
 struct DirEntry {
     PooledName host_name;
-    ShortText<12> alias;  // 8.3 at most
-    bool tailed = false;  // a ~N alias, not the name itself
+    ShortText<12> alias;     // 8.3 at most
+    bool tailed = false;     // a ~N alias, not the name itself
     unsigned char kind = 0;  // the d_type the directory listed it with
 };
 

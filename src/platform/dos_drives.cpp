@@ -145,7 +145,9 @@ Dos Dos::from_host(int argc, char** argv) {
     setup.drives = parse_drive_table(table == nullptr ? "" : table, setup.start_directory);
     char executable[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length > 0) add_program_drive(setup.drives, std::string_view(executable, static_cast<std::size_t>(length)));
+    if (length > 0)
+        add_program_drive(setup.drives,
+                          std::string_view(executable, static_cast<std::size_t>(length)));
     Dos dos(std::move(setup));
     if (!start) dos.start_directory_exists_ = false;
     return dos;

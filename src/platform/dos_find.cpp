@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
-
 #include <new>
+#include <optional>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"

@@ -11,7 +11,7 @@ namespace goby {
 // so a field can never hold more than it was declared for.
 template <std::size_t Capacity>
 class Text {
-public:
+  public:
     Text() = default;
     Text(std::string_view value) { assign(value); }  // NOLINT: implicit like a string field
     Text& operator=(std::string_view value) {
@@ -27,7 +27,7 @@ public:
 
     friend bool operator==(const Text& a, std::string_view b) { return a.value_ == b; }
 
-private:
+  private:
     void assign(std::string_view value) { value_.assign(value.substr(0, Capacity)); }
     std::string value_;
 };
@@ -38,7 +38,7 @@ template <std::size_t Capacity>
 class ShortText {
     static_assert(Capacity < 256);
 
-public:
+  public:
     ShortText() = default;
     ShortText(std::string_view value) { assign(value); }  // NOLINT: implicit like Text
     template <std::size_t Other>
@@ -57,7 +57,7 @@ public:
 
     friend bool operator==(const ShortText& a, std::string_view b) { return a.view() == b; }
 
-private:
+  private:
     void assign(std::string_view value) {
         size_ = static_cast<unsigned char>(std::min(value.size(), Capacity));
         value.copy(text_, size_);

@@ -34,10 +34,9 @@ void init_structure(StructureState& state, const Dos& dos, int drive) {
 }
 
 void build_structure(StructureState& state, Dos& dos, int drive, const ScanStop& stop) {
-    scan_into_structure(active(state), drive_letter_of(dos, drive), dos_directory_search(dos),
-                        stop, [&dos](const std::vector<std::string>& directories) {
-                            dos.read_ahead(directories);
-                        });
+    scan_into_structure(
+        active(state), drive_letter_of(dos, drive), dos_directory_search(dos), stop,
+        [&dos](const std::vector<std::string>& directories) { dos.read_ahead(directories); });
 }
 
 ScanStop esc_ends_scan(Machine& machine) {
