@@ -53,7 +53,7 @@ std::string HostFiles::dos_name(const std::string& path) const {
     DirectoryTable& table = tables_[dir];
     if (!table.is_current(dir)) table.rebuild(dir, st, store_);
     const DirEntry* entry = table.find_host_name(base_name(path));
-    return entry == nullptr ? upper(base_name(path)) : entry->alias;
+    return entry == nullptr ? upper(base_name(path)) : entry->alias.str();
 }
 
 }  // namespace goby::archivers

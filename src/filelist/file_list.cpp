@@ -32,7 +32,7 @@ void show_count(Screen& screen, int count) {
 }
 
 bool name_less(const FileEntry& a, const FileEntry& b) {
-    return a.name.str() < b.name.str();
+    return a.name.view() < b.name.view();
 }
 
 bool extension_less(const FileEntry& a, const FileEntry& b) {
@@ -44,14 +44,48 @@ bool extension_less(const FileEntry& a, const FileEntry& b) {
 // first. stable_sort falls back to sorting in place when it gets no buffer.
 template <typename Less>
 void sort_latest_first(Ordering& ordering, Less less) {
+    // Read in ascending order without ties, as a directory search gives names, the
+    // order is the one wanted already.
+    const auto not_less = [&less](const FileEntry& a, const FileEntry& b) { return !less(a, b); };
+    if (std::adjacent_find(ordering.begin(), ordering.end(), not_less) == ordering.end()) return;
     std::reverse(ordering.begin(), ordering.end());
     std::stable_sort(ordering.begin(), ordering.end(), less);
+}
+
+// The extension key as a number that orders as the text does: its bytes, first
+// highest, filled up with zeros (no name holds a zero byte).
+std::uint64_t extension_number(const FileEntry& entry) {
+    const std::string_view key = extension_key(entry.name);
+    std::uint64_t number = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        number = number << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return number;
+}
+
+// The same order as sort_latest_first by extension, sorting numbers instead of texts:
+// each key with the entry's place counted from the last read, which keeps ties latest
+// first. Without the memory for that, the slower sort does it in place.
+void sort_extension_ordering(Ordering& ordering) {
+    const std::size_t count = ordering.size();
+    try {
+        std::vector<std::uint64_t> keys(count);
+        for (std::size_t i = 0; i < count; ++i)
+            keys[i] = extension_number(ordering[count - 1 - i]) << 32 | i;
+        std::sort(keys.begin(), keys.end());
+        Ordering sorted(ordering.get_allocator());
+        sorted.reserve(count);
+        for (const std::uint64_t key : keys)
+            sorted.push_back(ordering[count - 1 - (key & 0xFFFFFFFF)]);
+        ordering = std::move(sorted);
+    } catch (const std::bad_alloc&) {
+        sort_latest_first(ordering, extension_less);
+    }
 }
 
 // The last entry of the equal range, as a search from the end finds it.
 template <typename Less>
 FileEntry* last_with_name(Ordering& ordering, std::string_view name, Less less) {
-    const FileEntry probe{Text<25>(name), 0};
+    const FileEntry probe{name, 0};
     const auto [first, last] = std::equal_range(ordering.begin(), ordering.end(), probe, less);
     const auto found =
         std::find_if(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
@@ -73,7 +107,7 @@ std::string_view extension_key(std::string_view name) {
 
 void sort_orderings(FileList& list) {
     sort_latest_first(list.by_name, name_less);
-    sort_latest_first(list.by_extension, extension_less);
+    sort_extension_ordering(list.by_extension);
 }
 
 void init_file_list(FileListState& files) {
@@ -93,7 +127,8 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     SearchRec rec;
     // Whole: a mask cut inside its path would read another directory.
     const std::string mask = std::string(path) + "*.*";
-    if (dos.find_first(mask, attr_archive, rec) != dos_ok) return false;
+    // Names alone: the list shows no size or date, so no file needs a look of its own.
+    if (dos.find_first(mask, attr_archive, rec, FindDetail::names) != dos_ok) return false;
 
     clear_file_list(files);
     Ordering& by_name = files.list.by_name;
@@ -102,7 +137,7 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     try {
         const auto marked = mark_names(files.marks);
         do {
-            const FileEntry entry{Text<25>(rec.name),
+            const FileEntry entry{ShortText<12>(rec.name),
                                   static_cast<std::uint8_t>(marked.contains(rec.name))};
             by_name.push_back(entry);
             by_extension.push_back(entry);

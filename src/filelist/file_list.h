@@ -14,9 +14,10 @@ namespace goby {
 struct Screen;
 class Dos;
 
-// One file of the directory shown, in one ordering.
+// One file of the directory shown, in one ordering. Held in place: a large directory
+// has many.
 struct FileEntry {
-    Text<25> name;  // the DOS name, upper-case 8.3
+    ShortText<12> name;  // the DOS name, upper-case 8.3
     std::uint8_t marked = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/dos_alias_store.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_save.h"
+#include "platform/worker_pool.h"
 
 namespace goby {
 
@@ -42,12 +43,20 @@ DosResult errno_result(int error);
 struct FindSnapshot;  // the entries a find-first captured
 class ListCopies;     // host-form copies of the lists a program is handed
 
+// What a search gives of each entry. A search for names alone takes the directory's
+// word for what kind of entry each is, so an ordinary file costs no look of its own:
+// it gives no size, no time and no read-only bit, and an entry deleted since the
+// search began may still be given. Links, directories it may give and entries of a
+// kind the directory does not tell are looked at as in a whole search.
+enum class FindDetail { whole, names };
+
 // The state of one directory search. It is a plain value: a search needs no closing,
 // and several searches may run side by side.
 struct SearchState {
     std::shared_ptr<const FindSnapshot> snapshot;
     std::size_t next = 0;
     std::uint8_t attr_mask = 0;
+    FindDetail detail = FindDetail::whole;
 };
 
 struct SearchRec {
@@ -120,7 +129,11 @@ class Dos {
     bool start_directory_exists() const { return start_directory_exists_; }
 
     // Directory search.
-    int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec);
+    // Reads the directories named (DOS paths) side by side, for the searches that are
+    // to come: what each then finds is as fresh as ever.
+    void read_ahead(const std::vector<std::string>& dos_directories);
+    int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec,
+                   FindDetail detail = FindDetail::whole);
     int find_next(SearchRec& rec);
 
     // Drives. Drive numbers: 0 = current, 1 = A, 3 = C.
@@ -190,6 +203,7 @@ class Dos {
     DirectoryTable* table(const std::string& host_dir, bool fresh, bool* rebuilt = nullptr,
                           bool trust_known = false) const;
     DirectoryTable* fresh_table(const std::string& host_dir, const struct stat& st) const;
+    DirectoryTable* search_table(const std::string& host_dir, const struct stat& st) const;
     const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name,
                            bool trust_known = false) const;
     void place_start_directory(const std::string& start_directory);
@@ -222,6 +236,7 @@ class Dos {
     mutable std::unordered_map<std::string, FileId> directory_ids_;  // host path to identity
     SaveSteps save_steps_;
     mutable AliasStore alias_store_;
+    std::unique_ptr<WorkerPool> readers_;  // started by the first read ahead
     bool start_directory_exists_ = true;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;

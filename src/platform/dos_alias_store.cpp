@@ -41,18 +41,18 @@ int hex_value(char c) {
     return -1;
 }
 
-std::optional<std::string> unescaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+// Unescapes text in place; its new length, or none when an escape is broken.
+std::optional<std::size_t> unescape_in_place(char* text, std::size_t size) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < size; ++i) {
         if (text[i] != '%') {
-            out += text[i];
+            text[out++] = text[i];
             continue;
         }
-        if (i + 2 >= text.size()) return std::nullopt;
+        if (i + 2 >= size) return std::nullopt;
         const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
+        text[out++] = static_cast<char>(high * 16 + low);
         i += 2;
     }
     return out;
@@ -69,16 +69,20 @@ bool valid_host_name(std::string_view name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-std::string file_text(const std::string& path) {
-    std::string text;
+std::vector<char> file_text(const std::string& path) {
+    std::vector<char> text;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return text;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0 &&
+        static_cast<std::size_t>(st.st_size) <= largest_store)
+        text.reserve(static_cast<std::size_t>(st.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || text.size() + static_cast<std::size_t>(got) > largest_store) break;
-        text.append(buffer, static_cast<std::size_t>(got));
+        text.insert(text.end(), buffer, buffer + got);
     }
     ::close(fd);
     return text;
@@ -91,38 +95,6 @@ std::optional<std::string_view> next_line(std::string_view text, std::size_t& po
     const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     return line;
-}
-
-// The aliases a store file holds, or none when anything in it is amiss: a store that
-// was damaged must not hand out a name.
-std::optional<StoredAliases> parse_store(std::string_view text, const std::string& host_dir) {
-    std::size_t pos = 0;
-    if (next_line(text, pos) != header) return std::nullopt;
-    const auto dir_line = next_line(text, pos);
-    if (!dir_line || unescaped(*dir_line) != host_dir) return std::nullopt;
-    StoredAliases aliases;
-    while (const auto line = next_line(text, pos)) {
-        if (line->starts_with("end ")) {
-            if (pos != text.size() || line->substr(4) != std::to_string(aliases.size()))
-                return std::nullopt;
-            // Written in host name order, each name and each alias once.
-            std::vector<std::string_view> given;
-            given.reserve(aliases.size());
-            for (const auto& entry : aliases) given.emplace_back(entry.second);
-            std::sort(given.begin(), given.end());
-            if (std::adjacent_find(given.begin(), given.end()) != given.end()) return std::nullopt;
-            return aliases;
-        }
-        const auto blank = line->find(' ');
-        if (blank == std::string_view::npos) return std::nullopt;
-        const std::string_view alias = line->substr(0, blank);
-        auto name = unescaped(line->substr(blank + 1));
-        if (!name || !valid_host_name(*name) || !looks_tailed(alias) ||
-            (!aliases.empty() && aliases.back().first >= *name))
-            return std::nullopt;
-        aliases.emplace_back(std::move(*name), alias);
-    }
-    return std::nullopt;  // cut short: no end line
 }
 
 // FNV-1a: a short stable file name for a path of any length.
@@ -155,24 +127,70 @@ std::string AliasStore::file_of(const std::string& host_dir) const {
     return directory_ + name;
 }
 
+// The aliases a store file holds, or none when anything in it is amiss: a store that
+// was damaged must not hand out a name. Names are unescaped where they stand.
 StoredAliases AliasStore::read(const std::string& host_dir) const {
     if (!keeps()) return {};
-    return parse_store(file_text(file_of(host_dir)), host_dir).value_or(StoredAliases{});
+    StoredAliases aliases;
+    aliases.text_ = file_text(file_of(host_dir));
+    std::vector<char>& bytes = aliases.text_;
+    const std::string_view text(bytes.data(), bytes.size());
+    std::size_t pos = 0;
+    if (next_line(text, pos) != header) return {};
+    const auto dir_line = next_line(text, pos);
+    if (!dir_line) return {};
+    std::string dir(*dir_line);
+    const auto dir_size = unescape_in_place(dir.data(), dir.size());
+    if (!dir_size || std::string_view(dir.data(), *dir_size) != host_dir) return {};
+    std::vector<StoredAliases::Entry>& entries = aliases.entries_;
+    while (const auto line = next_line(text, pos)) {
+        if (line->starts_with("end ")) {
+            if (pos != text.size() || line->substr(4) != std::to_string(entries.size())) return {};
+            // Written in host name order, each name and each alias once.
+            std::vector<std::uint32_t> by_alias(entries.size());
+            for (std::uint32_t i = 0; i < by_alias.size(); ++i) by_alias[i] = i;
+            std::sort(by_alias.begin(), by_alias.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return aliases.alias(a) < aliases.alias(b);
+            });
+            const auto same = [&](std::uint32_t a, std::uint32_t b) {
+                return aliases.alias(a) == aliases.alias(b);
+            };
+            if (std::adjacent_find(by_alias.begin(), by_alias.end(), same) != by_alias.end())
+                return {};
+            return aliases;
+        }
+        const auto blank = line->find(' ');
+        if (blank == std::string_view::npos) return {};
+        const std::string_view alias = line->substr(0, blank);
+        const auto name_at = static_cast<std::size_t>(line->data() - text.data()) + blank + 1;
+        const auto name_size = unescape_in_place(bytes.data() + name_at, line->size() - blank - 1);
+        if (!name_size || *name_size > 255) return {};
+        const std::string_view name(bytes.data() + name_at, *name_size);
+        if (!valid_host_name(name) || !looks_tailed(alias) ||
+            (!entries.empty() && aliases.name(entries.size() - 1) >= name))
+            return {};
+        entries.push_back({static_cast<std::uint32_t>(name_at),
+                           static_cast<std::uint32_t>(alias.data() - text.data()),
+                           static_cast<std::uint8_t>(*name_size),
+                           static_cast<std::uint8_t>(alias.size())});
+    }
+    return {};  // cut short: no end line
 }
 
-void AliasStore::write(const std::string& host_dir, const AliasList& aliases) {
+void AliasStore::write(const std::string& host_dir, std::size_t count, const AliasAt& alias_at) {
     if (!keeps()) return;
     const std::string path = file_of(host_dir);
-    if (aliases.empty()) {
+    if (count == 0) {
         unlink(path.c_str());
         return;
     }
     std::string text;
-    text.reserve(64 + host_dir.size() + aliases.size() * 40);
     text.append(header).append("\n").append(escaped(host_dir)).append("\n");
-    for (const auto& [name, alias] : aliases)
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [name, alias] = alias_at(i);
         text.append(alias).append(" ").append(escaped(name)) += '\n';
-    text.append("end ").append(std::to_string(aliases.size())).append("\n");
+    }
+    text.append("end ").append(std::to_string(count)).append("\n");
     // Once a run is enough, and saves a scan thousands of system calls.
     if (!ready_) {
         if (!make_directories(directory_)) return;

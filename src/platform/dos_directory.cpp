@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,6 +54,14 @@ bool is_pseudo_filesystem(const std::string& host_path) {
 
 }  // namespace
 
+std::size_t PooledName::add(std::vector<char>& pool, std::string_view name) {
+    pool.push_back(static_cast<char>(static_cast<unsigned char>(name.size())));
+    const std::size_t at = pool.size();
+    pool.insert(pool.end(), name.begin(), name.end());
+    pool.push_back('\0');
+    return at;
+}
+
 bool DirectoryTable::Stamp::operator==(const Stamp& other) const {
     return dev == other.dev && ino == other.ino && same_time(mtime, other.mtime) &&
            same_time(ctime, other.ctime);
@@ -64,52 +73,79 @@ bool DirectoryTable::is_current(const std::string& host_dir) const {
     return stamp_ == Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
 }
 
-int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st,
-                            AliasStore& store) {
+namespace {
+
+// A directory's times come from a clock that may tick coarsely (a jiffy, or whole
+// seconds on some file systems): a change within the tick of a read leaves them as
+// they were. Times this far before the read cannot hide one.
+constexpr time_t racy_seconds = 2;
+
+bool well_before(const timespec& time, const timespec& read_at) {
+    return time.tv_sec + racy_seconds < read_at.tv_sec;
+}
+
+}  // namespace
+
+bool DirectoryTable::surely_current(const struct stat& st) const {
+    return built_ && stamp_ == Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim} &&
+           well_before(st.st_mtim, read_at_) && well_before(st.st_ctim, read_at_);
+}
+
+int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    int error = 0;
-    std::vector<Listed> names = read_names(host_dir, error);
-    if (error != 0) return error;
+    Read read;
+    if (const int error = read_names(host_dir, static_cast<std::size_t>(st.st_size), false, read))
+        return error;
+    take(host_dir, st, std::move(read), store);
+    return 0;
+}
+
+void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
+                          AliasStore& store) {
     stamp_ = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    read_at_ = read.read_at;
     built_ = true;
-    std::sort(names.begin(), names.end(),
-              [](const Listed& a, const Listed& b) { return a.name < b.name; });
     // The store is read once in a run, and only where some name needs a ~N alias.
     std::optional<StoredAliases> stored;
     const auto read_store = [&] {
         stored = store.read(host_dir);
         store_read_ = true;
     };
-    if (!store_read_ && store.keeps() &&
-        std::any_of(names.begin(), names.end(),
-                    [](const Listed& n) { return !dos_names::is_plain_name(n.name); }))
-        read_store();
+    bool any_long = false;
+    for (std::size_t i = 0; i < read.names.size() && !any_long; ++i)
+        any_long = !dos_names::is_plain_name(read.name(i));
+    if (!store_read_ && store.keeps() && any_long) read_store();
     const StoredAliases none;
-    Assignment assignment = assign(names, stored ? *stored : none);
+    Assignment assignment = assign(read, stored ? *stored : none);
     if (!store_read_ && store.keeps() && assignment.any_tailed) {
         read_store();
-        assignment = assign(names, *stored);
+        assignment = assign(read, *stored);
     }
-    if (store_read_) update_store(names, assignment, stored ? &*stored : nullptr, host_dir, store);
-    remember_departed(names, assignment);
-    keep(names, assignment);
-    return 0;
+    if (store_read_ && store_differs(read, assignment, stored ? &*stored : nullptr)) {
+        stored.reset();
+        write_store(read, assignment, host_dir, store);
+    }
+    stored.reset();
+    remember_departed(read, assignment);
+    keep(read, assignment);
 }
 
-std::vector<DirectoryTable::Listed> DirectoryTable::read_names(const std::string& host_dir,
-                                                               int& error) {
-    std::vector<Listed> names;
+// Names go into one pool, each once. A large directory's pool is reserved at the size
+// the directory reports, memory the host gives in pages it maps only once they are
+// filled; a small one's is made to fit, since a tree has many.
+int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hint, bool identify,
+                               Read& read) {
+    clock_gettime(CLOCK_REALTIME, &read.read_at);
     std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
-    if (!dir) {
-        error = errno;
-        return names;
-    }
+    if (!dir) return errno;
+    constexpr std::size_t large_pool = 256 * 1024;
+    if (size_hint >= large_pool) read.pool.reserve(size_hint);
     const int fd = dirfd(dir.get());
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         // A safe save's temporary is no file of the user's: it never takes a DOS name.
         if (name == "." || name == ".." || is_own_temporary(name)) continue;
-        Listed listed{std::string(name), false};
+        Listed listed{0, entry->d_type, false};
         const bool maybe_file =
             entry->d_type == DT_REG || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
         if (maybe_file && name.find('.') == std::string_view::npos) {
@@ -118,9 +154,25 @@ std::vector<DirectoryTable::Listed> DirectoryTable::read_names(const std::string
             listed.program = fstatat(fd, entry->d_name, &st, AT_NO_AUTOMOUNT) == 0 &&
                              S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
         }
-        names.push_back(std::move(listed));
+        FileId id;
+        if (identify && entry->d_type == DT_DIR) {
+            struct stat st {};
+            if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                id = FileId{st.st_dev, st.st_ino};
+        }
+        listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
+        listed.id = static_cast<std::uint32_t>(read.ids.size());
+        read.names.push_back(listed);
+        if (identify) read.ids.push_back(id);
     }
-    return names;
+    if (read.pool.size() < large_pool) read.pool.shrink_to_fit();
+    const char* pool = read.pool.data();
+    const auto text = [pool](const Listed& n) {
+        return std::string_view(pool + n.at, static_cast<unsigned char>(pool[n.at - 1]));
+    };
+    std::sort(read.names.begin(), read.names.end(),
+              [&text](const Listed& a, const Listed& b) { return text(a) < text(b); });
+    return 0;
 }
 
 namespace {
@@ -143,105 +195,148 @@ bool could_be_tail_of(std::string_view alias, std::string_view host_name, bool p
     return dos_names::tailed_alias(basis_of(host_name, program), n) == alias;
 }
 
+// The aliases given so far, as indexes of the names holding them: open addressing
+// over 32-bit slots, so a directory's worth costs a few bytes a name.
+class TakenAliases {
+  public:
+    TakenAliases(const std::vector<ShortText<12>>& aliases)
+        : aliases_(aliases), slots_(slot_count(aliases.size()), empty) {}
+
+    bool contains(std::string_view alias) const {
+        for (std::size_t k = hash(alias) & mask();; k = (k + 1) & mask()) {
+            if (slots_[k] == empty) return false;
+            if (aliases_[slots_[k]] == alias) return true;
+        }
+    }
+    // The name at index holds its alias now.
+    void insert(std::uint32_t index) {
+        std::size_t k = hash(aliases_[index]) & mask();
+        while (slots_[k] != empty) k = (k + 1) & mask();
+        slots_[k] = index;
+    }
+
+  private:
+    static constexpr std::uint32_t empty = 0xFFFFFFFF;
+    static std::size_t slot_count(std::size_t names) {
+        std::size_t count = 16;
+        while (count < names * 2) count *= 2;
+        return count;
+    }
+    static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    const std::vector<ShortText<12>>& aliases_;
+    std::vector<std::uint32_t> slots_;
+};
+
 }  // namespace
 
-// Called while entries_ still holds the last listing.
-DirectoryTable::Assignment DirectoryTable::assign(const std::vector<Listed>& names,
+// Called while the entries still hold the last listing.
+DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
                                                   const StoredAliases& stored) const {
+    const std::size_t count = read.names.size();
     Assignment out;
-    out.alias.resize(names.size());
-    out.tailed.assign(names.size(), false);
-    std::unordered_set<std::string> taken;
-    taken.reserve(names.size());
-    const auto give = [&](std::size_t i, std::string value, bool tailed) {
-        taken.insert(value);
-        out.alias[i] = std::move(value);
+    out.alias.resize(count);
+    out.tailed.assign(count, false);
+    TakenAliases taken(out.alias);
+    const auto give = [&](std::size_t i, std::string_view value, bool tailed) {
+        out.alias[i] = value;
+        taken.insert(static_cast<std::uint32_t>(i));
         out.tailed[i] = tailed;
         out.any_tailed = out.any_tailed || tailed;
     };
     // Upper-case 8.3 names keep themselves, whatever another file held: what is
     // created under a DOS name opens under that name.
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const Listed& n = names[i];
-        if (!n.program && dos_names::is_plain_name(n.name) &&
-            dos_names::upper_ascii(n.name) == n.name)
-            give(i, n.name, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = read.name(i);
+        if (!read.names[i].program && dos_names::is_plain_name(name) &&
+            dos_names::upper_ascii(name) == name)
+            give(i, name, false);
     }
     // ~N aliases stay with their files: those given in this run, then the store's.
     // Names and store are both in host name order, so the store is walked alongside.
-    auto kept = stored.begin();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (out.alias[i]) continue;
-        const Listed& n = names[i];
-        const std::string* held = nullptr;
-        if (const DirEntry* listed = find_host_name(n.name); listed != nullptr && listed->tailed) {
-            held = &listed->alias;
-        } else if (const auto gone = departed_.find(n.name); gone != departed_.end()) {
-            held = &gone->second;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!out.alias[i].empty()) continue;
+        const std::string_view name = read.name(i);
+        std::string_view held;
+        if (const DirEntry* listed = find_host_name(name); listed != nullptr && listed->tailed) {
+            held = listed->alias;
+        } else if (const auto gone = departed_.find(std::string(name)); gone != departed_.end()) {
+            held = gone->second;
         } else {
-            while (kept != stored.end() && kept->first < n.name) ++kept;
-            if (kept != stored.end() && kept->first == n.name && !reserved(kept->second) &&
-                could_be_tail_of(kept->second, n.name, n.program))
-                held = &kept->second;
+            while (kept < stored.size() && stored.name(kept) < name) ++kept;
+            if (kept < stored.size() && stored.name(kept) == name &&
+                !reserved(stored.alias(kept)) &&
+                could_be_tail_of(stored.alias(kept), name, read.names[i].program))
+                held = stored.alias(kept);
         }
-        if (held != nullptr && !taken.contains(*held)) give(i, *held, true);
+        if (!held.empty() && !taken.contains(held)) give(i, held, true);
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const Listed& n = names[i];
-        if (out.alias[i] || !dos_names::is_plain_name(n.name)) continue;
-        std::string candidate = dos_names::upper_ascii(n.name) + (n.program ? ".EXE" : "");
-        if (!taken.contains(candidate)) give(i, std::move(candidate), false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = read.name(i);
+        if (!out.alias[i].empty() || !dos_names::is_plain_name(name)) continue;
+        const std::string candidate =
+            dos_names::upper_ascii(name) + (read.names[i].program ? ".EXE" : "");
+        if (!taken.contains(candidate)) give(i, candidate, false);
     }
     // Tails are counted per shortened basis and tail width, the part the alias really
     // shows, so a directory of names sharing a prefix is numbered in one pass. The width
     // keeps a short basis's ~1..~9 apart from the ~10.. of longer ones cut to it.
     std::unordered_map<std::string, int> next_tail;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (out.alias[i]) continue;
-        const dos_names::Basis basis = basis_of(names[i].name, names[i].program);
+    // Each basis's counters, found once: a directory of long names has few bases.
+    std::unordered_map<std::string, std::array<int*, 7>> tails_of;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!out.alias[i].empty()) continue;
+        const dos_names::Basis basis = basis_of(read.name(i), read.names[i].program);
+        auto [counters, fresh] = tails_of.try_emplace(basis.base + "." + basis.ext);
+        for (std::size_t digits = 1; fresh && digits <= 6; ++digits) {
+            counters->second[digits] =
+                &next_tail[std::to_string(digits) + basis.base.substr(0, 7 - digits) + "." +
+                           basis.ext];
+        }
         int first = 1;
-        for (std::size_t digits = 1; digits <= 6 && !out.alias[i]; ++digits, first *= 10) {
+        for (std::size_t digits = 1; digits <= 6 && out.alias[i].empty(); ++digits, first *= 10) {
             const int last = first * 10 - 1;
-            int& tail = next_tail[std::to_string(digits) + basis.base.substr(0, 7 - digits) + "." +
-                                  basis.ext];
+            int& tail = *counters->second[digits];
             tail = std::max(tail, first);
-            for (; tail <= last && !out.alias[i]; ++tail) {
-                std::string candidate = dos_names::tailed_alias(basis, tail);
-                if (!taken.contains(candidate) && !reserved(candidate))
-                    give(i, std::move(candidate), true);
+            for (; tail <= last && out.alias[i].empty(); ++tail) {
+                const std::string candidate = dos_names::tailed_alias(basis, tail);
+                if (!taken.contains(candidate) && !reserved(candidate)) give(i, candidate, true);
             }
         }
         // Past the last tail a name has no DOS name and stays out of sight.
     }
     return out;
 }
-
 // A ~N alias given in this run to a file listed last time or gone since.
-bool DirectoryTable::reserved(const std::string& alias) const {
+bool DirectoryTable::reserved(std::string_view alias) const {
     const DirEntry* listed = find_alias(alias);
-    return (listed != nullptr && listed->tailed) || departed_aliases_.contains(alias);
+    return (listed != nullptr && listed->tailed) ||
+           (!departed_aliases_.empty() && departed_aliases_.contains(std::string(alias)));
 }
 
 // Files listed last time with a ~N alias that are gone keep it for the run, should
 // they come back; those that came back hold theirs in the listing again.
-void DirectoryTable::remember_departed(const std::vector<Listed>& names,
-                                       const Assignment& assignment) {
+void DirectoryTable::remember_departed(const Read& read, const Assignment& assignment) {
     const std::vector<DirEntry>& previous = entries();
-    auto present = names.begin();
+    std::size_t present = 0;
     for (const std::uint32_t index : by_host_) {
         const DirEntry& entry = previous[index];
-        while (present != names.end() && present->name < entry.host_name) ++present;
-        const bool gone = present == names.end() || present->name != entry.host_name ||
-                          !assignment.alias[static_cast<std::size_t>(present - names.begin())];
+        while (present < read.names.size() && read.name(present) < entry.host_name.view())
+            ++present;
+        const bool gone = present == read.names.size() ||
+                          read.name(present) != entry.host_name.view() ||
+                          assignment.alias[present].empty();
         if (entry.tailed && gone) {
-            departed_.emplace(entry.host_name, entry.alias);
-            departed_aliases_.insert(entry.alias);
+            departed_.emplace(entry.host_name, entry.alias.str());
+            departed_aliases_.insert(entry.alias.str());
         }
     }
     if (departed_.empty()) return;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto back = departed_.find(names[i].name);
-        if (back == departed_.end() || !assignment.alias[i]) continue;
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        const auto back = departed_.find(std::string(read.name(i)));
+        if (back == departed_.end() || assignment.alias[i].empty()) continue;
         departed_aliases_.erase(back->second);
         departed_.erase(back);
     }
@@ -249,41 +344,74 @@ void DirectoryTable::remember_departed(const std::vector<Listed>& names,
 
 // The store is written only when what it holds differs from the ~N aliases of the
 // files present: the last listing's, or what was just read from it.
-void DirectoryTable::update_store(const std::vector<Listed>& names, const Assignment& assignment,
-                                  const StoredAliases* just_read, const std::string& host_dir,
-                                  AliasStore& store) const {
-    AliasList present;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (assignment.tailed[i]) present.emplace_back(names[i].name, *assignment.alias[i]);
-    }
-    AliasList held;
-    if (just_read != nullptr) {
-        held.assign(just_read->begin(), just_read->end());
-    } else {
-        for (const std::uint32_t index : by_host_) {
-            const DirEntry& entry = entries()[index];
-            if (entry.tailed) held.emplace_back(entry.host_name, entry.alias);
+bool DirectoryTable::store_differs(const Read& read, const Assignment& assignment,
+                                   const StoredAliases* just_read) const {
+    // The held aliases one by one, in host name order.
+    std::size_t next_held = 0;
+    const auto next = [&](std::string_view& name, std::string_view& alias) {
+        if (just_read != nullptr) {
+            if (next_held == just_read->size()) return false;
+            name = just_read->name(next_held);
+            alias = just_read->alias(next_held++);
+            return true;
         }
+        while (next_held < by_host_.size()) {
+            const DirEntry& entry = entries()[by_host_[next_held++]];
+            if (!entry.tailed) continue;
+            name = entry.host_name;
+            alias = entry.alias;
+            return true;
+        }
+        return false;
+    };
+    std::string_view name, alias;
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        if (!assignment.tailed[i]) continue;
+        if (!next(name, alias) || name != read.name(i) || alias != assignment.alias[i].view())
+            return true;
     }
-    if (present != held) store.write(host_dir, present);
+    return next(name, alias);
 }
 
-void DirectoryTable::keep(std::vector<Listed>& names, Assignment& assignment) {
-    std::vector<DirEntry> entries;
-    entries.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (assignment.alias[i])
-            entries.push_back(DirEntry{std::move(names[i].name), std::move(*assignment.alias[i]),
-                                       assignment.tailed[i]});
+void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
+                                 const std::string& host_dir, AliasStore& store) const {
+    std::vector<std::uint32_t> tailed;
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        if (assignment.tailed[i]) tailed.push_back(static_cast<std::uint32_t>(i));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.alias < b.alias; });
-    by_host_.resize(entries.size());
-    for (std::uint32_t i = 0; i < by_host_.size(); ++i) by_host_[i] = i;
-    std::sort(by_host_.begin(), by_host_.end(), [&entries](std::uint32_t a, std::uint32_t b) {
-        return entries[a].host_name < entries[b].host_name;
+    store.write(host_dir, tailed.size(), [&](std::size_t k) {
+        return std::pair{read.name(tailed[k]), assignment.alias[tailed[k]].view()};
     });
-    entries_ = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
+}
+
+// The entries sorted by alias, and the host name order as indexes into them.
+void DirectoryTable::keep(Read& read, Assignment& assignment) {
+    std::vector<std::uint32_t> order;  // the names with an alias, by alias
+    order.reserve(read.names.size());
+    for (std::uint32_t i = 0; i < read.names.size(); ++i) {
+        if (!assignment.alias[i].empty()) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&assignment](std::uint32_t a, std::uint32_t b) {
+        return assignment.alias[a].view() < assignment.alias[b].view();
+    });
+    auto listing = std::make_shared<Listing>();
+    listing->pool = std::move(read.pool);
+    listing->entries.reserve(order.size());
+    // by_host_ follows the names, which are in host name order already.
+    by_host_.assign(read.names.size(), 0);
+    if (!read.ids.empty()) listing->ids.reserve(order.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t i = order[k];
+        listing->entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
+                                            assignment.alias[i], assignment.tailed[i],
+                                            read.names[i].kind});
+        if (!read.ids.empty()) listing->ids.push_back(read.ids[read.names[i].id]);
+        by_host_[i] = k;
+    }
+    std::erase_if(by_host_, [&, i = std::size_t{0}](std::uint32_t) mutable {
+        return assignment.alias[i++].empty();
+    });
+    listing_ = std::move(listing);
 }
 
 std::string DirectoryTable::alias_for_new(std::string_view host_name) const {
@@ -303,7 +431,7 @@ const DirEntry* DirectoryTable::find_alias(std::string_view alias) const {
     const std::vector<DirEntry>& list = entries();
     const auto it = std::lower_bound(
         list.begin(), list.end(), alias,
-        [](const DirEntry& entry, std::string_view value) { return entry.alias < value; });
+        [](const DirEntry& entry, std::string_view value) { return entry.alias.view() < value; });
     return it != list.end() && it->alias == alias ? &*it : nullptr;
 }
 
@@ -311,7 +439,7 @@ const DirEntry* DirectoryTable::find_host_name(std::string_view host_name) const
     const std::vector<DirEntry>& list = entries();
     const auto it = std::lower_bound(by_host_.begin(), by_host_.end(), host_name,
                                      [&list](std::uint32_t index, std::string_view value) {
-                                         return list[index].host_name < value;
+                                         return list[index].host_name.view() < value;
                                      });
     if (it == by_host_.end() || list[*it].host_name != host_name) return nullptr;
     return &list[*it];
@@ -330,7 +458,7 @@ bool PseudoRoots::contains(FileId id) const {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-std::uint8_t dos_attribute(const std::string& host_path, std::string_view host_name,
+std::uint8_t dos_attribute(std::string_view host_dir, std::string_view host_name,
                            const struct stat& st, dev_t parent_dev,
                            const std::vector<FileId>& ancestors, const PseudoRoots& pseudo) {
     constexpr std::uint8_t hidden = 0x02, system = 0x04, directory = 0x10, archive = 0x20;
@@ -339,7 +467,7 @@ std::uint8_t dos_attribute(const std::string& host_path, std::string_view host_n
         const FileId id{st.st_dev, st.st_ino};
         const bool loops = std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
         if (loops || pseudo.contains(id) ||
-            (st.st_dev != parent_dev && is_pseudo_filesystem(host_path)))
+            (st.st_dev != parent_dev && is_pseudo_filesystem(join_host_path(host_dir, host_name))))
             return directory | hidden | system;
         return directory | dot;
     }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -144,7 +145,9 @@ Dos Dos::from_host(int argc, char** argv) {
     setup.drives = parse_drive_table(table == nullptr ? "" : table, setup.start_directory);
     char executable[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length > 0) add_program_drive(setup.drives, std::string_view(executable, static_cast<std::size_t>(length)));
+    if (length > 0)
+        add_program_drive(setup.drives,
+                          std::string_view(executable, static_cast<std::size_t>(length)));
     Dos dos(std::move(setup));
     if (length > 0) {
         const std::string_view path(executable, static_cast<std::size_t>(length));
@@ -267,6 +270,15 @@ DirectoryTable* Dos::table(const std::string& host_dir, bool fresh, bool* rebuil
     DirectoryTable* names = fresh_table(host_dir, st);
     if (rebuilt != nullptr) *rebuilt = names != nullptr;
     return names;
+}
+
+// A search reads its directory afresh unless the table already read shows it unchanged
+// beyond doubt: that is what lets a second search of a large directory cost no second
+// pass over its names.
+DirectoryTable* Dos::search_table(const std::string& host_dir, const struct stat& st) const {
+    const auto known = tables_.find(host_dir);
+    if (known != tables_.end() && known->second.surely_current(st)) return &known->second;
+    return fresh_table(host_dir, st);
 }
 
 DirectoryTable* Dos::fresh_table(const std::string& host_dir, const struct stat& st) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@ namespace goby {
 // so a field can never hold more than it was declared for.
 template <std::size_t Capacity>
 class Text {
-public:
+  public:
     Text() = default;
     Text(std::string_view value) { assign(value); }  // NOLINT: implicit like a string field
     Text& operator=(std::string_view value) {
@@ -26,9 +27,43 @@ public:
 
     friend bool operator==(const Text& a, std::string_view b) { return a.value_ == b; }
 
-private:
+  private:
     void assign(std::string_view value) { value_.assign(value.substr(0, Capacity)); }
     std::string value_;
+};
+
+// A short text held in place, for the many names of a listing: no allocation, and the
+// same cutting rule as Text.
+template <std::size_t Capacity>
+class ShortText {
+    static_assert(Capacity < 256);
+
+  public:
+    ShortText() = default;
+    ShortText(std::string_view value) { assign(value); }  // NOLINT: implicit like Text
+    template <std::size_t Other>
+    ShortText(const Text<Other>& value) : ShortText(std::string_view(value)) {}  // NOLINT
+    ShortText& operator=(std::string_view value) {
+        assign(value);
+        return *this;
+    }
+
+    std::string_view view() const { return {text_, size_}; }
+    std::string str() const { return std::string(view()); }
+    operator std::string_view() const { return view(); }  // NOLINT
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    static constexpr std::size_t capacity() { return Capacity; }
+
+    friend bool operator==(const ShortText& a, std::string_view b) { return a.view() == b; }
+
+  private:
+    void assign(std::string_view value) {
+        size_ = static_cast<unsigned char>(std::min(value.size(), Capacity));
+        value.copy(text_, size_);
+    }
+    char text_[Capacity]{};
+    unsigned char size_ = 0;
 };
 
 // Working texts of 255 are plain strings, cut where a rule says so.

@@ -45,8 +45,22 @@ bool is_scanned_directory(std::string_view name, std::uint8_t attr) {
     return attr == scan_attribute && name.find('.') == std::string_view::npos;
 }
 
+namespace {
+
+// The children that will be searched, for reading ahead.
+void read_children_ahead(const std::vector<Child>& children, const ReadAhead& read_ahead) {
+    if (!read_ahead) return;
+    std::vector<std::string> searched;
+    for (const Child& child : children) {
+        if (!child.linked && child.path.size() <= max_scan_path) searched.push_back(child.path);
+    }
+    read_ahead(searched);
+}
+
+}  // namespace
+
 std::vector<std::string> scan_directory_tree(std::string_view root, const DirectorySearch& search,
-                                             const ScanStop& stop) {
+                                             const ScanStop& stop, const ReadAhead& read_ahead) {
     std::vector<std::string> paths;
     try {
         // Depth first with the smallest child on top: a directory's subtree is the
@@ -63,6 +77,7 @@ std::vector<std::string> scan_directory_tree(std::string_view root, const Direct
                 list_children(dir.path, search, children);
             }
             paths.push_back(std::move(dir.path));
+            read_children_ahead(children, read_ahead);
             for (auto child = children.rbegin(); child != children.rend(); ++child) {
                 pending.push_back(std::move(*child));
             }

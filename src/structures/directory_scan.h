@@ -29,6 +29,9 @@ using DirectorySearch =
 
 // Asked before each directory is searched; true ends the scan.
 using ScanStop = std::function<bool()>;
+// Told the directories a scan is about to search, so that they can be read side by side;
+// it changes nothing of what the searches find.
+using ReadAhead = std::function<void(const std::vector<std::string>& directories)>;
 
 // True for an entry that a scan takes as a subdirectory: attribute exactly 16 and no
 // "." in the name, which leaves out "." and ".." and everything below a named
@@ -41,6 +44,7 @@ bool is_scanned_directory(std::string_view name, std::uint8_t attr);
 // a link to /usr does not bring /usr into the scan. Running out of memory, or stop
 // answering true, ends the scan with the directories listed so far.
 std::vector<std::string> scan_directory_tree(std::string_view root, const DirectorySearch& search,
-                                             const ScanStop& stop = {});
+                                             const ScanStop& stop = {},
+                                             const ReadAhead& read_ahead = {});
 
 }  // namespace goby

@@ -19,9 +19,10 @@ char drive_letter_of(const Dos& dos, int drive) {
 }  // namespace
 
 DirectorySearch dos_directory_search(Dos& dos) {
+    // Names and kinds are all a scan or a search of the structure needs.
     return [&dos](std::string_view pattern, std::uint8_t attr_mask, const EntryVisitor& visit) {
         SearchRec rec;
-        for (int code = dos.find_first(pattern, attr_mask, rec); code == dos_ok;
+        for (int code = dos.find_first(pattern, attr_mask, rec, FindDetail::names); code == dos_ok;
              code = dos.find_next(rec)) {
             if (!visit(FoundEntry{rec.name, rec.attr, rec.linked})) return;
         }
@@ -33,8 +34,9 @@ void init_structure(StructureState& state, const Dos& dos, int drive) {
 }
 
 void build_structure(StructureState& state, Dos& dos, int drive, const ScanStop& stop) {
-    scan_into_structure(active(state), drive_letter_of(dos, drive), dos_directory_search(dos),
-                        stop);
+    scan_into_structure(
+        active(state), drive_letter_of(dos, drive), dos_directory_search(dos), stop,
+        [&dos](const std::vector<std::string>& directories) { dos.read_ahead(directories); });
 }
 
 ScanStop esc_ends_scan(Machine& machine) {

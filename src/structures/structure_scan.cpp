@@ -15,10 +15,10 @@ int widest(const std::vector<std::string>& paths) {
 }  // namespace
 
 void scan_into_structure(Structure& structure, char drive_letter, const DirectorySearch& search,
-                         const ScanStop& stop) {
+                         const ScanStop& stop, const ReadAhead& read_ahead) {
     const std::string root = std::string(1, drive_letter) + ":\\";
     structure.page_lines[0] = root;
-    structure.directories = scan_directory_tree(root, search, stop);
+    structure.directories = scan_directory_tree(root, search, stop, read_ahead);
     structure.cursor = first_position(structure);
     structure.widest_path = widest(structure.directories);
 }

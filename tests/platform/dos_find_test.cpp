@@ -291,3 +291,86 @@ TEST(DosDrives, AStartDirectoryThatIsGoneIsReportedAndGivesNoDrive) {
 
 }  // namespace
 }  // namespace goby
+
+namespace goby::testing {
+namespace {
+
+// Every (name, attribute) a search of names gives.
+Found names_found(Dos& dos, const std::string& pattern, std::uint8_t mask) {
+    Found found;
+    SearchRec rec;
+    for (int code = dos.find_first(pattern, mask, rec, FindDetail::names); code == dos_ok;
+         code = dos.find_next(rec))
+        found.emplace_back(rec.name, rec.attr);
+    return found;
+}
+
+// A whole search's entries without the read-only bit, which a search of names leaves out.
+Found without_read_only(Found found) {
+    for (auto& entry : found) entry.second &= ~attr_read_only;
+    return found;
+}
+
+void fill_special_tree(DosTree& tree, const std::string& at) {
+    tree.dir(at + "sub");
+    tree.file(at + "plain.txt");
+    tree.file(at + "locked.txt", "x", 0444);
+    tree.file(at + ".hidden");
+    tree.file(at + "tool", "#!/bin/sh\n", 0755);
+    tree.dir(at + ".git");
+    symlink("sub", tree.path(at + "link").c_str());
+    symlink(".", tree.path(at + "loop").c_str());
+    symlink("missing", tree.path(at + "dangling").c_str());
+    mkfifo(tree.path(at + "pipe").c_str(), 0644);
+}
+
+}  // namespace
+
+TEST(DosFind, ASearchOfNamesGivesTheEntriesAWholeSearchGives) {
+    DosTree tree;
+    fill_special_tree(tree, "");
+    tree.dir("deeper");
+    fill_special_tree(tree, "deeper/");
+    for (const std::string pattern : {"*.*", "*", "DEEPER\\*.*", "DEEPER\\..", "DEEPER\\LOOP"}) {
+        for (const std::uint8_t mask : {attr_archive, attr_directory, std::uint8_t{0x37}}) {
+            SCOPED_TRACE(pattern + " mask " + std::to_string(mask));
+            EXPECT_EQ(names_found(tree.dos(), pattern, mask),
+                      without_read_only(tree.find_all(pattern, mask)));
+        }
+    }
+}
+
+TEST(DosFind, DirectoriesReadAheadGiveWhatTheyGiveReadOneByOne) {
+    DosTree tree;
+    std::vector<std::string> directories;
+    for (const std::string name : {"a", "b", "c", "d", "e"}) {
+        tree.dir(name);
+        fill_special_tree(tree, name + "/");
+        directories.push_back("C:\\" + std::string(1, static_cast<char>(name[0] - 32)) + "\\");
+    }
+    Dos one_by_one(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}});
+    tree.dos().read_ahead(directories);
+    for (const std::string& dir : directories) {
+        for (const std::uint8_t mask : {attr_archive, attr_directory, std::uint8_t{0x37}}) {
+            SCOPED_TRACE(dir + " mask " + std::to_string(mask));
+            EXPECT_EQ(names_found(tree.dos(), dir + "*.*", mask),
+                      names_found(one_by_one, dir + "*.*", mask));
+        }
+    }
+}
+
+// A table read long after its directory last changed is used again by the next
+// search; any change since moves the directory's times, and is read.
+TEST(DosFind, AChangeAfterATableIsKeptIsSeen) {
+    DosTree tree;
+    tree.file("a.txt");
+    const timespec an_hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.root().c_str(), an_hour_ago, 0), 0);
+    EXPECT_EQ(tree.names("*.*", attr_archive), (std::vector<std::string>{"A.TXT"}));
+    tree.file("b.txt");
+    EXPECT_EQ(tree.names("*.*", attr_archive), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    unlink(tree.path("a.txt").c_str());
+    EXPECT_EQ(names_found(tree.dos(), "*.*", attr_archive), (Found{{"B.TXT", attr_archive}}));
+}
+
+}  // namespace goby::testing
