@@ -154,18 +154,16 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
             listed.program = fstatat(fd, entry->d_name, &st, AT_NO_AUTOMOUNT) == 0 &&
                              S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
         }
-        FileId id;
+        listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
         if (identify && entry->d_type == DT_DIR) {
             struct stat st {};
             if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-                id = FileId{st.st_dev, st.st_ino};
+                read.ids.push_back(Identified{listed.at, FileId{st.st_dev, st.st_ino}});
         }
-        listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
-        listed.id = static_cast<std::uint32_t>(read.ids.size());
         read.names.push_back(listed);
-        if (identify) read.ids.push_back(id);
     }
     if (read.pool.size() < large_pool) read.pool.shrink_to_fit();
+    read.names.shrink_to_fit();
     const char* pool = read.pool.data();
     const auto text = [pool](const Listed& n) {
         return std::string_view(pool + n.at, static_cast<unsigned char>(pool[n.at - 1]));
@@ -384,6 +382,18 @@ void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
     });
 }
 
+namespace {
+
+// The identity the read found for the name at that offset; none for no subdirectory.
+FileId identity_of(const std::vector<DirectoryTable::Identified>& ids, std::uint32_t at) {
+    const auto it = std::lower_bound(
+        ids.begin(), ids.end(), at,
+        [](const DirectoryTable::Identified& one, std::uint32_t value) { return one.at < value; });
+    return it != ids.end() && it->at == at ? it->id : FileId{};
+}
+
+}  // namespace
+
 // The entries sorted by alias, and the host name order as indexes into them.
 void DirectoryTable::keep(Read& read, Assignment& assignment) {
     std::vector<std::uint32_t> order;  // the names with an alias, by alias
@@ -405,7 +415,7 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
         listing->entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
                                             assignment.alias[i], assignment.tailed[i],
                                             read.names[i].kind});
-        if (!read.ids.empty()) listing->ids.push_back(read.ids[read.names[i].id]);
+        if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, read.names[i].at));
         by_host_[i] = k;
     }
     std::erase_if(by_host_, [&, i = std::size_t{0}](std::uint32_t) mutable {

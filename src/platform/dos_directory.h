@@ -73,14 +73,20 @@ class DirectoryTable {
         std::uint32_t at = 0;
         unsigned char kind = 0;
         bool program = false;  // an executable regular file without a dot
-        std::uint32_t id = 0;  // its place in ids, when they were asked for
+    };
+    // A subdirectory's identity, by the offset of its name in the pool.
+    struct Identified {
+        std::uint32_t at = 0;
+        FileId id;
     };
     // What a read of the directory found, before any alias is given: the host's part,
     // which touches nothing of a table and may be done on another thread.
     struct Read {
         std::vector<char> pool;
         std::vector<Listed> names;  // sorted by host name
-        std::vector<FileId> ids;    // when asked for: by name, each subdirectory's identity
+        // When asked for: each subdirectory's identity, in the order read, which is
+        // the order of the offsets.
+        std::vector<Identified> ids;
         timespec read_at{};         // when the read began
         std::string_view name(std::size_t i) const {
             const char* text = pool.data() + names[i].at;
