@@ -394,33 +394,50 @@ FileId identity_of(const std::vector<DirectoryTable::Identified>& ids, std::uint
 
 }  // namespace
 
-// The entries sorted by alias, and the host name order as indexes into them.
+// The entries sorted by alias, and the host name order as indexes into them. The
+// entries are made in host name order and then sorted where they stand, so the read
+// is given back before the orders are made.
 void DirectoryTable::keep(Read& read, Assignment& assignment) {
-    std::vector<std::uint32_t> order;  // the names with an alias, by alias
-    order.reserve(read.names.size());
-    for (std::uint32_t i = 0; i < read.names.size(); ++i) {
-        if (!assignment.alias[i].empty()) order.push_back(i);
-    }
-    std::sort(order.begin(), order.end(), [&assignment](std::uint32_t a, std::uint32_t b) {
-        return assignment.alias[a].view() < assignment.alias[b].view();
-    });
     auto listing = std::make_shared<Listing>();
     listing->pool = std::move(read.pool);
-    listing->entries.reserve(order.size());
-    // by_host_ follows the names, which are in host name order already.
-    by_host_.assign(read.names.size(), 0);
-    if (!read.ids.empty()) listing->ids.reserve(order.size());
-    for (std::uint32_t k = 0; k < order.size(); ++k) {
-        const std::uint32_t i = order[k];
-        listing->entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
-                                            assignment.alias[i], assignment.tailed[i],
-                                            read.names[i].kind});
+    std::vector<DirEntry>& entries = listing->entries;
+    std::size_t count = 0;
+    for (const ShortText<12>& alias : assignment.alias) count += alias.empty() ? 0u : 1u;
+    entries.reserve(count);
+    if (!read.ids.empty()) listing->ids.reserve(count);
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        if (assignment.alias[i].empty()) continue;
+        entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
+                                   assignment.alias[i], assignment.tailed[i],
+                                   read.names[i].kind});
         if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, read.names[i].at));
-        by_host_[i] = k;
     }
-    std::erase_if(by_host_, [&, i = std::size_t{0}](std::uint32_t) mutable {
-        return assignment.alias[i++].empty();
+    read = Read{};
+    assignment = Assignment{};
+
+    std::vector<std::uint32_t> order(count);  // order[k]: the entry that stands k-th by alias
+    for (std::uint32_t k = 0; k < count; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+        return entries[a].alias.view() < entries[b].alias.view();
     });
+    by_host_.assign(count, 0);
+    for (std::uint32_t k = 0; k < count; ++k) by_host_[order[k]] = k;
+    // Each cycle of the order moved round once; a place done points at itself.
+    const bool with_ids = !listing->ids.empty();
+    for (std::size_t start = 0; start < count; ++start) {
+        if (order[start] == start) continue;
+        const DirEntry first = entries[start];
+        const FileId first_id = with_ids ? listing->ids[start] : FileId{};
+        std::size_t at = start;
+        for (std::size_t from = order[at]; from != start; at = from, from = order[at]) {
+            entries[at] = entries[from];
+            if (with_ids) listing->ids[at] = listing->ids[from];
+            order[at] = static_cast<std::uint32_t>(at);
+        }
+        entries[at] = first;
+        if (with_ids) listing->ids[at] = first_id;
+        order[at] = static_cast<std::uint32_t>(at);
+    }
     listing_ = std::move(listing);
 }
 
