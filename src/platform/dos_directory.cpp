@@ -102,9 +102,13 @@ int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, 
 
 void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
                           AliasStore& store) {
+    const bool unchanged = built_ && lists_the_same(read);
     stamp_ = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
     read_at_ = read.read_at;
     built_ = true;
+    // A directory read again only because its times were too close to the last read:
+    // the same names get the same aliases, so the table stands.
+    if (unchanged) return;
     // The store is read once in a run, and only where some name needs a ~N alias.
     std::optional<StoredAliases> stored;
     const auto read_store = [&] {
@@ -128,6 +132,22 @@ void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Re
     stored.reset();
     remember_departed(read, assignment);
     keep(read, assignment);
+}
+
+// Whether read found what the table holds: the same names of the same kinds, and the
+// dotless ones that are programs as they were (a program's alias has an extension).
+// Subdirectory identities are not compared: a read ahead is never taken by a built table.
+bool DirectoryTable::lists_the_same(const Read& read) const {
+    if (read.names.size() != by_host_.size() || !read.ids.empty()) return false;
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        const DirEntry& entry = entries()[by_host_[i]];
+        const bool program = entry.host_name.view().find('.') == std::string_view::npos &&
+                             entry.alias.view().find('.') != std::string_view::npos;
+        if (entry.host_name.view() != read.name(i) || entry.kind != read.names[i].kind ||
+            program != read.names[i].program)
+            return false;
+    }
+    return true;
 }
 
 // Names go into one pool, each once. A large directory's pool is reserved at the size
@@ -408,8 +428,7 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
     for (std::size_t i = 0; i < read.names.size(); ++i) {
         if (assignment.alias[i].empty()) continue;
         entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
-                                   assignment.alias[i], assignment.tailed[i],
-                                   read.names[i].kind});
+                                   assignment.alias[i], assignment.tailed[i], read.names[i].kind});
         if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, read.names[i].at));
     }
     read = Read{};

@@ -87,7 +87,7 @@ class DirectoryTable {
         // When asked for: each subdirectory's identity, in the order read, which is
         // the order of the offsets.
         std::vector<Identified> ids;
-        timespec read_at{};         // when the read began
+        timespec read_at{};  // when the read began
         std::string_view name(std::size_t i) const {
             const char* text = pool.data() + names[i].at;
             return {text, static_cast<unsigned char>(text[-1])};
@@ -131,6 +131,7 @@ class DirectoryTable {
         std::vector<bool> tailed;  // the alias is a ~N alias
         bool any_tailed = false;
     };
+    bool lists_the_same(const Read& read) const;
     Assignment assign(const Read& read, const StoredAliases& stored) const;
     bool reserved(std::string_view alias) const;
     void remember_departed(const Read& read, const Assignment& assignment);

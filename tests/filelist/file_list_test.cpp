@@ -185,8 +185,9 @@ TEST_F(DirectoryTest, RunningOutOfMemoryKeepsWhatBothOrderingsTookAndSaysSo) {
     const std::vector<std::string> all = names_of(files.list.by_name);
     const std::string row_6 = machine.row_text(6);
     // Each file takes its place in the name ordering and then in the extension
-    // ordering, so memory runs out in the one or in the other. Less than both orderings need for every file, so it runs out while they are
-    // filled, whether or not one of them could take room for all at once.
+    // ordering, so memory runs out in the one or in the other. Less than both orderings need for
+    // every file, so it runs out while they are filled, whether or not one of them could take room
+    // for all at once.
     const std::vector<std::size_t> budgets{0, 14, 60, 200, 450, 600, 900, 1100};
     std::size_t kept_before = 0;
     for (const std::size_t bytes : budgets) {
