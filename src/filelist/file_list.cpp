@@ -135,6 +135,15 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     Ordering& by_extension = files.list.by_extension;
     bool memory_ran_out = false;
     try {
+        // Room for every file at once: growing by doubling would hold twice as much for
+        // a while. Without memory for that, the orderings grow as far as they can.
+        const std::size_t room = Dos::found_at_most(rec);
+        try {
+            by_name.reserve(room);
+            by_extension.reserve(room);
+        } catch (const std::bad_alloc&) {
+            clear_file_list(files);
+        }
         const auto marked = mark_names(files.marks);
         do {
             const FileEntry entry{ShortText<12>(rec.name),
@@ -150,6 +159,9 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
         by_name.resize(kept);
         by_extension.resize(kept);
     }
+    // Directories were counted in the room too: a list of a few files among many of
+    // them gives the rest back.
+    if (by_name.size() < by_name.capacity() / 2) by_name.shrink_to_fit();
     sort_orderings(files.list);
     files.list.directory = path;
     files.files_found = static_cast<int>(by_name.size());

@@ -135,6 +135,9 @@ class Dos {
     int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec,
                    FindDetail detail = FindDetail::whole);
     int find_next(SearchRec& rec);
+    // How many entries the search may give from the one in rec on, that one included:
+    // enough to make room for them all at once.
+    static std::size_t found_at_most(const SearchRec& rec);
 
     // Drives. Drive numbers: 0 = current, 1 = A, 3 = C.
     std::string current_directory(int drive = 0) const;  // "C:\" or "C:\WORK"; "" if unmapped

@@ -102,9 +102,13 @@ int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, 
 
 void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
                           AliasStore& store) {
+    const bool unchanged = built_ && lists_the_same(read);
     stamp_ = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
     read_at_ = read.read_at;
     built_ = true;
+    // A directory read again only because its times were too close to the last read:
+    // the same names get the same aliases, so the table stands.
+    if (unchanged) return;
     // The store is read once in a run, and only where some name needs a ~N alias.
     std::optional<StoredAliases> stored;
     const auto read_store = [&] {
@@ -128,6 +132,22 @@ void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Re
     stored.reset();
     remember_departed(read, assignment);
     keep(read, assignment);
+}
+
+// Whether read found what the table holds: the same names of the same kinds, and the
+// dotless ones that are programs as they were (a program's alias has an extension).
+// Subdirectory identities are not compared: a read ahead is never taken by a built table.
+bool DirectoryTable::lists_the_same(const Read& read) const {
+    if (read.names.size() != by_host_.size() || !read.ids.empty()) return false;
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        const DirEntry& entry = entries()[by_host_[i]];
+        const bool program = entry.host_name.view().find('.') == std::string_view::npos &&
+                             entry.alias.view().find('.') != std::string_view::npos;
+        if (entry.host_name.view() != read.name(i) || entry.kind != read.names[i].kind ||
+            program != read.names[i].program)
+            return false;
+    }
+    return true;
 }
 
 // Names go into one pool, each once. A large directory's pool is reserved at the size
@@ -154,18 +174,16 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
             listed.program = fstatat(fd, entry->d_name, &st, AT_NO_AUTOMOUNT) == 0 &&
                              S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
         }
-        FileId id;
+        listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
         if (identify && entry->d_type == DT_DIR) {
             struct stat st {};
             if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-                id = FileId{st.st_dev, st.st_ino};
+                read.ids.push_back(Identified{listed.at, FileId{st.st_dev, st.st_ino}});
         }
-        listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
-        listed.id = static_cast<std::uint32_t>(read.ids.size());
         read.names.push_back(listed);
-        if (identify) read.ids.push_back(id);
     }
     if (read.pool.size() < large_pool) read.pool.shrink_to_fit();
+    read.names.shrink_to_fit();
     const char* pool = read.pool.data();
     const auto text = [pool](const Listed& n) {
         return std::string_view(pool + n.at, static_cast<unsigned char>(pool[n.at - 1]));
@@ -384,33 +402,61 @@ void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
     });
 }
 
-// The entries sorted by alias, and the host name order as indexes into them.
+namespace {
+
+// The identity the read found for the name at that offset; none for no subdirectory.
+FileId identity_of(const std::vector<DirectoryTable::Identified>& ids, std::uint32_t at) {
+    const auto it = std::lower_bound(
+        ids.begin(), ids.end(), at,
+        [](const DirectoryTable::Identified& one, std::uint32_t value) { return one.at < value; });
+    return it != ids.end() && it->at == at ? it->id : FileId{};
+}
+
+}  // namespace
+
+// The entries sorted by alias, and the host name order as indexes into them. The
+// entries are made in host name order and then sorted where they stand, so the read
+// is given back before the orders are made.
 void DirectoryTable::keep(Read& read, Assignment& assignment) {
-    std::vector<std::uint32_t> order;  // the names with an alias, by alias
-    order.reserve(read.names.size());
-    for (std::uint32_t i = 0; i < read.names.size(); ++i) {
-        if (!assignment.alias[i].empty()) order.push_back(i);
-    }
-    std::sort(order.begin(), order.end(), [&assignment](std::uint32_t a, std::uint32_t b) {
-        return assignment.alias[a].view() < assignment.alias[b].view();
-    });
     auto listing = std::make_shared<Listing>();
     listing->pool = std::move(read.pool);
-    listing->entries.reserve(order.size());
-    // by_host_ follows the names, which are in host name order already.
-    by_host_.assign(read.names.size(), 0);
-    if (!read.ids.empty()) listing->ids.reserve(order.size());
-    for (std::uint32_t k = 0; k < order.size(); ++k) {
-        const std::uint32_t i = order[k];
-        listing->entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
-                                            assignment.alias[i], assignment.tailed[i],
-                                            read.names[i].kind});
-        if (!read.ids.empty()) listing->ids.push_back(read.ids[read.names[i].id]);
-        by_host_[i] = k;
+    std::vector<DirEntry>& entries = listing->entries;
+    std::size_t count = 0;
+    for (const ShortText<12>& alias : assignment.alias) count += alias.empty() ? 0u : 1u;
+    entries.reserve(count);
+    if (!read.ids.empty()) listing->ids.reserve(count);
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        if (assignment.alias[i].empty()) continue;
+        entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
+                                   assignment.alias[i], assignment.tailed[i], read.names[i].kind});
+        if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, read.names[i].at));
     }
-    std::erase_if(by_host_, [&, i = std::size_t{0}](std::uint32_t) mutable {
-        return assignment.alias[i++].empty();
+    read = Read{};
+    assignment = Assignment{};
+
+    std::vector<std::uint32_t> order(count);  // order[k]: the entry that stands k-th by alias
+    for (std::uint32_t k = 0; k < count; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+        return entries[a].alias.view() < entries[b].alias.view();
     });
+    by_host_.assign(count, 0);
+    for (std::uint32_t k = 0; k < count; ++k) by_host_[order[k]] = k;
+    // Each cycle of the order moved round once; a place done points at itself.
+    const bool with_ids = !listing->ids.empty();
+    for (std::size_t start = 0; start < count; ++start) {
+        if (order[start] == start) continue;
+        const DirEntry first = entries[start];
+        const FileId first_id = with_ids ? listing->ids[start] : FileId{};
+        std::size_t at = start;
+        for (std::size_t from = order[at]; from != start; at = from, from = order[at]) {
+            entries[at] = entries[from];
+            if (with_ids) listing->ids[at] = listing->ids[from];
+            order[at] = static_cast<std::uint32_t>(at);
+        }
+        entries[at] = first;
+        if (with_ids) listing->ids[at] = first_id;
+        order[at] = static_cast<std::uint32_t>(at);
+    }
     listing_ = std::move(listing);
 }
 

@@ -73,15 +73,21 @@ class DirectoryTable {
         std::uint32_t at = 0;
         unsigned char kind = 0;
         bool program = false;  // an executable regular file without a dot
-        std::uint32_t id = 0;  // its place in ids, when they were asked for
+    };
+    // A subdirectory's identity, by the offset of its name in the pool.
+    struct Identified {
+        std::uint32_t at = 0;
+        FileId id;
     };
     // What a read of the directory found, before any alias is given: the host's part,
     // which touches nothing of a table and may be done on another thread.
     struct Read {
         std::vector<char> pool;
         std::vector<Listed> names;  // sorted by host name
-        std::vector<FileId> ids;    // when asked for: by name, each subdirectory's identity
-        timespec read_at{};         // when the read began
+        // When asked for: each subdirectory's identity, in the order read, which is
+        // the order of the offsets.
+        std::vector<Identified> ids;
+        timespec read_at{};  // when the read began
         std::string_view name(std::size_t i) const {
             const char* text = pool.data() + names[i].at;
             return {text, static_cast<unsigned char>(text[-1])};
@@ -125,6 +131,7 @@ class DirectoryTable {
         std::vector<bool> tailed;  // the alias is a ~N alias
         bool any_tailed = false;
     };
+    bool lists_the_same(const Read& read) const;
     Assignment assign(const Read& read, const StoredAliases& stored) const;
     bool reserved(std::string_view alias) const;
     void remember_departed(const Read& read, const Assignment& assignment);

@@ -225,6 +225,12 @@ int Dos::find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec&
     return dos_insufficient_memory;
 }
 
+std::size_t Dos::found_at_most(const SearchRec& rec) {
+    const FindSnapshot* snapshot = rec.search.snapshot.get();
+    if (snapshot == nullptr || rec.search.next == 0) return 0;
+    return snapshot->size() - rec.search.next + 1;
+}
+
 // Each entry is looked at when it is returned, by its name in the directory: sizes and
 // dates are fresh, and what vanished since the find-first is skipped. Nothing is
 // opened. A search of names looks only where the directory's listing cannot tell.

@@ -151,21 +151,23 @@ TEST_F(DirectoryTest, NoOrdinaryFilesReadsAsEmptyAndKeepsTheOrderings) {
 // Heap memory that runs out at a chosen allocation and stays out.
 class RunningOutResource : public std::pmr::memory_resource {
   public:
-    explicit RunningOutResource(int allocations) : allocations_left_(allocations) {}
+    // Gives out at most bytes at a time.
+    explicit RunningOutResource(std::size_t bytes) : bytes_left_(bytes) {}
 
   private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-        if (allocations_left_ == 0) throw std::bad_alloc();
-        --allocations_left_;
+        if (bytes > bytes_left_) throw std::bad_alloc();
+        bytes_left_ -= bytes;
         return std::pmr::new_delete_resource()->allocate(bytes, alignment);
     }
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
+        bytes_left_ += bytes;
         std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
         return this == &other;
     }
-    int allocations_left_;
+    std::size_t bytes_left_;
 };
 
 // A file list whose orderings draw on memory: they keep the resource they were made
@@ -183,11 +185,14 @@ TEST_F(DirectoryTest, RunningOutOfMemoryKeepsWhatBothOrderingsTookAndSaysSo) {
     const std::vector<std::string> all = names_of(files.list.by_name);
     const std::string row_6 = machine.row_text(6);
     // Each file takes its place in the name ordering and then in the extension
-    // ordering, so memory runs out in the one or in the other.
+    // ordering, so memory runs out in the one or in the other. Less than both orderings need for
+    // every file, so it runs out while they are filled, whether or not one of them could take room
+    // for all at once.
+    const std::vector<std::size_t> budgets{0, 14, 60, 200, 450, 600, 900, 1100};
     std::size_t kept_before = 0;
-    for (int allocations = 0; allocations <= 9; ++allocations) {
-        SCOPED_TRACE("allocations " + std::to_string(allocations));
-        RunningOutResource memory(allocations);
+    for (const std::size_t bytes : budgets) {
+        SCOPED_TRACE("bytes " + std::to_string(bytes));
+        RunningOutResource memory(bytes);
         FileListState limited = file_list_over(memory);
         EXPECT_TRUE(read_directory(limited, screen, "C:\\"));
 
@@ -216,7 +221,7 @@ TEST_F(DirectoryTest, RunningOutOfMemoryKeepsWhatBothOrderingsTookAndSaysSo) {
         EXPECT_EQ(machine.row_text(6), row_6);
     }
     EXPECT_GT(kept_before, 0u);
-    EXPECT_EQ(machine.tones().size(), 10u);
+    EXPECT_EQ(machine.tones().size(), budgets.size());
 }
 
 TEST_F(DirectoryTest, FilesMarkedAnywhereReadInMarked) {

@@ -373,4 +373,27 @@ TEST(DosFind, AChangeAfterATableIsKeptIsSeen) {
     EXPECT_EQ(names_found(tree.dos(), "*.*", attr_archive), (Found{{"B.TXT", attr_archive}}));
 }
 
+// A directory read again with the same names keeps its table; a name that became a
+// program or a directory since is read as what it is now.
+TEST(DosFind, AReadOfTheSameNamesKeepsTheirAliasesAndSeesNewKinds) {
+    DosTree tree;
+    tree.file("long name one.txt");
+    tree.file("long name two.txt");
+    tree.file("tool");
+    tree.file("thing");
+    const std::vector<std::string> before = tree.names("*.*", attr_archive);
+    EXPECT_EQ(tree.names("*.*", attr_archive), before);
+    EXPECT_EQ(before, (std::vector<std::string>{"LONGNA~1.TXT", "LONGNA~2.TXT", "THING", "TOOL"}));
+    chmod(tree.path("tool").c_str(), 0755);
+    EXPECT_EQ(tree.names("*.*", attr_archive),
+              (std::vector<std::string>{"LONGNA~1.TXT", "LONGNA~2.TXT", "THING", "TOOL.EXE"}));
+    unlink(tree.path("thing").c_str());
+    tree.dir("thing");
+    EXPECT_EQ(names_found(tree.dos(), "*.*", attr_archive | attr_directory),
+              (Found{{"LONGNA~1.TXT", attr_archive},
+                     {"LONGNA~2.TXT", attr_archive},
+                     {"THING", attr_directory},
+                     {"TOOL.EXE", attr_archive}}));
+}
+
 }  // namespace goby::testing
