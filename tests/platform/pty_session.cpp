@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace goby::test_pty {
 
@@ -62,16 +63,18 @@ bool PtySession::wait_for(std::string_view text, int timeout_ms) {
 }
 
 int PtySession::wait_for_exit() {
-    constexpr int step_ms = 50, limit_ms = 10000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
-    for (int waited_ms = 0; waitpid(pid_, &status, WNOHANG) != pid_; waited_ms += step_ms) {
-        if (waited_ms >= limit_ms) {
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (std::chrono::steady_clock::now() >= end) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
             return -1;
         }
-        read_some(step_ms);
+        // A terminal whose process has closed it answers poll at once, while the process
+        // may still be ending: without the pause the limit would pass in a moment.
+        if (!read_some(50)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     pid_ = -1;
     while (read_some(0)) {
