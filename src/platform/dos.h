@@ -239,7 +239,9 @@ class Dos {
     mutable std::unordered_map<std::string, FileId> directory_ids_;  // host path to identity
     SaveSteps save_steps_;
     mutable AliasStore alias_store_;
-    std::unique_ptr<WorkerPool> readers_;  // started by the first read ahead
+    // Started by the first read ahead or large directory.
+    mutable std::unique_ptr<WorkerPool> readers_;
+    WorkerPool& readers() const;
     bool start_directory_exists_ = true;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;

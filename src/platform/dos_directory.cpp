@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_save.h"
+#include "platform/worker_pool.h"
 
 namespace goby {
 namespace {
@@ -91,10 +93,12 @@ bool DirectoryTable::surely_current(const struct stat& st) const {
            well_before(st.st_mtim, read_at_) && well_before(st.st_ctim, read_at_);
 }
 
-int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store) {
+int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store,
+                            WorkerPool* helpers) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     Read read;
-    if (const int error = read_names(host_dir, static_cast<std::size_t>(st.st_size), false, read))
+    if (const int error =
+            read_names(host_dir, static_cast<std::size_t>(st.st_size), false, read, helpers))
         return error;
     take(host_dir, st, std::move(read), store);
     return 0;
@@ -150,30 +154,97 @@ bool DirectoryTable::lists_the_same(const Read& read) const {
     return true;
 }
 
+namespace {
+
+// A directory reports its size in bytes; one this large holds some thousands of names.
+constexpr std::size_t large_directory = 256 * 1024;
+
+using Listed = DirectoryTable::Listed;
+
+bool is_program(int dir_fd, const char* name) {
+    struct stat st {};
+    return fstatat(dir_fd, name, &st, AT_NO_AUTOMOUNT) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & 0111) != 0;
+}
+
+// Sorts the names by host name and looks at those that may be programs, whose program
+// bit says so until then. A large directory's share goes to the helpers as well: its
+// names sorted in parts merged after, its looks side by side, which the kernel's
+// lookups allow.
+void sort_and_look(DirectoryTable::Read& read, int dir_fd, WorkerPool* helpers) {
+    const char* pool = read.pool.data();
+    const auto less = [pool](const Listed& a, const Listed& b) {
+        return std::string_view(pool + a.at, static_cast<unsigned char>(pool[a.at - 1])) <
+               std::string_view(pool + b.at, static_cast<unsigned char>(pool[b.at - 1]));
+    };
+    std::vector<Listed>& names = read.names;
+    constexpr std::size_t parts = 4;
+    if (helpers == nullptr || names.size() < 4096) {
+        for (Listed& listed : names) {
+            if (listed.program) listed.program = is_program(dir_fd, pool + listed.at);
+        }
+        std::sort(names.begin(), names.end(), less);
+        return;
+    }
+    // Looked at in read order, which is the order of the offsets.
+    std::vector<std::uint32_t> looked_at;
+    for (const Listed& listed : names) {
+        if (listed.program) looked_at.push_back(listed.at);
+    }
+    std::vector<unsigned char> programs(looked_at.size());
+    std::array<std::ptrdiff_t, parts + 1> bounds{};
+    for (std::size_t k = 0; k <= parts; ++k)
+        bounds[k] = static_cast<std::ptrdiff_t>(names.size() * k / parts);
+    helpers->run(parts * 2, [&](std::size_t task) {
+        if (task < parts) {
+            std::sort(names.begin() + bounds[task], names.begin() + bounds[task + 1], less);
+            return;
+        }
+        const std::size_t part = task - parts;
+        for (std::size_t i = looked_at.size() * part / parts;
+             i < looked_at.size() * (part + 1) / parts; ++i)
+            programs[i] = is_program(dir_fd, pool + looked_at[i]);
+    });
+    std::vector<Listed> halves(names.size());
+    helpers->run(2, [&](std::size_t half) {
+        const auto first = names.begin();
+        std::merge(first + bounds[half * 2], first + bounds[half * 2 + 1],
+                   first + bounds[half * 2 + 1], first + bounds[half * 2 + 2],
+                   halves.begin() + bounds[half * 2], less);
+    });
+    std::merge(halves.begin(), halves.begin() + bounds[2], halves.begin() + bounds[2],
+               halves.end(), names.begin(), less);
+    for (Listed& listed : names) {
+        if (!listed.program) continue;
+        const auto at = std::lower_bound(looked_at.begin(), looked_at.end(), listed.at);
+        listed.program = programs[static_cast<std::size_t>(at - looked_at.begin())] != 0;
+    }
+}
+
+}  // namespace
+
+bool DirectoryTable::is_large(const struct stat& st) {
+    return static_cast<std::size_t>(st.st_size) >= large_directory;
+}
+
 // Names go into one pool, each once. A large directory's pool is reserved at the size
 // the directory reports, memory the host gives in pages it maps only once they are
 // filled; a small one's is made to fit, since a tree has many.
 int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hint, bool identify,
-                               Read& read) {
+                               Read& read, WorkerPool* helpers) {
     clock_gettime(CLOCK_REALTIME, &read.read_at);
     std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
     if (!dir) return errno;
-    constexpr std::size_t large_pool = 256 * 1024;
-    if (size_hint >= large_pool) read.pool.reserve(size_hint);
+    if (size_hint >= large_directory) read.pool.reserve(size_hint);
     const int fd = dirfd(dir.get());
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         // A safe save's temporary is no file of the user's: it never takes a DOS name.
         if (name == "." || name == ".." || is_own_temporary(name)) continue;
-        Listed listed{0, entry->d_type, false};
         const bool maybe_file =
             entry->d_type == DT_REG || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-        if (maybe_file && name.find('.') == std::string_view::npos) {
-            // Only a dotless name can become a program, so only those are looked at.
-            struct stat st {};
-            listed.program = fstatat(fd, entry->d_name, &st, AT_NO_AUTOMOUNT) == 0 &&
-                             S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-        }
+        // Only a dotless name can become a program, so only those are looked at.
+        Listed listed{0, entry->d_type, maybe_file && name.find('.') == std::string_view::npos};
         listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
         if (identify && entry->d_type == DT_DIR) {
             struct stat st {};
@@ -182,14 +253,9 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
         }
         read.names.push_back(listed);
     }
-    if (read.pool.size() < large_pool) read.pool.shrink_to_fit();
+    if (read.pool.size() < large_directory) read.pool.shrink_to_fit();
     read.names.shrink_to_fit();
-    const char* pool = read.pool.data();
-    const auto text = [pool](const Listed& n) {
-        return std::string_view(pool + n.at, static_cast<unsigned char>(pool[n.at - 1]));
-    };
-    std::sort(read.names.begin(), read.names.end(),
-              [&text](const Listed& a, const Listed& b) { return text(a) < text(b); });
+    sort_and_look(read, fd, helpers);
     return 0;
 }
 

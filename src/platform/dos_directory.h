@@ -17,6 +17,8 @@
 
 namespace goby {
 
+class WorkerPool;
+
 // A host name kept in a listing's pool of names: its bytes end in a NUL, and the byte
 // before them holds their length (a host name has at most 255). Reads as a
 // string_view and copies as a string.
@@ -94,15 +96,19 @@ class DirectoryTable {
         }
     };
     // Reads host_dir; 0 or the errno of the failure. With identify, each subdirectory
-    // is looked at for its identity, so that a search of names need not.
+    // is looked at for its identity, so that a search of names need not. A large
+    // directory's names are sorted and looked at on the helpers too, when given.
     static int read_names(const std::string& host_dir, std::size_t size_hint, bool identify,
-                          Read& read);
+                          Read& read, WorkerPool* helpers = nullptr);
     // Takes a read begun after st, the directory's stat, was taken.
     void take(const std::string& host_dir, const struct stat& st, Read read, AliasStore& store);
 
     // Reads the directory afresh; 0 or the errno of the failure.
     // st is the directory's stat, taken before the read as a stamp must be.
-    int rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store);
+    int rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store,
+                WorkerPool* helpers = nullptr);
+    // Whether a directory of that stat is large enough to be read with helpers.
+    static bool is_large(const struct stat& st);
     // Whether the directory is unchanged since the last rebuild.
     bool is_current(const std::string& host_dir) const;
     // Whether st, the directory's stat, shows it unchanged since the last rebuild, with

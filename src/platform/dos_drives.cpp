@@ -283,11 +283,17 @@ DirectoryTable* Dos::search_table(const std::string& host_dir, const struct stat
 
 DirectoryTable* Dos::fresh_table(const std::string& host_dir, const struct stat& st) const {
     auto it = tables_.try_emplace(host_dir).first;
-    if (it->second.rebuild(host_dir, st, alias_store_) != 0) {
+    WorkerPool* helpers = DirectoryTable::is_large(st) ? &readers() : nullptr;
+    if (it->second.rebuild(host_dir, st, alias_store_, helpers) != 0) {
         tables_.erase(it);
         return nullptr;
     }
     return &it->second;
+}
+
+WorkerPool& Dos::readers() const {
+    if (!readers_) readers_ = std::make_unique<WorkerPool>(3);
+    return *readers_;
 }
 
 // A miss reads the directory once more: a file may have come within the same

@@ -147,8 +147,7 @@ void Dos::read_ahead(const std::vector<std::string>& dos_directories) try {
     // Fewer are not worth waking the readers for.
     constexpr std::size_t fewest = 4;
     if (ahead.size() < fewest) return;
-    if (!readers_) readers_ = std::make_unique<WorkerPool>(3);
-    readers_->run(ahead.size(), [&ahead](std::size_t i) {
+    readers().run(ahead.size(), [&ahead](std::size_t i) {
         Ahead& one = ahead[i];
         if (stat(one.host_dir.c_str(), &one.st) != 0 || !S_ISDIR(one.st.st_mode)) {
             one.error = ENOTDIR;

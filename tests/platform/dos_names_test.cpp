@@ -163,6 +163,42 @@ TEST(DosNames, ExecutableFilesWithoutADotShowAsPrograms) {
                                         "NOTES", "OTH.EXE", "OWN.EXE", "RUN.SH"}));
 }
 
+// A directory this large is sorted in parts and looked at on several threads: the
+// names it gives, programs and tails by host name order included, are the same.
+TEST(DosNames, ALargeDirectoryIsNamedAsASmallOneIs) {
+    DosTree tree;
+    std::vector<std::string> expected, long_names;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 4 == 0) {
+            const bool program = i % 8 == 0;
+            tree.file("p" + n, "#!/bin/sh\n", program ? 0755 : 0644);
+            expected.push_back("P" + n + (program ? ".EXE" : ""));
+        } else if (i % 40 == 2) {
+            long_names.push_back("Long Name " + n + ".dat");
+            tree.file(long_names.back());
+        } else {
+            tree.file("q" + n + (i % 4 == 3 ? ".h" : ".c"));
+            expected.push_back("Q" + n + (i % 4 == 3 ? ".H" : ".C"));
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(tree.root().c_str(), &st), 0);
+    ASSERT_TRUE(DirectoryTable::is_large(st)) << st.st_size;
+    // Tails are numbered in host name order.
+    std::sort(long_names.begin(), long_names.end());
+    std::vector<std::string> tails, tails_expected;
+    for (std::size_t k = 1; k <= long_names.size(); ++k) {
+        const std::string basis = k < 10 ? "LONGNA" : k < 100 ? "LONGN" : "LONG";
+        expected.push_back(basis + "~" + std::to_string(k) + ".DAT");
+        tails_expected.push_back("C:\\" + expected.back());
+        tails.push_back(tree.dos().dos_path(tree.path(long_names[k - 1])).value_or("?"));
+    }
+    EXPECT_EQ(tails, tails_expected);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree.names("*.*"), expected);
+}
+
 // COM1..COM9 and LPT1..LPT9 are devices and get a tail; COM0, LPT0 and COM10 are names.
 TEST(DosNames, DeviceNamesAtBothEndsOfTheirRange) {
     struct Case {
