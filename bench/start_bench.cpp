@@ -369,7 +369,8 @@ void measure_long_names(const std::string& base, const std::string& state) {
     }
 }
 
-// --quick: the first directory and the tree only.
+// --quick: the first directory and the tree only. --directory DIR COUNT: the start in
+// a directory of one's own, which shows COUNT files.
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::string_view(argv[1]) == "--quick";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -377,6 +378,12 @@ int main(int argc, char** argv) {
     const std::string base = make_temporary_directory();
     const std::string state = base + "/state";
     ::mkdir(state.c_str(), 0700);
+    if (argc == 4 && std::string_view(argv[1]) == "--directory") {
+        const int count = std::atoi(argv[3]);
+        print_listing(argv[2], count, measure_listing(argv[2], state, count, 5));
+        goby::remove_host_tree(base);
+        return 0;
+    }
     constexpr int small = 100000;
 
     const std::string mixed = base + "/mixed";

@@ -179,7 +179,8 @@ void sort_and_look(DirectoryTable::Read& read, int dir_fd, WorkerPool* helpers) 
     };
     std::vector<Listed>& names = read.names;
     constexpr std::size_t parts = 4;
-    if (helpers == nullptr || names.size() < 4096) {
+    // Identities are kept by offset, which the new layout would move.
+    if (helpers == nullptr || names.size() < 4096 || !read.ids.empty()) {
         for (Listed& listed : names) {
             if (listed.program) listed.program = is_program(dir_fd, pool + listed.at);
         }
@@ -219,6 +220,15 @@ void sort_and_look(DirectoryTable::Read& read, int dir_fd, WorkerPool* helpers) 
         const auto at = std::lower_bound(looked_at.begin(), looked_at.end(), listed.at);
         listed.program = programs[static_cast<std::size_t>(at - looked_at.begin())] != 0;
     }
+    // Laid out again in host name order: the passes that follow all go in that order,
+    // and read each name next to the last instead of anywhere in a large pool.
+    std::vector<char> sorted_pool;
+    sorted_pool.reserve(read.pool.size());
+    for (Listed& listed : names) {
+        const std::string_view name(pool + listed.at, static_cast<unsigned char>(pool[listed.at - 1]));
+        listed.at = static_cast<std::uint32_t>(PooledName::add(sorted_pool, name));
+    }
+    read.pool = std::move(sorted_pool);
 }
 
 }  // namespace
@@ -244,7 +254,8 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
         const bool maybe_file =
             entry->d_type == DT_REG || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
         // Only a dotless name can become a program, so only those are looked at.
-        Listed listed{0, entry->d_type, maybe_file && name.find('.') == std::string_view::npos};
+        Listed listed{0, entry->d_type, maybe_file && name.find('.') == std::string_view::npos,
+                      name.starts_with('.')};
         listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
         if (identify && entry->d_type == DT_DIR) {
             struct stat st {};
@@ -494,7 +505,8 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
     for (std::size_t i = 0; i < read.names.size(); ++i) {
         if (assignment.alias[i].empty()) continue;
         entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
-                                   assignment.alias[i], assignment.tailed[i], read.names[i].kind});
+                                   assignment.alias[i], assignment.tailed[i], read.names[i].kind,
+                                   read.names[i].dotted});
         if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, read.names[i].at));
     }
     read = Read{};

@@ -46,6 +46,9 @@ struct DirEntry {
     ShortText<12> alias;     // 8.3 at most
     bool tailed = false;     // a ~N alias, not the name itself
     unsigned char kind = 0;  // the d_type the directory listed it with
+    // The host name begins with a dot, so the entry is hidden: known without reading
+    // the name, which in a large listing lies far from its entry.
+    bool dotted = false;
 };
 
 // Identity of a host object, for loop and pseudo-filesystem checks.
@@ -75,6 +78,7 @@ class DirectoryTable {
         std::uint32_t at = 0;
         unsigned char kind = 0;
         bool program = false;  // an executable regular file without a dot
+        bool dotted = false;   // the name begins with a dot
     };
     // A subdirectory's identity, by the offset of its name in the pool.
     struct Identified {

@@ -82,7 +82,7 @@ DirEntry dot_entry(std::string_view dots) {
 // loop or a pseudo file system) never changes whether the mask admits it, except for a
 // directory the mask admits. None when only a look can tell.
 std::optional<std::uint8_t> attribute_by_kind(const DirEntry& entry, std::uint8_t mask) {
-    const std::uint8_t dot = entry.host_name.view().starts_with('.') ? attr_hidden : 0;
+    const std::uint8_t dot = entry.dotted ? attr_hidden : 0;
     switch (entry.kind) {
         case DT_REG:
             return attr_archive | dot;
@@ -240,7 +240,9 @@ int Dos::find_next(SearchRec& rec) try {
     while (rec.search.next < snapshot->size()) {
         const std::size_t index = rec.search.next++;
         const DirEntry& entry = (*snapshot)[index];
-        const bool dots = entry.host_name == "." || entry.host_name == "..";
+        // A listing holds neither.
+        const bool dots = index < snapshot->leading.size() &&
+                          (entry.host_name == "." || entry.host_name == "..");
         // "." and ".." of the directory just reached are there: a search of names needs
         // no look at them.
         const auto by_kind = dots ? std::optional<std::uint8_t>(attr_directory)
