@@ -15,12 +15,13 @@ restart() {
     new_server
     start_program "$@"
 }
-# The screen of a start in DIR once it waits for keys, never resized.
-reference_screen() {
+# The screen of a start in DIR once it waits for keys, never resized, into $expected.
+# Not called in a subshell: the server it starts must be the one the test ends.
+take_reference_screen() {
     restart "$1" "$goby"
     wait_for "Arrows-highlight"
     sleep 0.3
-    screen_with_colours
+    expected=$(screen_with_colours)
 }
 same_as() {
     for _ in $(seq 30); do
@@ -62,7 +63,7 @@ before=$(ticks "$pid"); sleep 2; after=$(ticks "$pid")
 quit_goby
 
 # During the pause that holds "No files found with matching specs...".
-expected=$(reference_screen "$dir")
+take_reference_screen "$dir"
 restart "$dir" "$goby"
 wait_for "No files found with matching specs..."
 resize 40 10
@@ -73,7 +74,7 @@ same_as "$expected" "a resize during a message's pause left its trace"
 
 # During the read of a large directory.
 (cd "$big" && seq -f 'F%06g.DAT' 100000 | xargs touch)
-expected=$(reference_screen "$big")
+take_reference_screen "$big"
 restart "$big" "$goby"
 for _ in $(seq 500); do
     screen | grep -qF "Reading and sorting directory" && break
