@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/dos_names.h"
 #include "platform/dos_save.h"
@@ -104,8 +105,34 @@ int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, 
     return 0;
 }
 
+void DirectoryTable::take_ahead(const std::string& host_dir, const struct stat& st, Read read,
+                                AliasStore& store) {
+    take(host_dir, st, std::move(read), store);
+    ahead_at_ = std::chrono::steady_clock::now();
+    ahead_size_ = st.st_size;
+}
+
+// A scan searches the directories it read ahead within milliseconds, while a stat of
+// each would cost it about a sixth of its time.
+std::optional<struct stat> DirectoryTable::stat_ahead() {
+    constexpr auto moment = std::chrono::milliseconds(100);
+    const auto taken_at = std::exchange(ahead_at_, {});
+    if (taken_at == std::chrono::steady_clock::time_point{} ||
+        std::chrono::steady_clock::now() - taken_at > moment)
+        return std::nullopt;
+    struct stat st {};
+    st.st_mode = S_IFDIR;
+    st.st_dev = stamp_.dev;
+    st.st_ino = stamp_.ino;
+    st.st_mtim = stamp_.mtime;
+    st.st_ctim = stamp_.ctime;
+    st.st_size = ahead_size_;
+    return st;
+}
+
 void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
                           AliasStore& store) {
+    ahead_at_ = {};
     const bool unchanged = built_ && lists_the_same(read);
     stamp_ = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
     read_at_ = read.read_at;
@@ -206,22 +233,23 @@ void sort_and_look(DirectoryTable::Read& read, int dir_fd, WorkerPool* helpers) 
              i < looked_at.size() * (part + 1) / parts; ++i)
             programs[i] = is_program(dir_fd, pool + looked_at[i]);
     });
-    std::vector<Listed> halves(names.size());
+    // Merged where they stand, each merge borrowing room for its shorter run only.
+    const auto first = names.begin();
     helpers->run(2, [&](std::size_t half) {
-        const auto first = names.begin();
-        std::merge(first + bounds[half * 2], first + bounds[half * 2 + 1],
-                   first + bounds[half * 2 + 1], first + bounds[half * 2 + 2],
-                   halves.begin() + bounds[half * 2], less);
+        std::inplace_merge(first + bounds[half * 2], first + bounds[half * 2 + 1],
+                           first + bounds[half * 2 + 2], less);
     });
-    std::merge(halves.begin(), halves.begin() + bounds[2], halves.begin() + bounds[2],
-               halves.end(), names.begin(), less);
+    std::inplace_merge(first, first + bounds[2], names.end(), less);
     for (Listed& listed : names) {
         if (!listed.program) continue;
         const auto at = std::lower_bound(looked_at.begin(), looked_at.end(), listed.at);
         listed.program = programs[static_cast<std::size_t>(at - looked_at.begin())] != 0;
     }
-    // Laid out again in host name order: the passes that follow all go in that order,
-    // and read each name next to the last instead of anywhere in a large pool.
+    // A pool larger than the processor's caches is laid out again in host name order:
+    // the passes that follow all go in that order, and then read each name next to the
+    // last instead of anywhere in the pool.
+    constexpr std::size_t beyond_caches = 8 * 1024 * 1024;
+    if (read.pool.size() <= beyond_caches) return;
     std::vector<char> sorted_pool;
     sorted_pool.reserve(read.pool.size());
     for (Listed& listed : names) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -106,6 +107,12 @@ class DirectoryTable {
                           Read& read, WorkerPool* helpers = nullptr);
     // Takes a read begun after st, the directory's stat, was taken.
     void take(const std::string& host_dir, const struct stat& st, Read read, AliasStore& store);
+    // The same for a read ahead of a search: st stands for the directory as that search,
+    // coming a moment later, would find it.
+    void take_ahead(const std::string& host_dir, const struct stat& st, Read read,
+                    AliasStore& store);
+    // The stat of a read ahead taken no more than a moment ago, once; nothing otherwise.
+    std::optional<struct stat> stat_ahead();
 
     // Reads the directory afresh; 0 or the errno of the failure.
     // st is the directory's stat, taken before the read as a stamp must be.
@@ -153,6 +160,10 @@ class DirectoryTable {
 
     Stamp stamp_;
     timespec read_at_{};  // when the last rebuild began
+    // When a read ahead was taken and not yet searched; the epoch for none. Its stat
+    // is the stamp's, and the size the read was given.
+    std::chrono::steady_clock::time_point ahead_at_{};
+    off_t ahead_size_ = 0;
     bool built_ = false;
     // Present entries, sorted by alias. Shared with searches, so a search costs an index
     // per match instead of a copy of every name.

@@ -315,10 +315,16 @@ const DirEntry* Dos::lookup(const std::string& host_dir, std::string_view dos_na
 int Dos::walk(const DosLocation& location, std::size_t count, std::string& host_dir,
               struct stat* found) const {
     struct stat st {};
-    if (walk_tables(location, count, host_dir, true) == dos_ok &&
-        stat(host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (found != nullptr) *found = st;
-        return dos_ok;
+    if (walk_tables(location, count, host_dir, true) == dos_ok) {
+        const auto known = tables_.find(host_dir);
+        if (const auto ahead = known != tables_.end() ? known->second.stat_ahead() : std::nullopt) {
+            if (found != nullptr) *found = *ahead;
+            return dos_ok;
+        }
+        if (stat(host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (found != nullptr) *found = st;
+            return dos_ok;
+        }
     }
     if (const int code = walk_tables(location, count, host_dir, false); code != dos_ok) {
         return code;

@@ -158,7 +158,8 @@ void Dos::read_ahead(const std::vector<std::string>& dos_directories) try {
     });
     for (Ahead& one : ahead) {
         if (one.error == 0)
-            tables_[one.host_dir].take(one.host_dir, one.st, std::move(one.read), alias_store_);
+            tables_[one.host_dir].take_ahead(one.host_dir, one.st, std::move(one.read),
+                                             alias_store_);
     }
 } catch (const std::bad_alloc&) {
     // Reading ahead only saves time: the searches read what they need themselves.

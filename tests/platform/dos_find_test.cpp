@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "platform/dos_fixture.h"
 
@@ -371,6 +372,32 @@ TEST(DosFind, AChangeAfterATableIsKeptIsSeen) {
     EXPECT_EQ(tree.names("*.*", attr_archive), (std::vector<std::string>{"A.TXT", "B.TXT"}));
     unlink(tree.path("a.txt").c_str());
     EXPECT_EQ(names_found(tree.dos(), "*.*", attr_archive), (Found{{"B.TXT", attr_archive}}));
+}
+
+// A read ahead stands for the directory's stat once, for the search that comes a
+// moment after it; any later search, or one after another read, looks again.
+TEST(DosFind, AReadAheadStandsForOneSearchAndOnlyForAMoment) {
+    DosTree tree;
+    AliasStore store("", SaveSteps::of_host());
+    DirectoryTable table;
+    const auto read_ahead = [&] {
+        struct stat st {};
+        ASSERT_EQ(stat(tree.root().c_str(), &st), 0);
+        DirectoryTable::Read read;
+        ASSERT_EQ(DirectoryTable::read_names(tree.root(), 0, true, read), 0);
+        table.take_ahead(tree.root(), st, std::move(read), store);
+    };
+    read_ahead();
+    EXPECT_TRUE(table.stat_ahead().has_value());
+    EXPECT_FALSE(table.stat_ahead().has_value());
+    read_ahead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(table.stat_ahead().has_value());
+    read_ahead();
+    struct stat st {};
+    ASSERT_EQ(stat(tree.root().c_str(), &st), 0);
+    ASSERT_EQ(table.rebuild(tree.root(), st, store), 0);
+    EXPECT_FALSE(table.stat_ahead().has_value());
 }
 
 // A directory read again with the same names keeps its table; a name that became a

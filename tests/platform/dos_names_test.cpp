@@ -163,23 +163,22 @@ TEST(DosNames, ExecutableFilesWithoutADotShowAsPrograms) {
                                         "NOTES", "OTH.EXE", "OWN.EXE", "RUN.SH"}));
 }
 
-// A directory this large is sorted in parts and looked at on several threads: the
-// names it gives, programs and tails by host name order included, are the same.
+// A directory this large is sorted in parts and looked at on several threads, and its
+// names, more than the processor's caches hold, laid out again: the names it gives,
+// programs and tails by host name order included, are the same as a small one's.
 TEST(DosNames, ALargeDirectoryIsNamedAsASmallOneIs) {
     DosTree tree;
     std::vector<std::string> expected, long_names;
-    for (int i = 0; i < 20000; ++i) {
+    const std::string padding(230, 'x');
+    for (int i = 0; i < 40000; ++i) {
         const std::string n = std::to_string(i);
-        if (i % 4 == 0) {
-            const bool program = i % 8 == 0;
+        if (i % 8 == 0) {
+            const bool program = i % 16 == 0;
             tree.file("p" + n, "#!/bin/sh\n", program ? 0755 : 0644);
             expected.push_back("P" + n + (program ? ".EXE" : ""));
-        } else if (i % 40 == 2) {
-            long_names.push_back("Long Name " + n + ".dat");
-            tree.file(long_names.back());
         } else {
-            tree.file("q" + n + (i % 4 == 3 ? ".h" : ".c"));
-            expected.push_back("Q" + n + (i % 4 == 3 ? ".H" : ".C"));
+            long_names.push_back("Long Name " + n + padding + ".dat");
+            tree.file(long_names.back());
         }
     }
     struct stat st {};
@@ -189,8 +188,8 @@ TEST(DosNames, ALargeDirectoryIsNamedAsASmallOneIs) {
     std::sort(long_names.begin(), long_names.end());
     std::vector<std::string> tails, tails_expected;
     for (std::size_t k = 1; k <= long_names.size(); ++k) {
-        const std::string basis = k < 10 ? "LONGNA" : k < 100 ? "LONGN" : "LONG";
-        expected.push_back(basis + "~" + std::to_string(k) + ".DAT");
+        const std::string tail = "~" + std::to_string(k);
+        expected.push_back(std::string("LONGNA").substr(0, 8 - tail.size()) + tail + ".DAT");
         tails_expected.push_back("C:\\" + expected.back());
         tails.push_back(tree.dos().dos_path(tree.path(long_names[k - 1])).value_or("?"));
     }
