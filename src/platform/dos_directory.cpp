@@ -113,7 +113,7 @@ void DirectoryTable::take_ahead(const std::string& host_dir, const struct stat& 
 }
 
 // A scan searches the directories it read ahead within milliseconds, while a stat of
-// each would cost it about a sixth of its time.
+// each would cost it about a fifth of its time.
 std::optional<struct stat> DirectoryTable::stat_ahead() {
     constexpr auto moment = std::chrono::milliseconds(100);
     const auto taken_at = std::exchange(ahead_at_, {});
@@ -253,7 +253,8 @@ void sort_and_look(DirectoryTable::Read& read, int dir_fd, WorkerPool* helpers) 
     std::vector<char> sorted_pool;
     sorted_pool.reserve(read.pool.size());
     for (Listed& listed : names) {
-        const std::string_view name(pool + listed.at, static_cast<unsigned char>(pool[listed.at - 1]));
+        const std::string_view name(pool + listed.at,
+                                    static_cast<unsigned char>(pool[listed.at - 1]));
         listed.at = static_cast<std::uint32_t>(PooledName::add(sorted_pool, name));
     }
     read.pool = std::move(sorted_pool);

@@ -242,8 +242,8 @@ int Dos::find_next(SearchRec& rec) try {
         const std::size_t index = rec.search.next++;
         const DirEntry& entry = (*snapshot)[index];
         // A listing holds neither.
-        const bool dots = index < snapshot->leading.size() &&
-                          (entry.host_name == "." || entry.host_name == "..");
+        const bool dots =
+            index < snapshot->leading.size() && (entry.host_name == "." || entry.host_name == "..");
         // "." and ".." of the directory just reached are there: a search of names needs
         // no look at them.
         const auto by_kind = dots ? std::optional<std::uint8_t>(attr_directory)
