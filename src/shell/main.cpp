@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
         std::fputs(answer->c_str(), stdout);
         return 0;
     }
+    // Large tables go back to the host when freed: glibc would otherwise raise the
+    // threshold after the first such free and keep the next ones on the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     try {
         goby::Dos dos = goby::Dos::from_host(argc, argv);
         goby::TerminalMachine machine(dos);
