@@ -16,8 +16,12 @@ GENERATOR   := $(if $(shell command -v ninja),-G Ninja)
 # For the stamp: through the environment, so that quotes in the flags need no care.
 export GOBY_CMAKE_FLAGS := $(CMAKE_FLAGS)
 
+# Only for goals that build here: `debug` and `fuzz` build in directories of their own,
+# and must not unsettle this one.
+ifneq ($(filter-out debug fuzz clean,$(or $(MAKECMDGOALS),all)),)
 ifneq ($(strip $(file <$(FLAGS_STAMP))),$(strip $(CMAKE_FLAGS)))
 $(shell rm -f $(CACHE))
+endif
 endif
 
 .PHONY: all build run test bench debug fuzz install clean
