@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -65,6 +66,26 @@ std::size_t PooledName::add(std::vector<char>& pool, std::string_view name) {
     return at;
 }
 
+namespace {
+
+// A directory of this many names is worth sharing out among helpers, and worth the
+// memory of its read order.
+constexpr std::size_t many_names = 4096;
+
+// Only a dotless name can become a program, so only those are looked at.
+bool may_be_program(unsigned char kind, std::string_view name) {
+    const bool maybe_file = kind == DT_REG || kind == DT_LNK || kind == DT_UNKNOWN;
+    return maybe_file && name.find('.') == std::string_view::npos;
+}
+
+bool is_program(int dir_fd, const char* name) {
+    struct stat st {};
+    return fstatat(dir_fd, name, &st, AT_NO_AUTOMOUNT) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & 0111) != 0;
+}
+
+}  // namespace
+
 bool DirectoryTable::Stamp::operator==(const Stamp& other) const {
     return dev == other.dev && ino == other.ino && same_time(mtime, other.mtime) &&
            same_time(ctime, other.ctime);
@@ -97,6 +118,19 @@ bool DirectoryTable::surely_current(const struct stat& st) const {
 int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, AliasStore& store,
                             WorkerPool* helpers) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    // Times that did not move may still hide a change made within their tick: the
+    // directory is read again, and when it lists what it listed, in the same order,
+    // the table stands without a second copy of its names being made.
+    if (built_ && stamp_ == Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim}) {
+        bool same = false;
+        timespec read_at{};
+        if (const int error = lists_again_in_order(host_dir, helpers, same, read_at)) return error;
+        if (same) {
+            read_at_ = read_at;
+            ahead_at_ = {};
+            return 0;
+        }
+    }
     Read read;
     if (const int error =
             read_names(host_dir, static_cast<std::size_t>(st.st_size), false, read, helpers))
@@ -188,12 +222,6 @@ constexpr std::size_t large_directory = 256 * 1024;
 
 using Listed = DirectoryTable::Listed;
 
-bool is_program(int dir_fd, const char* name) {
-    struct stat st {};
-    return fstatat(dir_fd, name, &st, AT_NO_AUTOMOUNT) == 0 && S_ISREG(st.st_mode) &&
-           (st.st_mode & 0111) != 0;
-}
-
 // Sorts the names by host name and looks at those that may be programs, whose program
 // bit says so until then. A large directory's share goes to the helpers as well: its
 // names sorted in parts merged after, its looks side by side, which the kernel's
@@ -207,7 +235,7 @@ void sort_and_look(DirectoryTable::Read& read, int dir_fd, WorkerPool* helpers) 
     std::vector<Listed>& names = read.names;
     constexpr std::size_t parts = 4;
     // Identities are kept by offset, which the new layout would move.
-    if (helpers == nullptr || names.size() < 4096 || !read.ids.empty()) {
+    if (helpers == nullptr || names.size() < many_names || !read.ids.empty()) {
         for (Listed& listed : names) {
             if (listed.program) listed.program = is_program(dir_fd, pool + listed.at);
         }
@@ -266,6 +294,50 @@ bool DirectoryTable::is_large(const struct stat& st) {
     return static_cast<std::size_t>(st.st_size) >= large_directory;
 }
 
+// Reads host_dir again, comparing each name with the one the last read listed at its
+// place: same tells whether the names, their kinds and the programs among them are
+// as they were. 0 or the errno of the failure.
+int DirectoryTable::lists_again_in_order(const std::string& host_dir, WorkerPool* helpers,
+                                         bool& same, timespec& read_at) const {
+    same = false;
+    if (read_order_.empty()) return 0;
+    clock_gettime(CLOCK_REALTIME, &read_at);
+    std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
+    if (!dir) return errno;
+    std::vector<std::uint32_t> looked_at;  // the entries that may be programs
+    std::size_t position = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || is_own_temporary(name)) continue;
+        if (position == read_order_.size()) return 0;
+        const std::uint32_t index = read_order_[position++];
+        const DirEntry& listed = entries()[index];
+        if (listed.host_name.view() != name || listed.kind != entry->d_type) return 0;
+        if (may_be_program(entry->d_type, name)) looked_at.push_back(index);
+    }
+    if (position != read_order_.size()) return 0;
+    // A program's alias has an extension its host name has not.
+    const int fd = dirfd(dir.get());
+    std::atomic<bool> changed = false;
+    const auto look = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end && !changed; ++i) {
+            const DirEntry& listed = entries()[looked_at[i]];
+            const bool was_program = listed.alias.view().find('.') != std::string_view::npos;
+            if (is_program(fd, listed.host_name.c_str()) != was_program) changed = true;
+        }
+    };
+    constexpr std::size_t parts = 4;
+    if (helpers != nullptr && looked_at.size() >= 1024) {
+        helpers->run(parts, [&](std::size_t part) {
+            look(looked_at.size() * part / parts, looked_at.size() * (part + 1) / parts);
+        });
+    } else {
+        look(0, looked_at.size());
+    }
+    same = !changed;
+    return 0;
+}
+
 // Names go into one pool, each once. A large directory's pool is reserved at the size
 // the directory reports, memory the host gives in pages it maps only once they are
 // filled; a small one's is made to fit, since a tree has many.
@@ -280,11 +352,8 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
         const std::string_view name = entry->d_name;
         // A safe save's temporary is no file of the user's: it never takes a DOS name.
         if (name == "." || name == ".." || is_own_temporary(name)) continue;
-        const bool maybe_file =
-            entry->d_type == DT_REG || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-        // Only a dotless name can become a program, so only those are looked at.
-        Listed listed{0, entry->d_type, maybe_file && name.find('.') == std::string_view::npos,
-                      name.starts_with('.')};
+        Listed listed{0, static_cast<std::uint32_t>(read.names.size()), entry->d_type,
+                      may_be_program(entry->d_type, name), name.starts_with('.')};
         listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
         if (identify && entry->d_type == DT_DIR) {
             struct stat st {};
@@ -538,6 +607,13 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
                                    read.names[i].dotted});
         if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, read.names[i].at));
     }
+    // The entry at each place of the read, by host name order until the aliases are
+    // sorted; only for many names, and when every name read became an entry.
+    read_order_ = {};
+    if (count == read.names.size() && count >= many_names) {
+        read_order_.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) read_order_[read.names[i].position] = i;
+    }
     read = Read{};
     assignment = Assignment{};
 
@@ -548,6 +624,7 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
     });
     by_host_.assign(count, 0);
     for (std::uint32_t k = 0; k < count; ++k) by_host_[order[k]] = k;
+    for (std::uint32_t& entry : read_order_) entry = by_host_[entry];
     // Each cycle of the order moved round once; a place done points at itself.
     const bool with_ids = !listing->ids.empty();
     for (std::size_t start = 0; start < count; ++start) {

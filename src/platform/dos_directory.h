@@ -77,6 +77,7 @@ class DirectoryTable {
     // A name as read: its offset in the pool being filled, and what the listing said.
     struct Listed {
         std::uint32_t at = 0;
+        std::uint32_t position = 0;  // its place in the order the directory listed it
         unsigned char kind = 0;
         bool program = false;  // an executable regular file without a dot
         bool dotted = false;   // the name begins with a dot
@@ -149,6 +150,8 @@ class DirectoryTable {
         bool any_tailed = false;
     };
     bool lists_the_same(const Read& read) const;
+    int lists_again_in_order(const std::string& host_dir, WorkerPool* helpers, bool& same,
+                             timespec& read_at) const;
     Assignment assign(const Read& read, const StoredAliases& stored) const;
     bool reserved(std::string_view alias) const;
     void remember_departed(const Read& read, const Assignment& assignment);
@@ -169,6 +172,9 @@ class DirectoryTable {
     // per match instead of a copy of every name.
     std::shared_ptr<const Listing> listing_ = std::make_shared<const Listing>();
     std::vector<std::uint32_t> by_host_;  // indexes into the entries, sorted by host name
+    // The entries in the order the last read listed their names, when each name read
+    // has one; empty otherwise.
+    std::vector<std::uint32_t> read_order_;
     // Host name to ~N alias of the files given one in this run that are gone since.
     // With the present files' own, no ~N alias goes to another file while the run lasts.
     std::unordered_map<std::string, std::string> departed_;

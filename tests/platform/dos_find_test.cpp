@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/dos_fixture.h"
+#include "platform/worker_pool.h"
 
 namespace goby {
 namespace {
@@ -398,6 +399,39 @@ TEST(DosFind, AReadAheadStandsForOneSearchAndOnlyForAMoment) {
     ASSERT_EQ(stat(tree.root().c_str(), &st), 0);
     ASSERT_EQ(table.rebuild(tree.root(), st, store), 0);
     EXPECT_FALSE(table.stat_ahead().has_value());
+}
+
+// Times that did not move may hide a change made within their tick: a large
+// directory read with the same stat, compared name by name with the last read, still
+// sees new names and new programs, with a few names looked at in turn and with many
+// looked at on helpers; a small one is read again whole.
+TEST(DosFind, AReadAgainWithTheSameTimesSeesAChangeWithinTheirTick) {
+    for (const auto& [dotless, others] : {std::pair{3, 0}, {3, 4200}, {1500, 4200}}) {
+        SCOPED_TRACE(std::to_string(dotless) + " dotless, " + std::to_string(others) + " others");
+        DosTree tree;
+        for (int i = 0; i < dotless; ++i) tree.file("tool" + std::to_string(i));
+        for (int i = 0; i < others; ++i) tree.file("n" + std::to_string(i) + ".txt");
+        tree.file("long name.txt");
+        AliasStore store("", SaveSteps::of_host());
+        WorkerPool helpers(3);
+        DirectoryTable table;
+        struct stat st {};
+        ASSERT_EQ(stat(tree.root().c_str(), &st), 0);
+        ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
+        const auto first = table.shared_listing();
+        ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
+        EXPECT_EQ(table.shared_listing(), first) << "the same names made a new table";
+        chmod(tree.path("tool2").c_str(), 0755);
+        ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
+        EXPECT_NE(table.find_alias("TOOL2.EXE"), nullptr);
+        EXPECT_EQ(table.find_alias("LONGNA~1.TXT")->host_name, "long name.txt");
+        tree.file("b.txt");
+        ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
+        EXPECT_NE(table.find_alias("B.TXT"), nullptr);
+        unlink(tree.path("b.txt").c_str());
+        ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
+        EXPECT_EQ(table.find_alias("B.TXT"), nullptr);
+    }
 }
 
 // A directory read again with the same names keeps its table; a name that became a
