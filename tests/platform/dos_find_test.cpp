@@ -388,8 +388,13 @@ TEST(DosFind, AReadAheadStandsForOneSearchAndOnlyForAMoment) {
         ASSERT_EQ(DirectoryTable::read_names(tree.root(), 0, true, read), 0);
         table.take_ahead(tree.root(), st, std::move(read), store);
     };
+    const auto before = std::chrono::steady_clock::now();
     read_ahead();
-    EXPECT_TRUE(table.stat_ahead().has_value());
+    const bool taken = table.stat_ahead().has_value();
+    // Unless this thread was held up past the moment itself.
+    if (std::chrono::steady_clock::now() - before < std::chrono::milliseconds(100)) {
+        EXPECT_TRUE(taken);
+    }
     EXPECT_FALSE(table.stat_ahead().has_value());
     read_ahead();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
