@@ -84,6 +84,13 @@ bool is_program(int dir_fd, const char* name) {
            (st.st_mode & 0111) != 0;
 }
 
+// Whether the entry was listed as a program: its alias has an extension its host name
+// has not.
+bool listed_as_program(const DirEntry& entry) {
+    return entry.host_name.view().find('.') == std::string_view::npos &&
+           entry.alias.view().find('.') != std::string_view::npos;
+}
+
 }  // namespace
 
 bool DirectoryTable::Stamp::operator==(const Stamp& other) const {
@@ -206,10 +213,8 @@ bool DirectoryTable::lists_the_same(const Read& read) const {
     if (read.names.size() != by_host_.size() || !read.ids.empty()) return false;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
         const DirEntry& entry = entries()[by_host_[i]];
-        const bool program = entry.host_name.view().find('.') == std::string_view::npos &&
-                             entry.alias.view().find('.') != std::string_view::npos;
         if (entry.host_name.view() != read.name(i) || entry.kind != read.names[i].kind ||
-            program != read.names[i].program)
+            listed_as_program(entry) != read.names[i].program)
             return false;
     }
     return true;
@@ -300,7 +305,8 @@ bool DirectoryTable::is_large(const struct stat& st) {
 int DirectoryTable::lists_again_in_order(const std::string& host_dir, WorkerPool* helpers,
                                          bool& same, timespec& read_at) const {
     same = false;
-    if (read_order_.empty()) return 0;
+    // Subdirectory identities are not compared: a listing that holds them is read whole.
+    if (read_order_.empty() || !listing_->ids.empty()) return 0;
     clock_gettime(CLOCK_REALTIME, &read_at);
     std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
     if (!dir) return errno;
@@ -316,14 +322,13 @@ int DirectoryTable::lists_again_in_order(const std::string& host_dir, WorkerPool
         if (may_be_program(entry->d_type, name)) looked_at.push_back(index);
     }
     if (position != read_order_.size()) return 0;
-    // A program's alias has an extension its host name has not.
     const int fd = dirfd(dir.get());
     std::atomic<bool> changed = false;
     const auto look = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end && !changed; ++i) {
             const DirEntry& listed = entries()[looked_at[i]];
-            const bool was_program = listed.alias.view().find('.') != std::string_view::npos;
-            if (is_program(fd, listed.host_name.c_str()) != was_program) changed = true;
+            if (is_program(fd, listed.host_name.c_str()) != listed_as_program(listed))
+                changed = true;
         }
     };
     constexpr std::size_t parts = 4;
