@@ -5,12 +5,7 @@
 #include <vector>
 
 #include "filelist/file_view.h"
-#include "platform/dos.h"
-#include "platform/headless_machine.h"
-#include "platform/scratch_dos.h"
-#include "shell/goby.h"
-#include "shell/start_up.h"
-#include "support/host_files.h"
+#include "shell/scratch_session.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -19,36 +14,15 @@ namespace {
 using namespace test_keys;
 
 // C: holds A.TXT, B.TXT and C.TXT; COMSPEC is a script that appends a line to the
-// temporary list file.
-struct MarkListSession {
-    MarkListSession()
-        : dos(DosSetup{{{'C', scratch.root()}, {'Z', "/"}},
-                       "",
-                       {},
-                       {"COMSPEC=" + scratch.root() + "/cmdproc"}}) {
+// temporary list file (an executable without a dot, so C:\CMDPROC.EXE).
+struct MarkListSession : ScratchSession {
+    MarkListSession() : ScratchSession({}, {"COMSPEC=C:\\CMDPROC.EXE"}) {
         for (const char* name : {"a.txt", "b.txt", "c.txt"}) write_host(name, "x");
         write_host("cmdproc",
                    "#!/bin/sh\nprintf 'C:\\\\C.TXT\\r\\n' >> '" + host("LUMA.MRK") + "'\n");
         chmod(host("cmdproc").c_str(), 0755);
     }
-
-    std::string host(const std::string& name) const { return scratch.root() + "/" + name; }
-    void write_host(const std::string& name, const std::string& bytes) const {
-        test_files::write_host_file(host(name), bytes);
-    }
-    std::string read_host(const std::string& name) const {
-        return test_files::read_host_file(host(name));
-    }
-    void run(const std::vector<KeyPress>& keys) {
-        for (const KeyPress key : keys) machine.push_key(key);
-        EXPECT_THROW(start_up(goby), KeysExhausted);
-    }
     bool indicator_on_row(int row) const { return machine.char_at(2, row) == mark_indicator; }
-
-    ScratchDos scratch;
-    Dos dos;
-    HeadlessMachine machine{dos};
-    Goby goby{machine};
 };
 
 TEST(MarkListKeys, F5WritesTheMarksToGobyMrkAndTheScreenComesBack) {
