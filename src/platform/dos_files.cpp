@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_save.h"
+#include "platform/regular_file.h"
 
 namespace goby {
 namespace {
@@ -114,12 +115,9 @@ DosResult Dos::open(std::string_view name, DosFile& file) {
     Resolved resolved;
     if (const int code = resolve(name, resolved); code != dos_ok) return DosResult{code, {}};
     if (resolved.host_leaf.empty()) return DosResult{dos_file_not_found, {}};
-    const std::string path = resolved.host();
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return errno_result(errno);
     // Only ordinary files: a FIFO or a device must never stall the program.
-    if (!S_ISREG(st.st_mode)) return DosResult{dos_access_denied, "not an ordinary file"};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(resolved.host());
+    if (fd < 0 && errno == EINVAL) return DosResult{dos_access_denied, "not an ordinary file"};
     if (fd < 0) return errno_result(errno);
     file.fd_ = fd;
     return {};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos_fixture.h"
+#include "support/time_limit.h"
 
 namespace goby {
 namespace {
@@ -258,6 +259,23 @@ TEST(DosFiles, CreatingOverAFifoWithoutAReaderDoesNotWait) {
     int status = 0;
     waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A FIFO without a writer, a directory: refused at once, as a file that cannot be opened.
+TEST(DosFiles, OnlyARegularFileIsOpenedToRead) {
+    DosTree tree;
+    mkfifo(tree.path("pipe").c_str(), 0644);
+    tree.dir("sub");
+    tree.file("list.mrk", "A.TXT\r\n");
+    const bool in_time = test_limits::finishes_within(20, [&tree] {
+        DosFile file;
+        const DosResult pipe = tree.dos().open("PIPE", file);
+        const DosResult sub = tree.dos().open("SUB", file);
+        const bool refused = pipe.code == dos_access_denied && sub.code == dos_access_denied &&
+                             !file.is_open();
+        return refused && lines_of(tree.dos(), "LIST.MRK") == "A.TXT|";
+    });
+    EXPECT_TRUE(in_time);
 }
 
 TEST(DosMemory, FreeMemoryIsTheHostsAvailableMemory) {
