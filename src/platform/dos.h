@@ -21,9 +21,9 @@ namespace goby {
 // DOS error codes, as the system's texts expect them.
 inline constexpr int dos_ok = 0, dos_file_not_found = 2, dos_path_not_found = 3, dos_no_handle = 4,
                      dos_access_denied = 5, dos_invalid_handle = 6, dos_insufficient_memory = 8,
-                     dos_bad_environment = 10, dos_bad_format = 11, dos_invalid_drive = 15,
-                     dos_no_more_files = 18, dos_write_fault = 29, dos_read_fault = 30,
-                     dos_disk_full = 39;
+                     dos_bad_environment = 10, dos_bad_format = 11, dos_invalid_data = 13,
+                     dos_invalid_drive = 15, dos_no_more_files = 18, dos_write_fault = 29,
+                     dos_read_fault = 30, dos_disk_full = 39;
 
 // File attributes.
 inline constexpr std::uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
@@ -149,7 +149,10 @@ class Dos {
     // Files.
     DosResult create(std::string_view name, DosFile& file, bool replace_safely = false);
     DosResult open(std::string_view name, DosFile& file);
-    DosResult read_line(DosFile& file, std::string& line);  // CR LF or LF, up to 255 chars
+    // A line ends in CR LF or LF. One longer than list_line_capacity is never given as
+    // a line: the result is dos_invalid_data, line holds its first list_line_capacity
+    // characters (for a message), and the next read starts at the next line.
+    DosResult read_line(DosFile& file, std::string& line);
     bool at_end(DosFile& file);
     DosResult write_line(DosFile& file, std::string_view line);  // ends it with CR LF
     DosResult read_record(DosFile& file, std::span<std::uint8_t> record);

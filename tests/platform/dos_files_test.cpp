@@ -56,15 +56,28 @@ TEST(DosFiles, LinesEndInCrLfAndReadBackEitherWay) {
     EXPECT_EQ(lines_of(tree.dos(), "MIXED.TXT"), "one|two|three\r\rfour|");
 }
 
-TEST(DosFiles, ALongLineIsCutWithoutLosingTheNextOne) {
+// A list line holds a 255-character directory and an 8.3 name: 267 characters come
+// whole, a longer line is never given as a line, and the next one is not lost.
+TEST(DosFiles, ALineOfUpTo267CharactersIsWholeALongerOneIsRefused) {
     DosTree tree;
-    const std::string long_line(300, 'a');
-    const std::string exact(255, 'b');
-    tree.file("long.txt",
-              long_line + "\r\n" + exact + "\r\nnext\n" + std::string(40000, 'c') + "\nend");
-    const std::string text = lines_of(tree.dos(), "LONG.TXT");
-    EXPECT_EQ(text,
-              std::string(255, 'a') + "|" + exact + "|next|" + std::string(255, 'c') + "|end|");
+    const std::string longest = std::string(255, 'd') + "ABCDEFGH.TXT";
+    tree.file("long.txt", longest + "\r\n" + longest + "\n" + longest + "X\r\n" + longest +
+                              "XY\nnext\n" + std::string(40000, 'c') + "\nend");
+    DosFile file;
+    ASSERT_TRUE(tree.dos().open("LONG.TXT", file).ok());
+    std::vector<std::pair<int, std::string>> lines;
+    for (std::string line; !tree.dos().at_end(file);) {
+        const int code = tree.dos().read_line(file, line).code;
+        lines.emplace_back(code, line);
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::pair<int, std::string>>{{dos_ok, longest},
+                                                        {dos_ok, longest},
+                                                        {dos_invalid_data, longest},
+                                                        {dos_invalid_data, longest},
+                                                        {dos_ok, "next"},
+                                                        {dos_invalid_data, std::string(267, 'c')},
+                                                        {dos_ok, "end"}}));
 }
 
 TEST(DosFiles, RecordsRoundTripAndAShortOneIsAnError) {
@@ -271,8 +284,8 @@ TEST(DosFiles, OnlyARegularFileIsOpenedToRead) {
         DosFile file;
         const DosResult pipe = tree.dos().open("PIPE", file);
         const DosResult sub = tree.dos().open("SUB", file);
-        const bool refused = pipe.code == dos_access_denied && sub.code == dos_access_denied &&
-                             !file.is_open();
+        const bool refused =
+            pipe.code == dos_access_denied && sub.code == dos_access_denied && !file.is_open();
         return refused && lines_of(tree.dos(), "LIST.MRK") == "A.TXT|";
     });
     EXPECT_TRUE(in_time);

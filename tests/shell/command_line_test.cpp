@@ -174,6 +174,27 @@ TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
     EXPECT_EQ(s.args(), "u SRC.LZH C:\\A.TXT\nu SRC.LZH C:\\B.TXT\n");
 }
 
+// A line longer than a list holds is never cut into another name: it is told on the
+// console and the run goes on with the next line.
+TEST(CommandLine, APerFileRunPassesOverALineTooLongForAList) {
+    Settings lzh;
+    lzh.archiver_index = archiver_lzh;
+    lzh.option_on[12] = true;  // "Update files": u, once per file
+    lzh.archiver_program = "C:\\LOG.EXE";
+    lzh.archive_name = "SRC.LZH";
+    CliSession s({"WORK", "LIST"}, lzh);
+    const std::string too_long = "C:\\" + std::string(252, 'D') + "\\ABCDEFGH.TXT";
+    std::ofstream(s.host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\n"
+                                                        << too_long << "\r\nC:\\B.TXT\r\n";
+    s.write_program("LOG", "#!/bin/sh\necho \"$*\" >> \"${0%/*}/args.out\"\n");
+    EXPECT_EQ(start_up(s.goby), 0);
+    EXPECT_EQ(s.args(), "u SRC.LZH C:\\A.TXT\nu SRC.LZH C:\\B.TXT\n");
+    const Lines console = s.lines();
+    EXPECT_NE(
+        std::find(console.begin(), console.end(), "Name too long: " + too_long.substr(0, 267)),
+        console.end());
+}
+
 TEST(CommandLine, ADigitNeedsNoConfigurationZipDefaultsInTheEnvironmentMode) {
     CliSession s({"1", "LIST", "save.zip"}, work_settings(), {"GBOUT=c:\\out"});
     std::filesystem::remove(s.host("WORK.CFG"));
