@@ -36,7 +36,7 @@ struct ListLines {
     DosFile& file;
     bool ended = false;
     bool failed = false;
-    std::string too_long;
+    std::string too_long{};
 
     bool next(std::string& line) {
         while (!ended) {
