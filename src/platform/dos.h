@@ -116,6 +116,9 @@ std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view gob
 // in the build tree, PREFIX/share/goby for PREFIX/bin when installed.
 std::optional<std::string> data_directory_of(std::string_view executable);
 
+// What became of the directory the program was started in.
+enum class StartDirectory { found, gone, unreachable };
+
 // The DOS view of the host: drive letters, "\", upper-case 8.3 names, attribute masks
 // and DOS error codes over POSIX. The process's working directory never changes;
 // relative DOS names are relative to the current directory of the current drive.
@@ -124,9 +127,10 @@ class Dos {
     explicit Dos(DosSetup setup);
     static Dos from_host(int argc, char** argv);
 
-    // False when the directory the program was started in is gone: no drive then
-    // stands for it, and the program must not go on as if one did.
-    bool start_directory_exists() const { return start_directory_exists_; }
+    // Not found when the directory the program was started in is gone, or cannot be
+    // reached (deeper than the host's path limit, or barred): no drive then stands for
+    // it, and the program must not go on as if one did.
+    StartDirectory start_directory() const { return start_directory_; }
 
     // Directory search.
     // Reads the directories named (DOS paths) side by side, for the searches that are
@@ -245,7 +249,7 @@ class Dos {
     // Started by the first read ahead or large directory.
     mutable std::unique_ptr<WorkerPool> readers_;
     WorkerPool& readers() const;
-    bool start_directory_exists_ = true;
+    StartDirectory start_directory_ = StartDirectory::found;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;
 };
