@@ -158,13 +158,18 @@ TEST(CommandLine, AConfigurationSavedUnderArcRunsTheArcProgramWithArcsLine) {
     EXPECT_EQ(s.args(), "a\nOLD.ARC\n@C:\\LIST.MRK\n");
 }
 
-TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
+// LZH's "Update files" (u), run once per listed file by C:\LOG.EXE.
+Settings lzh_update_settings() {
     Settings lzh;
     lzh.archiver_index = archiver_lzh;
-    lzh.option_on[12] = true;  // "Update files": u, once per file
+    lzh.option_on[12] = true;
     lzh.archiver_program = "C:\\LOG.EXE";
     lzh.archive_name = "SRC.LZH";
-    CliSession s({"WORK", "LIST"}, lzh);
+    return lzh;
+}
+
+TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
+    CliSession s({"WORK", "LIST"}, lzh_update_settings());
     std::ofstream(s.host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\nC:\\B.TXT\r\n";
     // Appends its line; fails for A.TXT only.
     s.write_program("LOG",
@@ -177,12 +182,7 @@ TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
 // A line longer than a list holds is never cut into another name: it is told on the
 // console and the run goes on with the next line.
 TEST(CommandLine, APerFileRunPassesOverALineTooLongForAList) {
-    Settings lzh;
-    lzh.archiver_index = archiver_lzh;
-    lzh.option_on[12] = true;  // "Update files": u, once per file
-    lzh.archiver_program = "C:\\LOG.EXE";
-    lzh.archive_name = "SRC.LZH";
-    CliSession s({"WORK", "LIST"}, lzh);
+    CliSession s({"WORK", "LIST"}, lzh_update_settings());
     const std::string too_long = "C:\\" + std::string(252, 'D') + "\\ABCDEFGH.TXT";
     std::ofstream(s.host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\n"
                                                         << too_long << "\r\nC:\\B.TXT\r\n";
