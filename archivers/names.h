@@ -97,6 +97,13 @@ std::string archive_path(const Context& context, const std::string& word,
                          std::string_view extension);
 bool exists(const Context& context, const std::string& path);
 
+// A word with "\" whose host path (path) names nothing is a DOS name that reached the
+// program untranslated (an unset %VARIABLE, a directory that is not there): taken as
+// it stands it would make a host file of that very name.
+bool unmapped_dos_name(const Context& context, std::string_view word, const std::string& path);
+// The line that names such a word.
+std::string unmapped_dos_name_error(const std::string& word);
+
 // Whether the word after an archive names where to unpack: not when it is an
 // existing file or a mask, which name members.
 bool is_destination(const Context& context, const std::string& word);

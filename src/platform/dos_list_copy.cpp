@@ -90,9 +90,11 @@ std::string Dos::with_program_drive(std::string dos_path_list) const {
 }
 
 // Each line in host form: a DOS path as its host path, a mask as the files it matches
-// by DOS rules (the mask itself when it matches none). In an exclude list a mask with
-// no directory stays as it is: it names files in every directory.
-void Dos::host_form_line(std::string_view line, bool names_files, std::string& out) {
+// by DOS rules (the mask itself when it matches none, or when the program is to match
+// it below too). In an exclude list a mask with no directory stays as it is: it names
+// files in every directory.
+void Dos::host_form_line(std::string_view line, bool names_files, ListMasks masks,
+                         std::string& out) {
     const bool bare = line.find_first_of("\\/:") == std::string_view::npos;
     if (!names_files && bare) {
         out.append(line).push_back('\n');
@@ -106,7 +108,8 @@ void Dos::host_form_line(std::string_view line, bool names_files, std::string& o
         out.append(*host).push_back('\n');
     };
     const std::size_t cut = line.find_last_of("\\:");
-    if (!dos_names::has_wildcard(line.substr(cut == std::string_view::npos ? 0 : cut + 1))) {
+    if (!dos_names::has_wildcard(line.substr(cut == std::string_view::npos ? 0 : cut + 1)) ||
+        (names_files && masks == ListMasks::below)) {
         add(line);
         return;
     }
@@ -120,7 +123,7 @@ void Dos::host_form_line(std::string_view line, bool names_files, std::string& o
     if (!any) add(line);
 }
 
-void Dos::hand_over_lists(std::vector<std::string>& args, ListCopies& copies) {
+void Dos::hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies) {
     for (std::string& arg : args) {
         const std::size_t at = list_reference(arg);
         if (at == std::string::npos) continue;
@@ -136,7 +139,7 @@ void Dos::hand_over_lists(std::vector<std::string>& args, ListCopies& copies) {
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
             if (line.ends_with('\r')) line.remove_suffix(1);
             if (line.find_first_not_of(" \t") != std::string_view::npos)
-                host_form_line(line, at == 0, copy);
+                host_form_line(line, at == 0, masks, copy);
         }
         const std::string path = copies.write(host.substr(host.rfind('/') + 1), copy);
         if (!path.empty()) arg = arg.substr(0, at + 1) + path;
