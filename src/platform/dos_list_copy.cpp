@@ -100,20 +100,31 @@ void Dos::host_form_line(std::string_view line, bool names_files, ListMasks mask
         out.append(line).push_back('\n');
         return;
     }
-    auto add = [&](std::string_view dos) {
-        auto host = translate_path(dos, true);
+    // The host path of a DOS path (the current directory for none); nothing when it
+    // cannot be mapped or would break the line.
+    auto host_of = [&](std::string_view dos) -> std::optional<std::string> {
+        auto host = dos.empty() ? current_host_directory() : translate_path(dos, true);
         if (host && !host->starts_with('/')) host = join_host_path(current_host_directory(), *host);
-        // A host name that would break the line stays in DOS form, for the program to refuse.
-        if (!host || host->find_first_of("\r\n") != std::string::npos) host = std::string(dos);
-        out.append(*host).push_back('\n');
+        if (host && host->find_first_of("\r\n") != std::string::npos) host.reset();
+        return host;
+    };
+    // What cannot be mapped stays in DOS form, for the program to refuse.
+    auto add = [&](std::string_view dos) {
+        out.append(host_of(dos).value_or(std::string(dos))).push_back('\n');
     };
     const std::size_t cut = line.find_last_of("\\:");
-    if (!dos_names::has_wildcard(line.substr(cut == std::string_view::npos ? 0 : cut + 1)) ||
-        (names_files && masks == ListMasks::below)) {
+    const std::string directory(line.substr(0, cut == std::string_view::npos ? 0 : cut + 1));
+    const std::string_view leaf = line.substr(directory.size());
+    if (!dos_names::has_wildcard(leaf)) {
         add(line);
         return;
     }
-    const std::string directory(line.substr(0, cut == std::string_view::npos ? 0 : cut + 1));
+    if (names_files && masks == ListMasks::below) {
+        const auto host_directory = host_of(directory);
+        out.append(host_directory ? join_host_path(*host_directory, leaf) : std::string(line));
+        out.push_back('\n');
+        return;
+    }
     SearchRec rec;
     bool any = false;
     for (int code = find_first(line, attr_archive, rec); code == dos_ok; code = find_next(rec)) {
