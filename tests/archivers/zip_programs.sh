@@ -70,6 +70,10 @@ expect_status 0 "$PKUNZIP" BACKUP.ZIP "$WORK/OUT/DEEP"
 expect_same "kept the user's file" "$(cat OUT/DEEP/X.TXT)" "mine"
 expect_status 2 "$PKUNZIP" NONE.ZIP "$WORK/OUT"
 expect_status 0 "$PKUNZIP" -t backup.zip
+# DOS names that name no host file: an unset variable, a directory that is not there.
+expect_unmapped '%NOVAR\B.ZIP' "$PKZIP" -u '%NOVAR\B.ZIP' @LUMA.MRK
+expect_unmapped 'OUT\B.ZIP' "$PKZIP" -u 'OUT\B.ZIP' @LUMA.MRK
+expect_unmapped 'NEW\SUB' "$PKUNZIP" BACKUP.ZIP 'NEW\SUB'
 # An empty line prints the usage.
 expect_status 0 "$PKZIP"
 expect_output "Usage: PKZIP"
