@@ -140,11 +140,23 @@ class Gatherer {
             if (info.type == FileInfo::Type::regular && matches(path, name)) {
                 add(path, info);
                 any = true;
-            } else if (info.type == FileInfo::Type::directory && rules_.recurse) {
+            } else if (info.type == FileInfo::Type::directory && rules_.recurse &&
+                       !loops_back(dir, info)) {
                 any = directory(path, leaf_mask) || any;
             }
         }
         return any;
+    }
+
+    // A directory link back to dir or one of its ancestors: going in would take the same
+    // files again under ever longer paths. GOBY's scans pass over such a link too.
+    bool loops_back(const std::string& dir, const FileInfo& info) const {
+        if (info.inode == 0) return false;
+        for (std::string above = dir;; above = directory_of(above)) {
+            const FileInfo seen = context_.files.info(above);
+            if (seen.device == info.device && seen.inode == info.inode) return true;
+            if (above == "/") return false;
+        }
     }
 
     void add(const std::string& path, const FileInfo& info) {

@@ -16,6 +16,9 @@ struct FileInfo {
     std::int64_t size = 0;
     std::int64_t mtime = 0;  // seconds
     bool read_only = false;  // no write bit
+    // Which file it is, whatever its path (links followed); 0 and 0 when unknown.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // The files the programs look at, behind an interface so that the translation can be

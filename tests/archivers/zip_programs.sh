@@ -35,6 +35,15 @@ expect_same "exclude" "$(members EXCL.ZIP)" "$(printf '%s\n' -rf 'Quarterly Repo
 list TWO.MRK "$WORK/A/X.TXT" "$WORK/B/X.TXT" "$WORK/A/SUB/Z.TXT"
 GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$PKZIP" -p -u PATHS.ZIP @TWO.MRK
 expect_same "store pathnames" "$(members PATHS.ZIP)" "$(printf '%s\n' A/SUB/Z.TXT A/X.TXT B/X.TXT | sorted)"
+# Recursion: a mask takes the files below its directory too, with their paths; a
+# directory link back to an ancestor is passed over.
+list MASK.MRK "$WORK/A/*.TXT"
+mkdir -p "$WORK/A/SUB/DEEPER" && printf 'deeper\n' >"$WORK/A/SUB/DEEPER/W.TXT"
+ln -s .. "$WORK/A/SUB/DEEPER/up"
+GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$PKZIP" -r -p RECURSE.ZIP @MASK.MRK
+expect_same "recursion" "$(members RECURSE.ZIP)" \
+    "$(printf '%s\n' 'A/Quarterly Report.Txt' A/SUB/DEEPER/W.TXT A/SUB/Z.TXT A/X.TXT A/y.txt | sorted)"
+rm -r "$WORK/A/SUB/DEEPER"
 # Without it the two X.TXT clash: nothing is written.
 expect_status 2 "$PKZIP" -u CLASH.ZIP @TWO.MRK
 expect_output "Two files would be stored as X.TXT"
