@@ -81,9 +81,9 @@ bool per_file_option_on(const Settings& settings, int archiver_index) {
 }
 
 // One run, kept in the outcome: a failure already seen stays the one reported.
-void run_once(Screen& screen, std::string_view program, std::string_view line,
+void run_once(Screen& screen, std::string_view program, std::string_view line, ListMasks masks,
               RunOutcome& outcome) {
-    outcome.start_error = run_program(screen, program, line);
+    outcome.start_error = run_program(screen, program, line, masks);
     if (outcome.exit_status == 0) outcome.exit_status = screen.machine.dos().exit_status();
 }
 
@@ -91,7 +91,7 @@ void run_once(Screen& screen, std::string_view program, std::string_view line,
 // might make the archiver take every file there is. An empty list gives the one run
 // with head.
 RunOutcome run_per_file(Screen& screen, std::string_view program, const std::string& head,
-                        std::string_view list_name) {
+                        ListMasks masks, std::string_view list_name) {
     Dos& dos = screen.machine.dos();
     RunOutcome outcome;
     DosFile file;
@@ -118,10 +118,10 @@ RunOutcome run_per_file(Screen& screen, std::string_view program, const std::str
             write_line(screen, "Command line too long");
             break;
         }
-        run_once(screen, program, head + name, outcome);
+        run_once(screen, program, head + name, masks, outcome);
     }
     dos.close(file);
-    if (lines_read == 0 && !head.empty()) run_once(screen, program, head, outcome);
+    if (lines_read == 0 && !head.empty()) run_once(screen, program, head, masks, outcome);
     return outcome;
 }
 
@@ -130,16 +130,19 @@ RunOutcome run_per_file(Screen& screen, std::string_view program, const std::str
 RunOutcome run_lines(Screen& screen, const Settings& settings, int archiver_index,
                      std::string_view line, std::string_view list_name) {
     const std::string_view program = settings.archiver_program;
+    // A recursing line leaves its masks for the program to match below their directory.
+    const ListMasks masks =
+        line_recurses(settings, archiver_index) ? ListMasks::below : ListMasks::expanded;
     RunOutcome outcome;
     if (archiver_index != archiver_zoo && archiver_index != archiver_lzh) {
-        run_once(screen, program, line, outcome);
+        run_once(screen, program, line, masks, outcome);
         return outcome;
     }
     const std::string head(line.substr(0, line.find('@')));
     // A listing has no list file to walk.
     if (!settings.view_on && per_file_option_on(settings, archiver_index))
-        return run_per_file(screen, program, head, list_name);
-    run_once(screen, program, head, outcome);
+        return run_per_file(screen, program, head, masks, list_name);
+    run_once(screen, program, head, masks, outcome);
     return outcome;
 }
 

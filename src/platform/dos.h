@@ -43,6 +43,11 @@ DosResult errno_result(int error);
 struct FindSnapshot;  // the entries a find-first captured
 class ListCopies;     // host-form copies of the lists a program is handed
 
+// How the masks of a list handed to a program reach it: as the files DOS matching
+// finds in the mask's directory, or, for a line that recurses, as the host directory
+// and the DOS mask, for the program to match there and below.
+enum class ListMasks { expanded, below };
+
 // What a search gives of each entry. A search for names alone takes the directory's
 // word for what kind of entry each is, so an ordinary file costs no look of its own:
 // it gives no size, no time and no read-only bit, and an entry deleted since the
@@ -167,7 +172,8 @@ class Dos {
 
     // Starts a program by its DOS full name and waits for it; the start error as a
     // DOS code, 0 when it ran (whatever its exit status).
-    int exec(std::string_view program, std::string_view parameter_line);
+    int exec(std::string_view program, std::string_view parameter_line,
+             ListMasks masks = ListMasks::expanded);
     // The exit status of the program the last exec ran, 128 + the signal that ended
     // it, as a shell gives it; 0 when the last exec started nothing.
     int exit_status() const { return exit_status_; }
@@ -223,8 +229,8 @@ class Dos {
     int start_program(const std::string& host_program, const std::vector<std::string>& args);
     std::string current_host_directory() const;
     bool starts_with_drive(std::string_view text) const;
-    void hand_over_lists(std::vector<std::string>& args, ListCopies& copies);
-    void host_form_line(std::string_view line, bool names_files, std::string& out);
+    void hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies);
+    void host_form_line(std::string_view line, bool names_files, ListMasks masks, std::string& out);
     std::string with_program_drive(std::string dos_path_list) const;
 
     std::array<Drive, 26> drives_{};

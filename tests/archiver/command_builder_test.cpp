@@ -181,6 +181,40 @@ TEST(BuildCommand, WorkedExamplesAndEdgeCases) {
     }
 }
 
+// The run is told that a line recurses exactly when the line holds the switch.
+TEST(BuildCommand, LineRecursesWhenTheRecursionSwitchIsOnTheLine) {
+    struct RecursionCase {
+        const char* what;
+        int archiver;
+        std::function<void(Settings&)> set;
+        bool recurses;
+        std::string line;
+    };
+    const RecursionCase cases[] = {
+        {"ZIP -r", archiver_zip, [](Settings& s) { options(s, {9, 11}); }, true,
+         "-p -r BACKUP.ZIP  @LUMA.MRK"},
+        {"LZH r", archiver_lzh, [](Settings& s) { options(s, {11, 13}); }, true,
+         "r u SRC.LZH  @LUMA.MRK"},
+        {"ZIP without it", archiver_zip, [](Settings& s) { options(s, {9, 13}); }, false,
+         "-p -u BACKUP.ZIP  @LUMA.MRK"},
+        {"ARC's option 11 is another letter", archiver_arc, [](Settings& s) { options(s, {7, 11}); },
+         false, "a s OLD.ARC  @LUMA.MRK"},
+        {"a move takes the options' place", archiver_zip,
+         [](Settings& s) { options(s, {11}); s.move_mode = 1; }, false, "-u  BACKUP.ZIP  @LUMA.MRK"},
+        {"so does the view", archiver_zip,
+         [](Settings& s) { options(s, {11}); s.view_on = true; }, false, "-vbco BACKUP.ZIP "},
+    };
+    for (const RecursionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        settings.archive_name = default_archive(c.archiver);
+        c.set(settings);
+        EXPECT_EQ(line_recurses(settings, c.archiver), c.recurses);
+        EXPECT_EQ(build_command(dos_with({}), {settings, c.archiver, "", "GOBY.EXL", " @LUMA.MRK"}),
+                  c.line);
+    }
+}
+
 TEST(BuildCommand, ExcludeFileNamedByEnvironmentNameOrDefault) {
     struct ExcludeCase {
         std::vector<std::string> environment;

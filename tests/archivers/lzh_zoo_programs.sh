@@ -44,6 +44,10 @@ expect_status 0 timeout 30 "$LHA" e SRC.LZH "$WORK/OUT/DEEP"
 expect_same "kept the user's file" "$(cat OUT/DEEP/X.TXT)" "mine"
 expect_status 0 "$LHA" h
 expect_output "Usage: LHA"
+# DOS names that name no host file: an unset variable, a directory that is not there.
+expect_unmapped '%NOVAR\B.LZH' "$LHA" u '%NOVAR\B.LZH' @LUMA.MRK
+expect_unmapped 'OUT\B.LZH' "$LHA" u 'OUT\B.LZH' "$WORK/A/X.TXT"
+expect_unmapped 'NEW\SUB' "$LHA" e SRC.LZH 'NEW\SUB'
 
 # ZOO: lists, tests and unpacks; writing is refused and changes nothing.
 "$ZOO_WRITER" SRC.ZOO "$WORK/A/X.TXT" "$WORK/A/y.txt"
@@ -61,4 +65,6 @@ expect_same "ZOO archive unchanged" "$(md5sum SRC.ZOO)" "$before"
 [ -e "$WORK/A/X.TXT" ] || fail "a refused ZOO move deleted the file"
 expect_status 2 "$ZOO" a NEW.ZOO "$WORK/A/X.TXT"
 [ -e NEW.ZOO ] && fail "a refused ZOO line made an archive"
+expect_unmapped 'OUT\SRC.ZOO' "$ZOO" e 'OUT\SRC.ZOO'
+expect_unmapped 'NEW\SUB' "$ZOO" e SRC.ZOO 'NEW\SUB'
 finish
