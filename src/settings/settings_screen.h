@@ -25,7 +25,8 @@ std::string option_row_text(const Settings& settings, int archiver_index, int op
 // the left column (ARC's 18..20, PAK's 11..17, ZOO's 18); empty for a row without
 // a setting.
 std::string right_column_text(const Settings& settings, int archiver_index, int row);
-// "Path to temp: " and the path, or "Current " when there is none.
+// "Path to temp: " and the path, or "Current " when there is none. A path too long for
+// the row shows its end behind "...".
 std::string temp_path_text(const Settings& settings);
 
 // Clears the screen and draws every setting of the current archiver; the bar is
