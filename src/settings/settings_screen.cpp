@@ -141,10 +141,12 @@ void list_settings(Screen& screen, ArchiverState& archiver, const Settings& sett
         write_line(screen, option_row_text(settings, archiver_index, option));
     }
     write_line(screen, "");
-    press_any_key(screen, archiver, false);
-    clear_console(screen.machine);
-
-    write_line(screen, "");
+    // Without a terminal nothing waits, and the empty line parts the two columns.
+    if (screen.machine.has_terminal()) {
+        press_any_key(screen, archiver, false);
+        clear_console(screen.machine);
+        write_line(screen, "");
+    }
     for (int row = 1; row < temp_path_row; ++row) {
         const std::string text = right_column_text(settings, archiver_index, row);
         if (!text.empty()) write_line(screen, text);

@@ -35,7 +35,8 @@ void draw_settings_screen(Screen& screen, const Settings& settings, SettingsMenu
                           int archiver_index);
 
 // The same settings as console lines, in two pages with a key between them:
-// the names and the left column's options, then the right column.
+// the names and the left column's options, then the right column. Without a
+// terminal the pages follow each other with nothing between them but an empty line.
 void list_settings(Screen& screen, ArchiverState& archiver, const Settings& settings,
                    int archiver_index);
 
