@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -19,24 +20,32 @@ using test_pty::PtySession;
 
 constexpr std::size_t npos = std::string::npos;
 
-// A small program on the terminal machine: the full screen with READY on it, one key,
-// back to the console; its exit status is the key's character.
-int ready_then_key() {
+// Runs a small program on a terminal machine of its own; its exit status is the
+// program's result, 100 when the machine gave up.
+int on_terminal_machine(const std::function<int(TerminalMachine&)>& program) {
     try {
         char name[] = "goby";
         char* argv[] = {name, nullptr};
         Dos dos = Dos::from_host(1, argv);
         TerminalMachine machine(dos);
+        return program(machine);
+    } catch (const std::exception&) {
+        return 100;
+    }
+}
+
+// The full screen with READY on it, one key, back to the console; its exit status is
+// the key's character.
+int ready_then_key() {
+    return on_terminal_machine([](TerminalMachine& machine) {
         machine.clear_window();
         machine.write("console line\r\n");
         machine.set_text_mode();
         machine.write("READY");
         const KeyPress key = machine.read_key();
         machine.enter_console_mode();
-        return key.character;
-    } catch (const std::exception&) {
-        return 100;
-    }
+        return int{key.character};
+    });
 }
 
 TEST(TerminalBytes, XtermAltAndTheKeypadAreSetBeforeTheFirstKeyAndUndoneAtTheEnd) {
@@ -57,11 +66,7 @@ TEST(TerminalBytes, XtermAltAndTheKeypadAreSetBeforeTheFirstKeyAndUndoneAtTheEnd
 // The full screen with the cursor parked, then placed as for editing a line, then parked
 // again; a key after each. A fourth key ends it through the console.
 int parked_editing_parked() {
-    try {
-        char name[] = "goby";
-        char* argv[] = {name, nullptr};
-        Dos dos = Dos::from_host(1, argv);
-        TerminalMachine machine(dos);
+    return on_terminal_machine([](TerminalMachine& machine) {
         machine.set_text_mode();
         machine.write("PARKED");
         machine.goto_xy(Machine::parked_column, Machine::parked_row);
@@ -76,9 +81,7 @@ int parked_editing_parked() {
         machine.read_key();
         machine.enter_console_mode();
         return 0;
-    } catch (const std::exception&) {
-        return 100;
-    }
+    });
 }
 
 // xterm's civis and cnorm.
