@@ -450,6 +450,26 @@ TEST_F(MenuTest, TempPathIsAskedInTheMessageBox) {
     EXPECT_EQ(right_text(13), "Path to temp: Current");
 }
 
+TEST_F(MenuTest, ALongTempPathShowsItsEndInsideTheFrame) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\" + std::string(19, 'T'), "C:\\" + std::string(19, 'T')},
+        {"C:\\" + std::string(20, 'T'), "..." + std::string(19, 'T')},
+        {"C:\\ABCDEFGHIJKLMNOPQRSTUV", "...DEFGHIJKLMNOPQRSTUV"}};
+    for (const auto& [path, shown] : cases) {
+        const auto check_rows = [&](const char* when) {
+            EXPECT_EQ(right_text(13), "Path to temp: " + shown) << when;
+            EXPECT_EQ(machine.row_text(19)[78], '\xBA') << when;
+            EXPECT_EQ(machine.row_text(20)[0], '\xBA') << when;
+            EXPECT_EQ(right_text(14), "<F7> Load configuration") << when;
+        };
+        run(then(then(then(to_right_row(13), {enter}), typed(path)), {enter, esc}));
+        EXPECT_EQ(settings.temp_path, path);
+        check_rows("after the edit");
+        run({esc});
+        check_rows("drawn afresh");
+    }
+}
+
 TEST_F(MenuTest, EscInsideAnyPromptReturnsToTheMenu) {
     const std::vector<std::vector<KeyPress>> prompts = {{enter},
                                                         {down, enter},

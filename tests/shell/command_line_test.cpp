@@ -112,7 +112,8 @@ TEST(CommandLine, WorkAndQuestionMarkListTheSettingsOfTheConfigurationsArchiver)
     EXPECT_EQ(Lines(all.begin(), all.begin() + 5),
               Lines({"Reading C:\\WORK.CFG", "", "Current ARC settings:", "",
                      "Current ARC file: WORK.ZIP"}));
-    EXPECT_NE(std::find(all.begin(), all.end(), "Press any key to continue..."), all.end());
+    // Nothing waits there, so nothing asks for a key.
+    EXPECT_EQ(std::find(all.begin(), all.end(), "Press any key to continue..."), all.end());
     EXPECT_EQ(all[all.size() - 3], "Path to temp: Current");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ TEST(StructureKeys, EachKeyReachesItsCommand) {
     EXPECT_EQ(digit.goby.structures.active_structure, 1);
     EXPECT_EQ(digit.machine.tones().back(), (Tone{1550, 15, 0}));
     EXPECT_EQ(digit.goby.screen.last_key, 0);
+
+    // xterm's 8-bit Alt-2, Alt-1 and Alt-0, as UTF-8 and as bare bytes, outside tmux's reach.
+    const KeyRun eight_bit_digit(decode_keys("\xc2\xb2\xb1\xc2\xb0"));
+    EXPECT_EQ(eight_bit_digit.goby.structures.active_structure, 1);
+    const std::vector<Tone>& tones = eight_bit_digit.machine.tones();
+    EXPECT_EQ(std::count(tones.begin(), tones.end(), Tone{1550, 15, 0}), 3);
 
     // Alt-F4 from the F1 list: page 2, line 4.
     const KeyRun listed({f(1), pgdn, down, down, down, enter});
