@@ -319,9 +319,47 @@ TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn)
     write_host_file("GOBY.EXL", long_file);
     keys({f(9), enter, enter});
     EXPECT_EQ(host_file("GOBY.EXL"), long_file);
-    EXPECT_EQ(log(), (Lines{"run", "arg:-x@LUMA.EXL", "file:*.BAK", "file:*.TMP", "arg:BACKUP.ZIP",
-                            "arg:@LUMA.MRK"}));
-    EXPECT_FALSE(exists("LUMA.EXL"));
+    EXPECT_EQ(log(), (Lines{"run", "arg:-x@LUMA0000.EXL", "file:*.BAK", "file:*.TMP",
+                            "arg:BACKUP.ZIP", "arg:@LUMA.MRK"}));
+    EXPECT_FALSE(exists("LUMA0000.EXL"));
+}
+
+// The temporary exclude file takes the first of its names that no file holds, whatever
+// the case of the host name, and goes after the run: the user's files stay as they were,
+// the exclude file of 25 lines among them, even when it is called LUMA.EXL.
+TEST_F(ArchiverKeysTest, TheTemporaryExcludeFileTakesANameNoFileHolds) {
+    goby.settings.archive_name = "BACKUP.ZIP";
+    goby.settings.option_on[15] = true;
+    goby.lists.exclude_list[0] = "*.BAK";
+    std::string long_file;
+    for (int i = 1; i <= 25; ++i) long_file += "*." + std::to_string(i) + "\r\n";
+    struct Case {
+        std::string exclude_file;
+        Lines other_files;
+        std::string handed_over;
+    };
+    const Case cases[] = {
+        {"LUMA.EXL", {}, "LUMA0000.EXL"},
+        {"GOBY.EXL", {"LUMA.EXL"}, "LUMA0000.EXL"},
+        {"GOBY.EXL", {"LUMA0000.EXL", "luma0001.exl"}, "LUMA0002.EXL"},
+    };
+    for (const Case& c : cases) {
+        write_host_file(c.exclude_file, long_file);
+        for (const std::string& name : c.other_files) write_host_file(name, "mine\r\n");
+        goby.lists.exclude_file_name = c.exclude_file;
+        std::filesystem::remove(host("rec.log"));
+        keys({f(9), enter, enter});
+        EXPECT_EQ(log(), (Lines{"run", "arg:-x@" + c.handed_over, "file:*.BAK", "arg:BACKUP.ZIP",
+                                "arg:@LUMA.MRK"}))
+            << c.handed_over;
+        EXPECT_EQ(host_file(c.exclude_file), long_file);
+        for (const std::string& name : c.other_files) {
+            EXPECT_EQ(host_file(name), "mine\r\n") << name;
+            std::filesystem::remove(host(name));
+        }
+        EXPECT_FALSE(exists(c.handed_over));
+        std::filesystem::remove(host(c.exclude_file));
+    }
 }
 
 TEST_F(ArchiverKeysTest, LinePast255RunsNothing) {
