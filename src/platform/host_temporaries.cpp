@@ -94,9 +94,8 @@ void remove_dead_entries(const std::string& dir,
 }
 
 void remove_dead_temporaries(const std::string& dir, std::string_view prefix) {
-    remove_dead_entries(dir, [prefix](std::string_view name) {
-        return process_in_name(name, prefix);
-    });
+    remove_dead_entries(dir,
+                        [prefix](std::string_view name) { return process_in_name(name, prefix); });
 }
 
 void remove_host_tree(const std::string& host_path) {
