@@ -2,6 +2,7 @@
 // program as the archiver and the unpackers, its log and the screen read back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -299,6 +300,38 @@ TEST_F(ArchiverKeysTest, NothingRunsWhenTheListOrExcludeFileCannotBeWritten) {
     keys({f(9), enter});
     EXPECT_TRUE(message_held("Error in creation of: C:\\NOWHERE\\X.EXL"));
     EXPECT_TRUE(log().empty());
+    EXPECT_FALSE(exists("LUMA.MRK"));
+}
+
+// A link at LUMA.MRK, even the user's own, is no file of the system's: nothing runs,
+// nothing is written where it points, and the link stays.
+TEST_F(ArchiverKeysTest, NothingRunsWhenLumaMrkIsALink) {
+    goby.settings.archive_name = "BACKUP.ZIP";
+    mark("X.TXT", "C:\\A\\");
+    write_host_file("ELSEWHERE.TXT", "precious");
+    ASSERT_EQ(symlink(host("ELSEWHERE.TXT").c_str(), host("LUMA.MRK").c_str()), 0);
+    keys({f(9), enter});
+    EXPECT_TRUE(message_held("Error in creation of: LUMA.MRK"));
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(host_file("ELSEWHERE.TXT"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(host("LUMA.MRK")));
+}
+
+// The exclude file as a stranger's link in a shared working directory, as in /tmp:
+// not followed, so nothing runs. Root plays the stranger by giving the link away.
+TEST_F(ArchiverKeysTest, NothingRunsWhenTheExcludeFileIsAStrangersLinkInASharedDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    goby.settings.archive_name = "BACKUP.ZIP";
+    goby.settings.option_on[15] = true;
+    write_host_file("OUTSIDE/TARGET.TXT", "*.KEEP\r\n");
+    ASSERT_EQ(symlink(host("OUTSIDE/TARGET.TXT").c_str(), host("GOBY.EXL").c_str()), 0);
+    ASSERT_EQ(lchown(host("GOBY.EXL").c_str(), 4242, 4242), 0);
+    chmod(scratch.root().c_str(), 01777);
+    keys({f(9), enter});
+    chmod(scratch.root().c_str(), 0700);
+    EXPECT_TRUE(message_held("Error in creation of: GOBY.EXL"));
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(host_file("OUTSIDE/TARGET.TXT"), "*.KEEP\r\n");
     EXPECT_FALSE(exists("LUMA.MRK"));
 }
 
