@@ -193,12 +193,12 @@ class Run {
                 return false;
             }
         }
-        temp_ = make_own_directory(temporary_root(), "goby-archiver");
+        temp_ = make_own_directory(temporary_root(), archiver_temporaries_prefix);
         // Runs killed before their end left their stage directories here.
         if (!plan_.archive.empty())
-            remove_dead_temporaries(directory_of(plan_.archive), ".goby-stage");
+            remove_dead_temporaries(directory_of(plan_.archive), stage_prefix);
         if (plan_.stage.empty() && !plan_.stage_archive) return true;
-        stage_ = make_own_directory(directory_of(plan_.archive), ".goby-stage");
+        stage_ = make_own_directory(directory_of(plan_.archive), stage_prefix);
         if (stage_.empty()) {
             complain("Cannot create a staging directory beside " + plan_.archive +
                      "; nothing done");

@@ -49,7 +49,7 @@ ListCopies::~ListCopies() {
 }
 
 std::string ListCopies::write(std::string_view name, std::string_view text) {
-    if (directory_.empty()) directory_ = make_own_directory(temporary_root(), "goby-lists");
+    if (directory_.empty()) directory_ = make_own_directory(temporary_root(), list_copies_prefix);
     if (directory_.empty()) return {};
     const std::string path = join_host_path(directory_, name);
     return write_whole(path, text) ? path : std::string();

@@ -11,6 +11,13 @@
 // from those of a run still going, and removed.
 namespace goby {
 
+// Under $TMPDIR: the host-form list copies a program start hands over, and the
+// temporary directories of the archiver programs' tools. Beside an archive: the
+// programs' stage directories.
+inline constexpr std::string_view list_copies_prefix = "goby-lists",
+                                  archiver_temporaries_prefix = "goby-archiver",
+                                  stage_prefix = ".goby-stage";
+
 // $TMPDIR when it is an absolute path, else /tmp.
 std::string temporary_root();
 
