@@ -303,9 +303,10 @@ TEST_F(ArchiverKeysTest, NothingRunsWhenTheListOrExcludeFileCannotBeWritten) {
     EXPECT_FALSE(exists("LUMA.MRK"));
 }
 
-// A link at LUMA.MRK, even the user's own, is no file of the system's: nothing runs,
-// nothing is written where it points, and the link stays.
-TEST_F(ArchiverKeysTest, NothingRunsWhenLumaMrkIsALink) {
+// LUMA.MRK is the system's own name: a regular file of that name is overwritten and
+// removed, while a link there, even the user's own, makes F9 run nothing, and nothing
+// is written where it points; the link stays.
+TEST_F(ArchiverKeysTest, LumaMrkIsTheSystemsOwnOnlyAsARegularFile) {
     goby.settings.archive_name = "BACKUP.ZIP";
     mark("X.TXT", "C:\\A\\");
     write_host_file("ELSEWHERE.TXT", "precious");
@@ -315,6 +316,12 @@ TEST_F(ArchiverKeysTest, NothingRunsWhenLumaMrkIsALink) {
     EXPECT_TRUE(log().empty());
     EXPECT_EQ(host_file("ELSEWHERE.TXT"), "precious");
     EXPECT_TRUE(std::filesystem::is_symlink(host("LUMA.MRK")));
+
+    std::filesystem::remove(host("LUMA.MRK"));
+    write_host_file("LUMA.MRK", "C:\\OLD.TXT\r\n");
+    keys({f(9), enter, enter});
+    EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP", "arg:@LUMA.MRK", "file:C:\\A\\X.TXT"}));
+    EXPECT_FALSE(exists("LUMA.MRK"));
 }
 
 // The exclude file as a stranger's link in a shared working directory, as in /tmp:
