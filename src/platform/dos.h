@@ -23,7 +23,7 @@ inline constexpr int dos_ok = 0, dos_file_not_found = 2, dos_path_not_found = 3,
                      dos_access_denied = 5, dos_invalid_handle = 6, dos_insufficient_memory = 8,
                      dos_bad_environment = 10, dos_bad_format = 11, dos_invalid_drive = 15,
                      dos_no_more_files = 18, dos_write_fault = 29, dos_read_fault = 30,
-                     dos_disk_full = 39;
+                     dos_disk_full = 39, dos_file_exists = 80;
 
 // File attributes.
 inline constexpr std::uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
@@ -99,6 +99,16 @@ class DosFile {
     std::size_t buffer_pos_ = 0;
 };
 
+// How create makes a file. A save writes a temporary beside the file and renames it
+// over the file at close. Whoever writes through a link goes only where the kernel's
+// rule for protected symlinks would let the user go.
+enum class Creation {
+    direct,         // written in place
+    safe_save,      // a save, into the file a link points to
+    own_temporary,  // a save of GOBY's own temporary: onto nothing but a regular file
+    fresh,          // a new file; dos_file_exists when the DOS or the host name is taken
+};
+
 // How a Dos is set up: drive letter to host root, the start directory (a host path;
 // empty for the root of C:), the command-line parameters and the host environment
 // ("NAME=value"). The ~N aliases are kept across runs in state_directory (the
@@ -152,7 +162,10 @@ class Dos {
     std::int64_t free_memory() const;
 
     // Files.
-    DosResult create(std::string_view name, DosFile& file, bool replace_safely = false);
+    DosResult create(std::string_view name, DosFile& file, Creation how);
+    DosResult create(std::string_view name, DosFile& file, bool replace_safely = false) {
+        return create(name, file, replace_safely ? Creation::safe_save : Creation::direct);
+    }
     DosResult open(std::string_view name, DosFile& file);
     DosResult read_line(DosFile& file, std::string& line);  // CR LF or LF, up to 255 chars
     bool at_end(DosFile& file);

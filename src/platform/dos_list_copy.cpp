@@ -6,7 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
-#include "platform/scratch_dos.h"
+#include "platform/host_temporaries.h"
 
 namespace goby {
 namespace {
@@ -49,7 +49,7 @@ ListCopies::~ListCopies() {
 }
 
 std::string ListCopies::write(std::string_view name, std::string_view text) {
-    if (directory_.empty()) directory_ = make_temporary_directory("goby-lists");
+    if (directory_.empty()) directory_ = make_own_directory(temporary_root(), list_copies_prefix);
     if (directory_.empty()) return {};
     const std::string path = join_host_path(directory_, name);
     return write_whole(path, text) ? path : std::string();

@@ -20,6 +20,16 @@ expect_status 0 "$LHA" f SRC.LZH "$WORK/A/y.txt" "$WORK/B/X.TXT"
 expect_same "freshen adds nothing new" "$(members SRC.LZH | wc -l)" "5"
 expect_same "the user's .bak" "$(cat SRC.bak)" "the user's"
 ls -A | grep -q '^\.goby-stage' && fail "a staging directory was left behind"
+# A run removes what runs killed before their end staged beside the archive, never
+# what a live run stages.
+( exit 0 ) & dead=$!
+wait "$dead"
+mkdir -p ".goby-stage-$dead-aaaaaa/A" ".goby-stage-$$-bbbbbb"
+printf 'x\n' >".goby-stage-$dead-aaaaaa/A/X.TXT"
+expect_status 0 "$LHA" u SRC.LZH "$WORK/A/X.TXT"
+[ -e ".goby-stage-$dead-aaaaaa" ] && fail "a dead run's staging directory stayed"
+[ -d ".goby-stage-$$-bbbbbb" ] || fail "a live run's staging directory was removed"
+rmdir ".goby-stage-$$-bbbbbb"
 # Store pathnames.
 GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$LHA" u p PATHS.LZH "$WORK/A/X.TXT" "$WORK/B/X.TXT"
 expect_same "pathnames" "$(members PATHS.LZH)" "$(printf '%s\n' A/X.TXT B/X.TXT | sorted)"

@@ -77,8 +77,9 @@ TEST(DosProgram, DosPathsInArgumentsArriveAsHostPaths) {
     ASSERT_EQ(tree.dos().exec("C:\\REC.EXE", line), dos_ok);
     const std::string dir = tree.path("My Work");
     // The lists that exist go as copies (their own test below); the rest is translated.
-    const std::string args = std::regex_replace(tree.read("args.out"),
-                                                std::regex("/[^\n]*/goby-lists-[^/]*/"), "{copy}/");
+    const std::string args = std::regex_replace(
+        tree.read("args.out"),
+        std::regex("/[^\n]*/goby-lists-" + std::to_string(getpid()) + "-[^/]*/"), "{copy}/");
     EXPECT_EQ(args, "-a\n-r\n" + dir + "/a file.txt\n@" + dir + "/NEW.MRK\n@{copy}/luma.mrk\n-b" +
                         dir + "/\n-x@{copy}/goby.exl\n" + dir +
                         "/*.TXT\nMy Work/a file.txt\na$b;c\nx`y\n/X\nhttp://h/p\n"

@@ -147,6 +147,29 @@ TEST(CommandLine, AMissingMarkListRunsNothing) {
     EXPECT_EQ(s.lines(), Lines({"Reading C:\\WORK.CFG", "", "Cannot find NOLIST.MRK"}) + banner);
 }
 
+// An exclude file of more than 20 lines stays whole, even one named LUMA.EXL: the
+// archiver gets the list's 20 masks in a temporary of a name no file holds, which goes.
+TEST(CommandLine, AnExcludeFileOfMoreThanTwentyLinesIsKeptWhole) {
+    Settings config = work_settings();
+    config.option_on[15] = true;  // "Exclude files"
+    CliSession s({"WORK", "LIST"}, config, {"GBXL=LUMA.EXL"});
+    std::string long_file, handed;
+    for (int i = 1; i <= 25; ++i) {
+        long_file += "*." + std::to_string(i) + "\r\n";
+        if (i <= 20) handed += "*." + std::to_string(i) + "\r\n";
+    }
+    s.write_host("LUMA.EXL", long_file);
+    s.write_program("REC",
+                    "#!/bin/sh\nd=\"${0%/*}\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"\n"
+                    "  case $a in -x@*) cp \"$d/${a#-x@}\" \"$d/seen.exl\";; esac\n"
+                    "done > \"$d/args.out\"\n");
+    EXPECT_EQ(start_up(s.goby), 0);
+    EXPECT_EQ(s.args(), "-u\n-x@LUMA0000.EXL\nWORK.ZIP\n@C:\\LIST.MRK\n");
+    EXPECT_EQ(s.read_host("seen.exl"), handed);
+    EXPECT_EQ(s.read_host("LUMA.EXL"), long_file);
+    EXPECT_FALSE(std::filesystem::exists(s.host("LUMA0000.EXL")));
+}
+
 TEST(CommandLine, AConfigurationSavedUnderArcRunsTheArcProgramWithArcsLine) {
     Settings arc;
     arc.archiver_index = archiver_arc;
