@@ -2,7 +2,7 @@
 
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <utility>
 
 #include "archiver/archiver_table.h"
 #include "filelist/file_view.h"
@@ -76,16 +76,6 @@ void show_batch_result(Screen& screen, int count, std::int64_t marked_bytes, int
     restore_screen(screen, 1);
 }
 
-// The names the mark list holds for one directory, copied: the list changes under them.
-std::unordered_set<std::string> names_marked_in(const MarkList& marks, std::string_view directory) {
-    std::unordered_set<std::string> names;
-    for (int i = 0; i < marks.mark_count; ++i) {
-        const MarkEntry& entry = marks.entries[static_cast<std::size_t>(i)];
-        if (entry.directory == directory) names.insert(entry.name.str());
-    }
-    return names;
-}
-
 void write_slot(Screen& screen, int index, std::string_view value) {
     const int row = slot_row(index);
     blank_cells(screen, slot_column, row, slot_cells);
@@ -113,14 +103,17 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
         return;
     }
     const std::string directory = directory_part(*mask);
+    const std::string held_directory = marked_path(dos, "", directory);
+    MarkedPaths held(dos, files.marks);
     int count = 0;
     do {
         // A second entry would count the bytes twice and give the archiver the name twice.
-        if (find_mark(files.marks, rec.name, directory) == 0) {
+        if (std::string path = held_directory + rec.name; held.find_mark(path) == 0) {
             if (!add_mark(files.marks, rec.name, directory)) {
                 show_mark_list_full(screen);
                 break;
             }
+            held.added(std::move(path));
             files.marked_bytes += rec.size;
         }
         set_marked(files.list, rec.name, 1);
@@ -145,13 +138,14 @@ void unmark_batch(Screen& screen, FileListState& files, std::string_view current
         show_mark_indicators(screen, files, true);
         return;
     }
-    const std::string directory = directory_part(*mask);
-    const std::unordered_set<std::string> held = names_marked_in(files.marks, directory);
+    const std::string held_directory = marked_path(dos, "", directory_part(*mask));
+    MarkedPaths held(dos, files.marks);
     int count = 0;
     do {
-        const int index = held.contains(rec.name) ? find_mark(files.marks, rec.name, directory) : 0;
+        const int index = held.find_mark(held_directory + rec.name);
         if (index == 0) continue;
         remove_mark(files.marks, index);
+        held.removed(index);
         // Marked in another directory under the same name, the file still shows marked.
         set_marked(files.list, rec.name, in_mark_list(files.marks, rec.name) ? 1 : 0);
         ++count;

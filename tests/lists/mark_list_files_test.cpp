@@ -156,11 +156,12 @@ TEST_F(MarkListFilesTest, ALongProposedNameStaysInsideTheBoxAndIsEditedWhole) {
 TEST_F(MarkListFilesTest, LoadTakesEachLineAsDirectoryAndNameUpToCtrlZ) {
     write_host("SAVED.MRK",
                "C:\\B.TXT\r\nC.TXT\r\nD:\\OTHER\\A.TXT\r\nC:\\WORK\\\r\n\r\nC:\\*.BAS\r\n"
-               "C:\\B.TXT\r\nLAST.TXT\x1A"
+               "C:\\B.TXT\r\nc:b.txt\r\n.\\C.TXT\r\nLAST.TXT\x1A"
                "AFTER.TXT\r\n");
     add_mark(files.marks, "B.TXT", "C:\\");
     type("saved");
     EXPECT_EQ(load_mark_list(screen, files, places()), "C:\\SAVED.MRK");
+    // A file already held under another spelling (case, "C:", ".\\") is passed over.
     EXPECT_EQ(marks(),
               (Lines{"C:\\|B.TXT", "|C.TXT", "D:\\OTHER\\|A.TXT", "C:\\|*.BAS", "|LAST.TXT"}));
     // A name shows as marked whatever directory the line gave it.
