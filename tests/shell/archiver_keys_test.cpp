@@ -56,8 +56,11 @@ case "$*" in *STOP*) rm -f "$0" ;; esac
 struct ArchiverKeysTest : testing::Test {
     ScratchDos scratch;
     // Arguments reach the recorder as the DOS text GOBY wrote.
-    Dos dos{
-        DosSetup{{{'C', scratch.root()}}, "", {}, {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin"}}};
+    // GBOUT is read only in the environment mode.
+    Dos dos{DosSetup{{{'C', scratch.root()}},
+                     "",
+                     {},
+                     {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin", "GBOUT=C:\\OUT"}}};
     HeadlessMachine machine{dos};
     Goby goby{machine};
 
@@ -123,7 +126,8 @@ struct ArchiverKeysTest : testing::Test {
 TEST_F(ArchiverKeysTest, NameSetGoesStraightToTheStartQuestion) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({f(9)});
-    EXPECT_NE(machine.row_text(6).find(ready_zip), std::string::npos) << machine.screen_dump();
+    // Centred between columns 1 and 80: from column 15.
+    EXPECT_EQ(machine.row_text(6).find(ready_zip), 14u) << machine.screen_dump();
     EXPECT_EQ(machine.row_text(6).find("filename given"), std::string::npos);
 }
 
@@ -350,6 +354,9 @@ TEST_F(ArchiverKeysTest, ZipIsUnpackedByPkunzip) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({ctrl_f(2), enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP"}));  // the empty destination
+    goby.settings_state.editor_global = "%ENV";
+    keys({ctrl_f(2), enter});
+    EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP", "run", "arg:BACKUP.ZIP", "arg:C:\\OUT"}));
 }
 
 TEST(OwnPrograms, UnpackersAreTakenFromDriveYFirst) {
@@ -400,6 +407,15 @@ TEST_F(ArchiverKeysTest, ListingWithoutNameDoesNothingAndWithOneRunsTheView) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({ctrl_f(10), enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:-v", "arg:BACKUP.ZIP"}));
+
+    // Each format's own listing switch.
+    for (const int format : {archiver_arc, archiver_pak, archiver_zoo, archiver_lzh}) {
+        goby.archiver_index = format;
+        keys({ctrl_f(10), enter});
+    }
+    EXPECT_EQ(log(), (Lines{"run", "arg:-v", "arg:BACKUP.ZIP", "run", "arg:v", "arg:BACKUP.ZIP",
+                            "run", "arg:-v", "arg:BACKUP.ZIP", "run", "arg:v", "arg:BACKUP.ZIP",
+                            "run", "arg:v", "arg:BACKUP.ZIP"}));
 }
 
 TEST_F(ArchiverKeysTest, HelpRunsTheArchiverWithHUnderLzhOnly) {
