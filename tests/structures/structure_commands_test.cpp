@@ -79,6 +79,12 @@ TEST_F(Commands, NewStructureOfADriveAlreadyHeldOnlySelectsItsSlot) {
     EXPECT_EQ(paths(3), (Paths{"C:\\", "held"}));
     EXPECT_FALSE(in_use(2));
     EXPECT_EQ(screen.last_key, 0);
+
+    // Slot 1 is looked at too.
+    keys({ch('d'), enter});
+    EXPECT_EQ(new_structure(screen, state), 1);
+    EXPECT_EQ(paths(1), (Paths{"D:\\", "held"}));
+    EXPECT_FALSE(in_use(2));
 }
 
 TEST_F(Commands, NewStructureAsksWithTheActiveDriveAndScansIntoAFreeSlot) {
@@ -203,6 +209,7 @@ TEST_F(Commands, SelectKeepsTheActiveSlotForAnEmptyLine) {
     EXPECT_EQ(select_structure(screen, state), 2);
     EXPECT_EQ(machine.row_text(6).find("Which structure do you want active?"), std::string::npos)
         << "the message box is taken away";
+    EXPECT_EQ(machine.tones(), (std::vector<Tone>(3, Tone{1500, 15, 0})));  // one per question
 }
 
 TEST_F(Commands, ToggleScansAnEmptyActiveSlotOnceThenOnlySwitches) {
