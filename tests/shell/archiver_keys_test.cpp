@@ -491,6 +491,14 @@ TEST_F(ArchiverKeysTest, ArchiveNameAtF10) {
 
     keys({f(10)});
     EXPECT_EQ(machine.row_text(6).find("ZIP file name: NEW.ZIP"), 1u);
+
+    // 31 characters do not fit the record's field: refused, the name stays.
+    const std::string long_name = std::string(27, 'N') + ".ZIP";
+    machine.push_keys({f(10)});
+    type(long_name);
+    keys({enter});
+    EXPECT_TRUE(message_held("Name too long: " + long_name));
+    EXPECT_EQ(goby.settings.archive_name, "NEW.ZIP");
 }
 
 TEST_F(ArchiverKeysTest, ArchiveNameEmptiedByEnterAlone) {
