@@ -319,7 +319,7 @@ TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn)
 
     std::filesystem::remove(host("rec.log"));
     std::string long_file;
-    for (int i = 1; i <= 25; ++i) long_file += "*." + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 21; ++i) long_file += "*." + std::to_string(i) + "\r\n";  // one over
     write_host_file("GOBY.EXL", long_file);
     keys({f(9), enter, enter});
     EXPECT_EQ(host_file("GOBY.EXL"), long_file);
