@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "archiver/archiver_table.h"
 #include "filelist/file_view.h"
@@ -103,17 +102,20 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
         return;
     }
     const std::string directory = directory_part(*mask);
-    const std::string held_directory = marked_path(dos, "", directory);
+    // The path of each file found, its directory resolved once.
+    std::string path = marked_path(dos, "", directory);
+    const std::size_t directory_size = path.size();
     MarkedPaths held(dos, files.marks);
     int count = 0;
     do {
         // A second entry would count the bytes twice and give the archiver the name twice.
-        if (std::string path = held_directory + rec.name; held.find_mark(path) == 0) {
+        path.replace(directory_size, std::string::npos, rec.name);
+        if (held.find_mark(path) == 0) {
             if (!add_mark(files.marks, rec.name, directory)) {
                 show_mark_list_full(screen);
                 break;
             }
-            held.added(std::move(path));
+            held.added(path);
             files.marked_bytes += rec.size;
         }
         set_marked(files.list, rec.name, 1);
@@ -138,11 +140,14 @@ void unmark_batch(Screen& screen, FileListState& files, std::string_view current
         show_mark_indicators(screen, files, true);
         return;
     }
-    const std::string held_directory = marked_path(dos, "", directory_part(*mask));
+    // The path of each file found, its directory resolved once.
+    std::string path = marked_path(dos, "", directory_part(*mask));
+    const std::size_t directory_size = path.size();
     MarkedPaths held(dos, files.marks);
     int count = 0;
     do {
-        const int index = held.find_mark(held_directory + rec.name);
+        path.replace(directory_size, std::string::npos, rec.name);
+        const int index = held.find_mark(path);
         if (index == 0) continue;
         remove_mark(files.marks, index);
         held.removed(index);
