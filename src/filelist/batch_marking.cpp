@@ -102,7 +102,8 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
         return;
     }
     const std::string directory = directory_part(*mask);
-    // The path of each file found, its directory resolved once.
+    // The path of each file found, its directory resolved once. A search gives each
+    // name once, so what it marks need not be looked up again.
     std::string path = marked_path(dos, "", directory);
     const std::size_t directory_size = path.size();
     MarkedPaths held(dos, files.marks);
@@ -115,7 +116,6 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
                 show_mark_list_full(screen);
                 break;
             }
-            held.added(path);
             files.marked_bytes += rec.size;
         }
         set_marked(files.list, rec.name, 1);

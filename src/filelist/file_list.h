@@ -97,7 +97,7 @@ bool in_mark_list(const MarkList& marks, std::string_view name);
 std::string marked_path(const Dos& dos, std::string_view name, std::string_view directory);
 
 // The marked paths of a mark list, for a command that looks up many files in it; the
-// command tells it of every mark it adds or removes.
+// command tells it of the marks it adds or removes while it may look them up again.
 class MarkedPaths {
   public:
     MarkedPaths(const Dos& dos, const MarkList& marks);
