@@ -239,8 +239,9 @@ TEST(SettingsMenu, EnterOnTheLastOptionOfEachArchiverSwitchesIt) {
     for (const int a : {archiver_zip, archiver_arc, archiver_pak, archiver_zoo, archiver_lzh}) {
         test_menu::MenuBench bench;
         bench.archiver_index = a;
-        const int last = std::min(option_count(a), option_rows);              // the column holds 17
-        bench.settings.option_on[static_cast<std::size_t>(last - 1)] = true;  // PAK's 10 is on
+        // The last row the column holds; the option is on first, as PAK's 10 is by default.
+        const int last = std::min(option_count(a), option_rows);
+        bench.settings.option_on[static_cast<std::size_t>(last - 1)] = true;
         bench.run(MenuTest::then(MenuTest::to_left_row(last), {enter, esc}));
         EXPECT_FALSE(bench.settings.option(last)) << a;
         EXPECT_TRUE(bench.machine.tones().empty()) << a;
