@@ -156,6 +156,10 @@ class Dos {
 
     // Drives. Drive numbers: 0 = current, 1 = A, 3 = C.
     std::string current_directory(int drive = 0) const;  // "C:\" or "C:\WORK"; "" if unmapped
+    // A directory as every lookup takes it, whole from its drive's root and ending in
+    // "\": while C:'s current directory is C:\WORK, "", "c:" and "C:.\" give "C:\WORK\"
+    // and "..\" gives "C:\". Empty when no drive maps it or a component is no DOS name.
+    std::string full_directory(std::string_view directory) const;
     int current_drive() const { return current_drive_; }
     std::int64_t free_space(int drive) const;  // bytes; -1 for an unmapped drive
     // Bytes the host can still give for data: its available memory.

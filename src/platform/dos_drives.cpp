@@ -219,6 +219,14 @@ std::string Dos::current_directory(int drive) const {
     return out;
 }
 
+std::string Dos::full_directory(std::string_view directory) const {
+    DosLocation location;
+    if (parse_location(directory, location) != dos_ok) return {};
+    std::string out{static_cast<char>('A' + location.drive), ':', '\\'};
+    for (const std::string& component : location.components) out += component + '\\';
+    return out;
+}
+
 std::int64_t Dos::free_space(int drive) const {
     const int index = drive_index(drive);
     if (index < 0) return -1;

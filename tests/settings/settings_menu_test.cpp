@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "screen/screen.h"
 #include "settings/menu_bench.h"
 #include "settings/settings_codec.h"
+#include "settings/settings_screen.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -231,6 +233,19 @@ TEST_F(MenuTest, LeftColumnSwitchesOptionsAndBeepsPastTheArchiversCount) {
     EXPECT_TRUE(settings.option(12));
     EXPECT_EQ(left_text(12), "Convert entry to new packing met: Yes");
     EXPECT_TRUE(settings.password.empty());
+}
+
+TEST(SettingsMenu, EnterOnTheLastOptionOfEachArchiverSwitchesIt) {
+    for (const int a : {archiver_zip, archiver_arc, archiver_pak, archiver_zoo, archiver_lzh}) {
+        test_menu::MenuBench bench;
+        bench.archiver_index = a;
+        // The last row the column holds; the option is on first, as PAK's 10 is by default.
+        const int last = std::min(option_count(a), option_rows);
+        bench.settings.option_on[static_cast<std::size_t>(last - 1)] = true;
+        bench.run(MenuTest::then(MenuTest::to_left_row(last), {enter, esc}));
+        EXPECT_FALSE(bench.settings.option(last)) << a;
+        EXPECT_TRUE(bench.machine.tones().empty()) << a;
+    }
 }
 
 TEST_F(MenuTest, PasswordPromptIsMaskedAndDecidesTheOption) {

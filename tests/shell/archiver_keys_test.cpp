@@ -57,8 +57,11 @@ case "$*" in *STOP*) rm -f "$0" ;; esac
 struct ArchiverKeysTest : testing::Test {
     ScratchDos scratch;
     // Arguments reach the recorder as the DOS text GOBY wrote.
-    Dos dos{
-        DosSetup{{{'C', scratch.root()}}, "", {}, {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin"}}};
+    // GBOUT is read only in the environment mode.
+    Dos dos{DosSetup{{{'C', scratch.root()}},
+                     "",
+                     {},
+                     {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin", "GBOUT=C:\\OUT"}}};
     HeadlessMachine machine{dos};
     Goby goby{machine};
 
@@ -124,7 +127,8 @@ struct ArchiverKeysTest : testing::Test {
 TEST_F(ArchiverKeysTest, NameSetGoesStraightToTheStartQuestion) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({f(9)});
-    EXPECT_NE(machine.row_text(6).find(ready_zip), std::string::npos) << machine.screen_dump();
+    // Centred between columns 1 and 80: from column 15.
+    EXPECT_EQ(machine.row_text(6).find(ready_zip), 14u) << machine.screen_dump();
     EXPECT_EQ(machine.row_text(6).find("filename given"), std::string::npos);
 }
 
@@ -355,7 +359,7 @@ TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn)
 
     std::filesystem::remove(host("rec.log"));
     std::string long_file;
-    for (int i = 1; i <= 25; ++i) long_file += "*." + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 21; ++i) long_file += "*." + std::to_string(i) + "\r\n";  // one over
     write_host_file("GOBY.EXL", long_file);
     keys({f(9), enter, enter});
     EXPECT_EQ(host_file("GOBY.EXL"), long_file);
@@ -428,6 +432,9 @@ TEST_F(ArchiverKeysTest, ZipIsUnpackedByPkunzip) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({ctrl_f(2), enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP"}));  // the empty destination
+    goby.settings_state.editor_global = "%ENV";
+    keys({ctrl_f(2), enter});
+    EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP", "run", "arg:BACKUP.ZIP", "arg:C:\\OUT"}));
 }
 
 TEST(OwnPrograms, UnpackersAreTakenFromDriveYFirst) {
@@ -478,6 +485,15 @@ TEST_F(ArchiverKeysTest, ListingWithoutNameDoesNothingAndWithOneRunsTheView) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({ctrl_f(10), enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:-v", "arg:BACKUP.ZIP"}));
+
+    // Each format's own listing switch.
+    for (const int format : {archiver_arc, archiver_pak, archiver_zoo, archiver_lzh}) {
+        goby.archiver_index = format;
+        keys({ctrl_f(10), enter});
+    }
+    EXPECT_EQ(log(), (Lines{"run", "arg:-v", "arg:BACKUP.ZIP", "run", "arg:v", "arg:BACKUP.ZIP",
+                            "run", "arg:-v", "arg:BACKUP.ZIP", "run", "arg:v", "arg:BACKUP.ZIP",
+                            "run", "arg:v", "arg:BACKUP.ZIP"}));
 }
 
 TEST_F(ArchiverKeysTest, HelpRunsTheArchiverWithHUnderLzhOnly) {
@@ -553,6 +569,14 @@ TEST_F(ArchiverKeysTest, ArchiveNameAtF10) {
 
     keys({f(10)});
     EXPECT_EQ(machine.row_text(6).find("ZIP file name: NEW.ZIP"), 1u);
+
+    // 31 characters do not fit the record's field: refused, the name stays.
+    const std::string long_name = std::string(27, 'N') + ".ZIP";
+    machine.push_keys({f(10)});
+    type(long_name);
+    keys({enter});
+    EXPECT_TRUE(message_held("Name too long: " + long_name));
+    EXPECT_EQ(goby.settings.archive_name, "NEW.ZIP");
 }
 
 TEST_F(ArchiverKeysTest, ArchiveNameEmptiedByEnterAlone) {

@@ -228,10 +228,24 @@ TEST(CommandLine, ArchiveNamesThatDoNotFitOrHoldABlankEndTheRun) {
         EXPECT_EQ(s.args(), "not run");
         EXPECT_EQ(s.goby.settings.archive_name, "WORK.ZIP");
     }
-    // Thirty characters fit the field whole.
-    CliSession fits({"WORK", "LIST", std::string(26, 'N') + ".ZIP"});
+    // Thirty characters fit the field whole; a fourth parameter leaves the third in force.
+    CliSession fits({"WORK", "LIST", std::string(26, 'N') + ".ZIP", "OTHER.ZIP"});
     EXPECT_EQ(start_up(fits.goby), 0);
     EXPECT_EQ(fits.args(), "-u\n" + std::string(26, 'N') + ".ZIP\n@C:\\LIST.MRK\n");
+}
+
+TEST(CommandLine, ALineTooLongRunsNothingAndEndsWithStatusOne) {
+    std::string host_dir, dos_dir = "C:\\";
+    for (int i = 0; i < 27; ++i) {
+        host_dir += "DDDDDDDD/";
+        dos_dir += "DDDDDDDD\\";
+    }
+    CliSession s({"WORK", dos_dir + "L.MRK"});
+    std::filesystem::create_directories(s.host(host_dir));
+    s.write_host(host_dir + "L.MRK", "C:\\A.TXT\r\n");
+    EXPECT_EQ(start_up(s.goby), 1);
+    EXPECT_EQ(s.lines(), Lines({"Reading C:\\WORK.CFG", "", "Command line too long"}) + banner);
+    EXPECT_EQ(s.args(), "not run");
 }
 
 TEST(CommandLine, FlagsStartTheMenusWithTheConfigurationAndNoStructureScanned) {

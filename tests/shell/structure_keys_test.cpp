@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "names/host_tree.h"
 #include "platform/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
@@ -57,6 +58,21 @@ TEST(StructureKeys, EachKeyReachesItsCommand) {
     // Alt-F4 from the F1 list: page 2, line 4.
     const KeyRun listed({f(1), pgdn, down, down, down, enter});
     EXPECT_FALSE(listed.goby.structures.structures_on);
+}
+
+// Esc typed ahead of Ctrl-F4's scan of a large drive stops the scan and goes no
+// further: no exit question, where a typed-ahead "y" would end GOBY.
+TEST(StructureKeys, EscDuringCtrlF4sScanStopsItAndAsksNothing) {
+    test_trees::HostTree c_tree, d_tree;
+    for (int i = 0; i < 300; ++i) d_tree.dir("T" + std::to_string(i));
+    Dos dos(DosSetup{{{'C', c_tree.root()}, {'D', d_tree.root()}}, c_tree.root(), {}, {}});
+    HeadlessMachine machine{dos};
+    Goby goby{machine};
+    machine.push_keys({ctrl_f(4), ch('d'), enter, esc});
+    EXPECT_THROW(start_up(goby), KeysExhausted);
+    EXPECT_EQ(goby.structures.active_structure, 2);
+    EXPECT_LT(active(goby.structures).directories.size(), 300u);
+    EXPECT_EQ(machine.row_text(11).find("Do you wish to exit?"), std::string::npos);
 }
 
 }  // namespace
