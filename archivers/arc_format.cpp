@@ -177,6 +177,10 @@ void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_met
     std::vector<std::string> members(job.names.begin(), job.names.end());
     if (!members.empty() && is_destination(context, members.front())) {
         destination = absolute_path(context.cwd, members.front());
+        if (unmapped_dos_name(context, members.front(), destination)) {
+            refuse(plan, unmapped_dos_name_error(members.front()) + "; nothing done");
+            return;
+        }
         members.erase(members.begin());
         if (!exists(context, destination)) plan.make_directories.push_back(destination);
     }
@@ -301,6 +305,8 @@ Plan start(const Context& context, const ArcJob& job, const std::string& extensi
         }
     }
     plan.archive = archive_path(context, job.archive, extension);
+    if (unmapped_dos_name(context, job.archive, plan.archive))
+        refuse(plan, unmapped_dos_name_error(job.archive) + "; nothing done");
     return plan;
 }
 

@@ -19,6 +19,7 @@
 #include "archivers/names.h"
 #include "archivers/zip_directory.h"
 #include "platform/dos_directory.h"
+#include "platform/host_temporaries.h"
 
 extern char** environ;
 
@@ -138,12 +139,6 @@ bool stage_file(const StageEntry& entry, const std::string& stage, std::string& 
     return true;
 }
 
-std::string make_temp(const std::string& parent, const char* prefix) {
-    std::string pattern = join_host_path(parent, std::string(prefix) + "XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-}
-
 class Run {
   public:
     Run(const Program& program, const Plan& plan) : program_(program), plan_(plan) {}
@@ -208,11 +203,12 @@ class Run {
                 return false;
             }
         }
-        const char* tmpdir = std::getenv("TMPDIR");
-        temp_ =
-            make_temp(tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp", "goby-archiver-");
+        temp_ = make_own_directory(temporary_root(), archiver_temporaries_prefix);
+        // Runs killed before their end left their stage directories here.
+        if (!plan_.archive.empty())
+            remove_dead_temporaries(directory_of(plan_.archive), stage_prefix);
         if (plan_.stage.empty() && !plan_.stage_archive) return true;
-        stage_ = make_temp(directory_of(plan_.archive), ".goby-stage-");
+        stage_ = make_own_directory(directory_of(plan_.archive), stage_prefix);
         if (stage_.empty()) {
             complain("Cannot create a staging directory beside " + plan_.archive +
                      "; nothing done");
