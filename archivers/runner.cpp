@@ -158,6 +158,7 @@ class Run {
         }
         for (const std::string& error : plan_.errors) complain(error);
         if (plan_.refused) return exit_refused;
+        if (!archive_is_regular()) return exit_refused;
         if (!prepare()) return exit_failed;
         struct stat before {};
         const bool had_archive = ::stat(plan_.archive.c_str(), &before) == 0;
@@ -183,6 +184,15 @@ class Run {
     void complain(const std::string& text) const {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", program_.name.c_str(), text.c_str());
+    }
+
+    // A tool handed a FIFO or a device as the archive would wait on it for ever.
+    bool archive_is_regular() const {
+        struct stat st {};
+        if (plan_.archive.empty() || ::stat(plan_.archive.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            return true;
+        complain(plan_.archive + ": not a regular file; nothing done");
+        return false;
     }
 
     bool prepare() {
