@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# F9 with GOBY's PKZIP over the host's zip, busy on a large file. A signal that ends
+# GOBY ends the whole run, zip included: nothing of it goes on, BACKUP.ZIP is the one
+# from before byte for byte, and no temporary of the run is left. Ctrl-C reaches the
+# run: zip stops, and GOBY waits at "Press any key to continue..." as after any run.
+source "$(dirname "$0")/tmux_lib.sh"
+goby=$1
+command -v zip >/dev/null || { echo "SKIP: no zip"; exit 0; }
+dir=$(mktemp -d)
+remove_on_exit "$dir"
+work=$dir/work
+mkdir "$work" "$dir/tmp"
+head -c 200M /dev/urandom > "$work/BIG.BIN"
+printf 'kept\n' > "$work/OLD.TXT"
+(cd "$work" && zip -q BACKUP.ZIP OLD.TXT)
+cp "$work/BACKUP.ZIP" "$dir/before.zip"
+
+# Those of the processes $@ that have not ended.
+still_running() {
+    local pid
+    for pid in "$@"; do running "$pid" && echo "$pid"; done
+    return 0
+}
+
+# zip's temporary archive, once it has something in it: zip is at work.
+zip_at_work() {
+    local temp
+    for _ in $(seq 300); do
+        for temp in "$work"/.goby-stage-*/zi*; do
+            [ -s "$temp" ] && return 0
+        done
+        sleep 0.1
+    done
+    fail "zip did not start on BIG.BIN"
+}
+
+# GOBY started afresh, BIG.BIN marked, F9 into BACKUP.ZIP; sets goby_pid and run_pids
+# (GOBY's PKZIP and the zip it started).
+start_backup() {
+    "${TMUX_CMD[@]}" kill-server 2>/dev/null
+    new_server
+    : > "$STATUS_FILE"
+    start_program "$work" "env TMPDIR=$dir/tmp $goby"
+    wait_for "OLD.TXT"
+    send Down Enter             # BACKUP.ZIP, then BIG.BIN, marked
+    send F10
+    wait_for "ZIP file name:"
+    send B A C K U P . Z I P Enter
+    wait_for "Make/Update ZIP file: BACKUP.ZIP"
+    send F9
+    wait_for "Ready to begin ZIP File construction  <ESC>--EXITS"
+    send Enter
+    goby_pid=$(program_pid)
+    zip_at_work
+    local pkzip
+    pkzip=$(children_of "$goby_pid")
+    [ -n "$pkzip" ] || fail "no run under GOBY"
+    run_pids=("$pkzip" $(children_of "$pkzip"))
+    [ "${#run_pids[@]}" -ge 2 ] || fail "zip does not run under PKZIP"
+}
+
+# Nothing of the run goes on (ended processes may take a moment to go), the archive is
+# the old one, and the run left no temporary.
+run_left_nothing() {
+    for _ in $(seq 50); do
+        [ -z "$(still_running "${run_pids[@]}")" ] && break
+        sleep 0.1
+    done
+    [ -z "$(still_running "${run_pids[@]}")" ] ||
+        fail "$1: processes of the run still there: $(still_running "${run_pids[@]}")"
+    cmp -s "$work/BACKUP.ZIP" "$dir/before.zip" || fail "$1: BACKUP.ZIP changed"
+    leftovers=$(cd "$work" && ls -A | grep -v -x -e BIG.BIN -e OLD.TXT -e BACKUP.ZIP -e LUMA.MRK)
+    [ -z "$leftovers" ] || fail "$1: left beside the archive: $leftovers"
+    leftovers=$(ls -A "$dir/tmp" | grep '^goby-archiver-')
+    [ -z "$leftovers" ] || fail "$1: left in TMPDIR: $leftovers"
+}
+
+for signal in TERM HUP; do
+    start_backup
+    kill -"$signal" "$goby_pid" || fail "could not signal the GOBY started here"
+    wait_for_exit
+    terminal_is_sane || fail "terminal modes not restored after SIG$signal during a run"
+    run_left_nothing "SIG$signal"
+done
+
+start_backup
+send C-c
+wait_for "Press any key to continue..."
+running "$goby_pid" || fail "Ctrl-C during the run ended GOBY"
+run_left_nothing "Ctrl-C"
+send Space
+wait_for "Make/Update ZIP file: BACKUP.ZIP"
+quit_goby
+echo PASS
