@@ -3,9 +3,10 @@
 # GOBY ends the whole run, zip included: nothing of it goes on, BACKUP.ZIP is the one
 # from before byte for byte, and no temporary of the run is left. Ctrl-C reaches the
 # run: zip stops, and GOBY waits at "Press any key to continue..." as after any run.
+# Ctrl-Z stops the run and GOBY together, and fg lets zip finish.
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
-command -v zip >/dev/null || { echo "SKIP: no zip"; exit 0; }
+command -v zip >/dev/null && command -v unzip >/dev/null || { echo "SKIP: no zip"; exit 0; }
 dir=$(mktemp -d)
 remove_on_exit "$dir"
 work=$dir/work
@@ -34,13 +35,19 @@ zip_at_work() {
     fail "zip did not start on BIG.BIN"
 }
 
-# GOBY started afresh, BIG.BIN marked, F9 into BACKUP.ZIP; sets goby_pid and run_pids
-# (GOBY's PKZIP and the zip it started).
+# GOBY started afresh (from a shell with job control: shell), BIG.BIN marked, F9 into
+# BACKUP.ZIP; sets goby_pid and run_pids (GOBY's PKZIP and the zip it started).
 start_backup() {
     "${TMUX_CMD[@]}" kill-server 2>/dev/null
     new_server
     : > "$STATUS_FILE"
-    start_program "$work" "env TMPDIR=$dir/tmp $goby"
+    if [ "${1:-}" = shell ]; then
+        start_shell "$work"
+        "${TMUX_CMD[@]}" send-keys -l "TMPDIR=$dir/tmp $goby"
+        send Enter
+    else
+        start_program "$work" "env TMPDIR=$dir/tmp $goby"
+    fi
     wait_for "OLD.TXT"
     send Down Enter             # BACKUP.ZIP, then BIG.BIN, marked
     send F10
@@ -91,4 +98,31 @@ run_left_nothing "Ctrl-C"
 send Space
 wait_for "Make/Update ZIP file: BACKUP.ZIP"
 quit_goby
+
+# Ctrl-Z stops the whole run with GOBY, and the user's shell has the terminal; after fg
+# zip goes on to the end, and the archive is the complete new one.
+start_backup shell
+send C-z
+wait_for "Stopped"
+for pid in "$goby_pid" "${run_pids[@]}"; do
+    [ "$(process_state "$pid")" = T ] || fail "process $pid did not stop with Ctrl-Z"
+done
+"${TMUX_CMD[@]}" send-keys -l "fg"
+send Enter
+for _ in $(seq 600); do
+    screen | grep -qF "Press any key to continue..." && break
+    sleep 0.1
+done
+wait_for "Press any key to continue..."
+unzip -tq "$work/BACKUP.ZIP" >/dev/null || fail "BACKUP.ZIP is not whole after the run went on"
+stored=$(unzip -Z1 "$work/BACKUP.ZIP" | sort | tr '\n' '|')
+[ "$stored" = "BIG.BIN|OLD.TXT|" ] || fail "BACKUP.ZIP holds: $stored"
+leftovers=$(cd "$work" && ls -A | grep -v -x -e BIG.BIN -e OLD.TXT -e BACKUP.ZIP -e .local)
+[ -z "$leftovers" ] || fail "left beside the archive after the run: $leftovers"
+send Space
+wait_for "Make/Update ZIP file: BACKUP.ZIP"
+send Escape
+wait_for "Do you wish to exit?"
+send y
+wait_for "shell>"
 echo PASS
