@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 namespace goby::archivers {
 namespace {
@@ -69,6 +70,7 @@ void HeldSignals::tool_running(pid_t pid) {
 void HeldSignals::end_by_received() const {
     const int signal_number = received_signal.load();
     if (signal_number == 0) return;
+    std::fflush(nullptr);
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);

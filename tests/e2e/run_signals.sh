@@ -50,13 +50,7 @@ start_backup() {
     fi
     wait_for "OLD.TXT"
     send Down Enter             # BACKUP.ZIP, then BIG.BIN, marked
-    send F10
-    wait_for "ZIP file name:"
-    send B A C K U P . Z I P Enter
-    wait_for "Make/Update ZIP file: BACKUP.ZIP"
-    send F9
-    wait_for "Ready to begin ZIP File construction  <ESC>--EXITS"
-    send Enter
+    zip_marked_into BACKUP.ZIP
     goby_pid=$(program_pid)
     zip_at_work
     local pkzip
