@@ -16,6 +16,7 @@
 #include <set>
 
 #include "archivers/archive_readers.h"
+#include "archivers/held_signals.h"
 #include "archivers/names.h"
 #include "archivers/zip_directory.h"
 #include "platform/dos_directory.h"
@@ -31,28 +32,6 @@ std::string package_of(const std::string& tool) {
     if (tool == "lsar") return "unar";
     return tool;
 }
-
-// SIGINT and SIGQUIT reach the tool; the program stays to clean up after it.
-class HoldInterrupts {
-  public:
-    HoldInterrupts() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &old_int_);
-        sigaction(SIGQUIT, &ignore, &old_quit_);
-    }
-    ~HoldInterrupts() {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGQUIT, &old_quit_, nullptr);
-    }
-    HoldInterrupts(const HoldInterrupts&) = delete;
-    HoldInterrupts& operator=(const HoldInterrupts&) = delete;
-
-  private:
-    struct sigaction old_int_ {};
-    struct sigaction old_quit_ {};
-};
 
 struct Spawned {
     bool started = false;
@@ -90,20 +69,18 @@ Spawned spawn_and_wait(const std::string& tool, const HostCommand& command,
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
     Spawned out;
-    {
-        const HoldInterrupts hold;
-        pid_t pid = 0;
-        const int error =
-            posix_spawn(&pid, tool.c_str(), &actions, &attr, argv.data(), envp.data());
-        if (error != 0) {
-            out.failure = std::strerror(error);
-        } else {
-            out.started = true;
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, tool.c_str(), &actions, &attr, argv.data(), envp.data());
+    if (error != 0) {
+        out.failure = std::strerror(error);
+    } else {
+        out.started = true;
+        HeldSignals::tool_running(pid);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        HeldSignals::tool_running(0);
+        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -165,7 +142,8 @@ class Run {
         for (const HostCommand& command : plan_.commands) {
             if (!run(command)) return exit_failed;
         }
-        if (!put_back_archive()) return exit_failed;
+        if (signalled() || !put_back_archive()) return exit_failed;
+        if (!had_archive && stage_for_temporaries()) give_usual_mode();
         int outcome = plan_.errors.empty() ? exit_done : exit_partly;
         if (!check_and_move()) outcome = exit_failed;
         if (plan_.keep_archive_time && had_archive) {
@@ -207,7 +185,7 @@ class Run {
         // Runs killed before their end left their stage directories here.
         if (!plan_.archive.empty())
             remove_dead_temporaries(directory_of(plan_.archive), stage_prefix);
-        if (plan_.stage.empty() && !plan_.stage_archive) return true;
+        if (plan_.stage.empty() && !plan_.stage_archive && !stage_for_temporaries()) return true;
         stage_ = make_own_directory(directory_of(plan_.archive), stage_prefix);
         if (stage_.empty()) {
             complain("Cannot create a staging directory beside " + plan_.archive +
@@ -233,6 +211,19 @@ class Run {
         return true;
     }
 
+    bool stage_for_temporaries() const {
+        return std::any_of(plan_.commands.begin(), plan_.commands.end(),
+                           [](const HostCommand& command) { return !command.temp_switch.empty(); });
+    }
+
+    // A new archive that a tool wrote as a temporary of the staging directory has the
+    // temporary's mode 0600; made in place, it would have had the umask's.
+    void give_usual_mode() const {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(plan_.archive.c_str(), 0666 & ~mask);
+    }
+
     std::string staged_archive() const { return join_host_path(stage_, base_name(plan_.archive)); }
 
     // The archive the tool wrote in the staging directory replaces the old one.
@@ -244,7 +235,17 @@ class Run {
         return false;
     }
 
+    // A signal came: the program ends by it once its temporaries are gone.
+    bool signalled() const {
+        const int signal_number = HeldSignals::received();
+        if (signal_number == 0) return false;
+        complain(std::string("Stopped by SIG") + sigabbrev_np(signal_number) +
+                 "; nothing more done");
+        return true;
+    }
+
     bool run(const HostCommand& command) {
+        if (signalled()) return false;
         const auto tool = find_tool(command.argv.front());
         if (!tool) {
             complain(command.argv.front() + " is not installed; install the package " +
@@ -252,7 +253,10 @@ class Run {
             return false;
         }
         const std::string directory = command.in_stage ? stage_ : command.directory;
-        const Spawned spawned = spawn_and_wait(*tool, command, directory, temp_);
+        HostCommand given = command;
+        if (!command.temp_switch.empty())
+            given.argv.insert(given.argv.begin() + 1, {command.temp_switch, stage_});
+        const Spawned spawned = spawn_and_wait(*tool, given, directory, temp_);
         if (!spawned.started) {
             complain("Cannot start " + *tool + ": " + spawned.failure);
             return false;
@@ -314,7 +318,10 @@ class Run {
 }  // namespace
 
 int carry_out(const Program& program, const Plan& plan) {
-    return Run(program, plan).go();
+    const HeldSignals held;
+    const int outcome = Run(program, plan).go();
+    held.end_by_received();
+    return outcome;
 }
 
 std::optional<std::vector<std::string>> archive_members(ArchiveKind kind, const std::string& path) {
