@@ -145,7 +145,8 @@ Contents read_lzh(std::string_view archive) {
             if (header_size < 24 || header_size > base.size())
                 return damaged("cut off in the header of " + number_of);
             unsigned sum = 0;
-            for (std::size_t i = 2; i < header_size; ++i) sum += static_cast<unsigned char>(base[i]);
+            for (std::size_t i = 2; i < header_size; ++i)
+                sum += static_cast<unsigned char>(base[i]);
             if ((sum & 0xff) != static_cast<unsigned char>(base[1]))
                 return damaged("the header of " + number_of + at_byte(at) + " fails its check");
             const std::size_t name_length = static_cast<unsigned char>(base[21]);
@@ -296,8 +297,8 @@ Contents read_zoo(std::string_view archive) {
             return damaged(number_of + at_byte(at) + ": unknown method " + std::to_string(method));
         member.method = method == 1 ? "lzw" : method == 2 ? "lh5" : "stored";
         const std::size_t data_at = number(entry, 10, 4);
-        member.mtime = from_dos_time(static_cast<std::uint32_t>(number(entry, 14, 2) << 16 |
-                                                                number(entry, 16, 2)));
+        member.mtime = from_dos_time(
+            static_cast<std::uint32_t>(number(entry, 14, 2) << 16 | number(entry, 16, 2)));
         member.crc = static_cast<std::uint16_t>(number(entry, 18, 2));
         member.size = number(entry, 20, 4);
         const std::size_t packed = number(entry, 24, 4);
@@ -372,7 +373,7 @@ std::string write_zoo(const std::vector<Member>& members) {
     put(out, zoo_tag, 4);
     put(out, zoo_header_size, 4);
     put(out, (~zoo_header_size + 1) & 0xffffffffu, 4);  // minus the start, as a check
-    out.push_back(2);  // version needed to read the archive
+    out.push_back(2);                                   // version needed to read the archive
     out.push_back(0);
     out.push_back(1);  // archive header type: with the fields below
     put(out, 0, 4);    // archive comment
@@ -386,9 +387,9 @@ std::string write_zoo(const std::vector<Member>& members) {
         variable.push_back(static_cast<char>(directory.size() + 1));
         variable += file + '\0';
         variable += directory + '\0';
-        put(variable, 0, 2);                            // made on Unix
-        put(variable, (1u << 22) | member.mode, 3);     // Unix permissions
-        put(variable, 0, 1);                            // no generations
+        put(variable, 0, 2);                         // made on Unix
+        put(variable, (1u << 22) | member.mode, 3);  // Unix permissions
+        put(variable, 0, 1);                         // no generations
         put(variable, 0, 2);
         const std::size_t start = out.size();
         const std::size_t data_at = start + zoo_entry_size + variable.size();

@@ -16,13 +16,13 @@ struct Member {
     std::string method;      // "-lh5-", "-lh0-"; ZOO: "lzw", "stored", "lh5"
     std::uint64_t size = 0;
     std::uint16_t crc = 0;
-    std::int64_t mtime = 0;    // seconds since 1970
-    bool directory = false;    // an LZH directory entry
-    bool link = false;         // an LZH symbolic link
-    bool deleted = false;      // a ZOO member marked deleted
-    std::string packed;        // the member's data as stored
-    std::string header;        // LZH: its header as read, written again as it is
-    std::string comment;       // ZOO
+    std::int64_t mtime = 0;  // seconds since 1970
+    bool directory = false;  // an LZH directory entry
+    bool link = false;       // an LZH symbolic link
+    bool deleted = false;    // a ZOO member marked deleted
+    std::string packed;      // the member's data as stored
+    std::string header;      // LZH: its header as read, written again as it is
+    std::string comment;     // ZOO
     unsigned mode = 0644;
 };
 

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "archivers/archive_readers.h"
+#include "archivers/lzh_zoo_runner.h"
 #include "archivers/names.h"
 #include "archivers/zip_directory.h"
 #include "platform/dos_directory.h"
@@ -163,6 +164,7 @@ class Run {
         }
         for (const std::string& error : plan_.errors) complain(error);
         if (plan_.refused) return exit_refused;
+        if (plan_.own) return carry_out_own(program_.name, plan_);
         if (!prepare()) return exit_failed;
         struct stat before {};
         const bool had_archive = ::stat(plan_.archive.c_str(), &before) == 0;
