@@ -289,8 +289,9 @@ Contents read_zoo(std::string_view archive) {
         const int type = static_cast<unsigned char>(entry[4]);
         const std::size_t next = number(entry, 6, 4);
         if (next == 0) return out;
-        if (next <= at || next > archive.size())
-            return damaged("the header of " + number_of + at_byte(at) + " is damaged");
+        if (next > archive.size())
+            return damaged("cut off in " + number_of + " (the archive ends before it does)");
+        if (next <= at) return damaged("the header of " + number_of + at_byte(at) + " is damaged");
         Member member;
         const int method = static_cast<unsigned char>(entry[5]);
         if (method > 2)

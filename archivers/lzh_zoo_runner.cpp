@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -305,6 +306,15 @@ class OwnRun {
     int extract() {
         const auto contents = read_archive();
         if (!contents) return exit_failed;
+        for (const std::string& dir : plan_.make_directories) {
+            std::error_code error;
+            std::filesystem::create_directories(dir, error);
+            if (error) {
+                complain("Cannot create " + visible(dir) + ": " + error.message() +
+                         "; nothing done");
+                return exit_failed;
+            }
+        }
         const Descriptor destination(
             ::open(run_.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (destination.get() < 0) {
