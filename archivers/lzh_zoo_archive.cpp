@@ -185,7 +185,7 @@ Contents read_lzh(std::string_view archive) {
             if (crc16(copy) != *extended.header_crc)
                 return damaged("the header of " + number_of + at_byte(at) + " fails its CRC");
         }
-        if (!extended.name.empty() || level == 2) {
+        if (!extended.name.empty() || !extended.directory.empty() || level == 2) {
             std::string name = extended.name.empty() ? member.name : extended.name;
             member.name = extended.directory.empty() ? name : extended.directory + "/" + name;
         }

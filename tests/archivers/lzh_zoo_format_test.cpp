@@ -61,7 +61,10 @@ TEST(LhaTranslation, LinesBecomeWhatTheProgramDoesToTheArchive) {
         {{"t", "SRC.LZH"}, OwnCommand::test, {}, {}, false},
         {{"e", "SRC.LZH", "/w/OUT"}, OwnCommand::extract, {}, {}, false},
         {{"e", "SRC.LZH", "/w/A/X.TXT"}, OwnCommand::extract, {}, {"X.TXT"}, false},
-        {{"d", "SRC.LZH", "/w/A/X.TXT", "*.BAK"}, OwnCommand::remove, {}, {"X.TXT", "*.BAK"},
+        {{"d", "SRC.LZH", "/w/A/X.TXT", "*.BAK"},
+         OwnCommand::remove,
+         {},
+         {"X.TXT", "*.BAK"},
          false},
         {{"dp", "SRC.LZH", "/w/A/X.TXT"}, OwnCommand::remove, {}, {"A/X.TXT"}, false},
     };
