@@ -26,8 +26,9 @@ constexpr int pbit = 4;
 constexpr int cbit = 9;
 constexpr int max_code_length = 16;
 constexpr std::size_t block_tokens = 32768;
-constexpr int chain_limit = 128;
-constexpr std::size_t lazy_limit = 64;  // a match this long is taken without looking further
+constexpr int chain_limit = 24;  // chains walked no deeper: most of the gain at a fifth of the time
+constexpr std::size_t lazy_limit = 64;    // a match this long is taken without looking further
+constexpr std::size_t nice_length = 128;  // a match this long ends the search
 constexpr int hash_bits = 15;
 
 // Bits written most significant first, as LZH readers take them.
@@ -231,6 +232,20 @@ struct Match {
     std::size_t distance = 0;
 };
 
+// How many bytes two places share, up to limit, a word at a time.
+std::size_t common_length(const unsigned char* a, const unsigned char* b, std::size_t limit) {
+    std::size_t length = 0;
+    while (length + 8 <= limit) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y) return length + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+        length += 8;
+    }
+    while (length < limit && a[length] == b[length]) ++length;
+    return length;
+}
+
 // Earlier positions by a hash of their first three bytes, each chained to the one before
 // it with the same hash; only the window's last 8 KiB are kept.
 class MatchFinder {
@@ -251,11 +266,10 @@ class MatchFinder {
             if (pos - at > max_distance) break;
             const unsigned char* there = bytes() + at;
             if (there[best.length] == here[best.length] && there[0] == here[0]) {
-                std::size_t length = 0;
-                while (length < limit && there[length] == here[length]) ++length;
+                const std::size_t length = common_length(there, here, limit);
                 if (length > best.length) {
                     best = {length, pos - at};
-                    if (length == limit) break;
+                    if (length >= std::min(limit, nice_length)) break;
                 }
             }
             candidate = prev_[at & max_distance];
