@@ -26,7 +26,8 @@ constexpr int pbit = 4;
 constexpr int cbit = 9;
 constexpr int max_code_length = 16;
 constexpr std::size_t block_tokens = 32768;
-constexpr int chain_limit = 24;  // chains walked no deeper: most of the gain at a fifth of the time
+constexpr int chain_limit =
+    32;  // chains walked no deeper: most of the gain at a quarter of the time
 constexpr std::size_t lazy_limit = 64;    // a match this long is taken without looking further
 constexpr std::size_t nice_length = 128;  // a match this long ends the search
 constexpr int hash_bits = 15;
