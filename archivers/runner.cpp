@@ -27,7 +27,6 @@ namespace goby::archivers {
 namespace {
 
 std::string package_of(const std::string& tool) {
-    if (tool == "jlha") return "jlha-utils";
     if (tool == "lsar") return "unar";
     return tool;
 }
