@@ -215,6 +215,8 @@ Plan plan_zoo(const Context& context, const std::vector<std::string>& args) {
             run.members = member_words(context, line.names, paths);
         }
     } else if (has(line.letters, 'c')) {
+        // Comments are typed; without a terminal they would all be read as empty.
+        if (!context.terminal) refuse(plan, "c: comments are typed on a terminal; nothing done");
         run.command = OwnCommand::comment;
         run.members = member_words(context, line.names, paths);
     } else if (run.pack || run.fix_date) {

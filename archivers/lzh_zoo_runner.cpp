@@ -184,7 +184,12 @@ class OwnRun {
             if (zoo_ && member.short_name != member.name)
                 name += "  (" + visible(member.short_name) + ")";
             say(line + name);
-            if (!member.comment.empty()) say("  " + visible(member.comment));
+            std::string_view comment = member.comment;
+            while (!comment.empty()) {
+                const std::size_t end = comment.find('\n');
+                say("  " + visible(comment.substr(0, end)));
+                comment.remove_prefix(end == std::string_view::npos ? comment.size() : end + 1);
+            }
             size += member.size;
             packed += member.packed.size();
             ++count;

@@ -113,7 +113,6 @@ TEST(ZooTranslation, EveryLetterThatMeansSomethingHere) {
         {{"P", "SRC.ZOO"}, OwnCommand::rewrite, false, true, true, false, false},
         {{"T", "SRC.ZOO"}, OwnCommand::rewrite, false, false, false, true, false},
         {{"D", "SRC.ZOO", "X.TXT"}, OwnCommand::remove, false, false, false, false, false},
-        {{"c", "SRC.ZOO"}, OwnCommand::comment, false, false, false, false, false},
         {{"e", "SRC.ZOO", "/w/OUT"}, OwnCommand::extract, false, false, false, false, false},
         {{"xS", "SRC", "/w/OUT"}, OwnCommand::extract, false, false, false, false, true},
         {{"v", "SRC.ZOO"}, OwnCommand::list, false, false, false, false, false},
@@ -139,6 +138,10 @@ TEST(ZooTranslation, EveryLetterThatMeansSomethingHere) {
     EXPECT_EQ(stored_names(plan_zoo(context, {"a:", "SRC.ZOO", "/w/A/X.TXT"})),
               std::vector<std::string>{"A/X.TXT"});
     EXPECT_EQ(plan_zoo(context, {"g", "SRC.ZOO"}).notes.size(), 1u);
+    Context terminal = context;
+    terminal.terminal = true;
+    EXPECT_EQ(plan_zoo(terminal, {"c", "SRC.ZOO"}).own->command, OwnCommand::comment);
+    EXPECT_TRUE(plan_zoo(context, {"c", "SRC.ZOO"}).refused);
     for (const Args& line : {Args{"I", "SRC.ZOO"}, Args{"D", "SRC.ZOO"}, Args{"v", "NONE.ZOO"},
                              Args{"a", "SRC.ZOO", "/w/A/X.TXT", "/w/B/X.TXT"}}) {
         const Plan plan = plan_zoo(context, line);
