@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # LHA and ZOO write, read and unpack their archives themselves; lhasa, 7z, lsar and unar
-# read back every archive the programs write.
+# read back every archive the programs write. $2: a stored-only ZOO writer of the test's
+# own, for an archive the programs did not write.
 . "$(dirname "$0")/programs_lib.sh" "$1"
+ZOO_WRITER=$2
 LHA=$PROGRAMS/lha ZOO=$PROGRAMS/zoo
 lzh_members() { lsar "$1" | tail -n +2 | sorted; }
 zoo_members() { lsar "$1" | tail -n +2 | sorted; }
@@ -189,6 +191,13 @@ expect_status 0 "$ZOO" aM SRC.ZOO "$WORK/B/M.TXT"
 [ -e "$WORK/B/M.TXT" ] && fail "ZOO aM kept the original"
 expect_status 0 "$ZOO" T SRC.ZOO
 expect_status 1 "$ZOO" e SRC.ZOO "$WORK/ZOUT/DEEP" NONE.TXT
+# An archive written elsewhere, in the older header form.
+"$ZOO_WRITER" OTHER.ZOO "$WORK/A/X.TXT" "$WORK/A/numbers.txt"
+expect_status 0 "$ZOO" e OTHER.ZOO "$WORK/OTHER"
+cmp -s A/numbers.txt OTHER/numbers.txt || fail "ZOO: a stored member of another writer"
+expect_status 0 "$ZOO" a OTHER.ZOO "$WORK/A/y.txt"
+expect_same "added to another writer's archive" "$(zoo_members OTHER.ZOO)" "$(printf '%s\n' X.TXT numbers.txt y.txt | sorted)"
+expect_status 0 lsar -t OTHER.ZOO
 head -c 3000 SRC.ZOO >CUT.ZOO
 expect_status 3 "$ZOO" t CUT.ZOO
 expect_output "cut off"
