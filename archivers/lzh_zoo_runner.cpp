@@ -399,17 +399,19 @@ class OwnRun {
             Member* old = nullptr;
             for (Member& member : members)
                 if (!member.deleted && member.name == file.stored) old = &member;
+            // A move never replaces a member: its content may be all that is left of a
+            // file moved before (two marked files of one name, one run each).
+            if (old != nullptr && run_.move) {
+                complain(visible(file.path) + ": kept, since the archive already holds " +
+                         visible(file.stored));
+                partly();
+                continue;
+            }
             const bool by_date =
                 run_.command == OwnCommand::update || run_.command == OwnCommand::freshen;
-            if (old != nullptr && (by_date || run_.move) &&
+            if (old != nullptr && by_date &&
                 stored_time(content.info.st_mtim.tv_sec) <= old->mtime) {
-                if (run_.move) {
-                    complain(visible(file.path) + ": kept, since the archive holds " +
-                             visible(file.stored) + " no older than it");
-                    partly();
-                } else {
-                    say(visible(file.stored) + ": not newer than its member; left as it is");
-                }
+                say(visible(file.stored) + ": not newer than its member; left as it is");
                 continue;
             }
             if (old == nullptr && run_.command == OwnCommand::freshen) {

@@ -97,6 +97,16 @@ expect_output "kept"
 rm -rf HX && mkdir HX && (cd HX && lhasa xq ../HELD.LZH)
 expect_same "the newer member stays" "$(cat HX/D.TXT)" "newer member"
 
+# Two marked files of one name under a move, one run each as F9 makes them: the
+# second stays, so the first one's content is not lost.
+printf 'first\n' >"$WORK/A/TWIN.TXT"; printf 'second\n' >"$WORK/B/TWIN.TXT"
+touch -d '+1 hour' "$WORK/B/TWIN.TXT"
+expect_status 0 "$LHA" m TWINS.LZH "$WORK/A/TWIN.TXT"
+expect_status 1 "$LHA" m TWINS.LZH "$WORK/B/TWIN.TXT"
+[ -e "$WORK/B/TWIN.TXT" ] || fail "the second of two files of one name was deleted"
+rm -rf TX && mkdir TX && (cd TX && lhasa xq ../TWINS.LZH)
+expect_same "the first twin's content" "$(cat TX/TWIN.TXT)" "first"
+
 # The harms of an empty list or a missing file.
 : >EMPTY.MRK
 expect_status 2 "$LHA" u E.LZH @EMPTY.MRK
