@@ -285,7 +285,8 @@ class MatchFinder {
     }
     std::size_t hash(std::size_t pos) const {
         const unsigned char* p = bytes() + pos;
-        return ((p[0] << 10) ^ (p[1] << 5) ^ p[2]) & ((std::size_t{1} << hash_bits) - 1);
+        const std::size_t key = (std::size_t{p[0]} << 10) ^ (std::size_t{p[1]} << 5) ^ p[2];
+        return key & ((std::size_t{1} << hash_bits) - 1);
     }
     void insert(std::size_t pos) {
         if (pos + min_match > data_.size()) return;
