@@ -192,6 +192,7 @@ Plan plan_zoo(const Context& context, const std::vector<std::string>& args) {
     run.pack = has(line.letters, 'P');
     run.keep_backup = run.pack && !has(line.letters, 'E');
     run.fix_date = has(line.letters, 'T');
+    run.quiet = has(line.letters, 'q');
     const bool adds = has(line.letters, 'a') || has(line.letters, 'u') || has(line.letters, 'f') ||
                       has(line.letters, 'M');
     if (!adds && !exists(context, plan.archive)) {

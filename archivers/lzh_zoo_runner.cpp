@@ -136,6 +136,7 @@ class OwnRun {
 
   private:
     void say(const std::string& text) const {
+        if (run_.quiet) return;
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     }

@@ -56,6 +56,7 @@ struct OwnArchiveRun {
     bool pack = false;                 // ZOO: members marked deleted are dropped
     bool keep_backup = false;          // ZOO: the old archive kept as NAME.BAK
     bool fix_date = false;             // ZOO: the archive dated as its newest member
+    bool quiet = false;                // ZOO: only what goes wrong is said
     bool operator==(const OwnArchiveRun&) const = default;
 };
 

@@ -97,6 +97,16 @@ expect_output "kept"
 rm -rf HX && mkdir HX && (cd HX && lhasa xq ../HELD.LZH)
 expect_same "the newer member stays" "$(cat HX/D.TXT)" "newer member"
 
+# An archive that is a link is written where it points; its mode stays, a new archive
+# gets the mode any new file of the user's gets.
+mkdir -p REAL && cp SRC.LZH REAL/R.LZH && chmod 640 REAL/R.LZH && ln -s REAL/R.LZH L.LZH
+expect_status 0 "$LHA" a L.LZH "$WORK/A/SKIP.BAK"
+[ -L L.LZH ] || fail "the link to the archive was replaced"
+lzh_members REAL/R.LZH | grep -qx SKIP.BAK || fail "the archive the link points to was not updated"
+expect_same "the archive's mode" "$(stat -c %a REAL/R.LZH)" "640"
+(umask 027 && "$LHA" a MODE.LZH "$WORK/A/SKIP.BAK" >/dev/null)
+expect_same "a new archive's mode" "$(stat -c %a MODE.LZH)" "640"
+
 # Two marked files of one name under a move, one run each as F9 makes them: the
 # second stays, so the first one's content is not lost.
 printf 'first\n' >"$WORK/A/TWIN.TXT"; printf 'second\n' >"$WORK/B/TWIN.TXT"
@@ -200,6 +210,8 @@ printf 'moved\n' >"$WORK/B/M.TXT"
 expect_status 0 "$ZOO" aM SRC.ZOO "$WORK/B/M.TXT"
 [ -e "$WORK/B/M.TXT" ] && fail "ZOO aM kept the original"
 expect_status 0 "$ZOO" T SRC.ZOO
+expect_status 0 "$ZOO" aq SRC.ZOO "$WORK/A/old.bak"
+[ -s out ] && fail "q still printed: $(cat out)"
 expect_status 1 "$ZOO" e SRC.ZOO "$WORK/ZOUT/DEEP" NONE.TXT
 # An archive written elsewhere, in the older header form.
 "$ZOO_WRITER" OTHER.ZOO "$WORK/A/X.TXT" "$WORK/A/numbers.txt"
