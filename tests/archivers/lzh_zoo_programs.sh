@@ -100,11 +100,11 @@ expect_same "the newer member stays" "$(cat HX/D.TXT)" "newer member"
 # An archive that is a link is written where it points; its mode stays, a new archive
 # gets the mode any new file of the user's gets.
 mkdir -p REAL && cp SRC.LZH REAL/R.LZH && chmod 640 REAL/R.LZH && ln -s REAL/R.LZH L.LZH
-expect_status 0 "$LHA" a L.LZH "$WORK/A/SKIP.BAK"
+expect_status 0 "$LHA" a L.LZH "$WORK/A/old.bak"
 [ -L L.LZH ] || fail "the link to the archive was replaced"
-lzh_members REAL/R.LZH | grep -qx SKIP.BAK || fail "the archive the link points to was not updated"
+lzh_members REAL/R.LZH | grep -qx old.bak || fail "the archive the link points to was not updated"
 expect_same "the archive's mode" "$(stat -c %a REAL/R.LZH)" "640"
-(umask 027 && "$LHA" a MODE.LZH "$WORK/A/SKIP.BAK" >/dev/null)
+(umask 027 && "$LHA" a MODE.LZH "$WORK/A/old.bak" >/dev/null)
 expect_same "a new archive's mode" "$(stat -c %a MODE.LZH)" "640"
 
 # Two marked files of one name under a move, one run each as F9 makes them: the
