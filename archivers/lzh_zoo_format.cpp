@@ -88,6 +88,14 @@ bool gather_files(const Context& context, const std::vector<std::string>& names,
         stored.push_back(paths ? below_drive_root(context, file.path) : base_name(file.path));
     if (const auto clash = first_clash(stored))
         return refuse(plan, "Two files would be stored as " + *clash + "; nothing written");
+    // A ZOO header counts the name and the directory in one byte each, with their NUL.
+    for (const std::string& name : stored) {
+        const std::size_t slash = name.rfind('/');
+        const std::size_t directory = slash == std::string::npos ? 0 : slash;
+        const std::size_t file = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+        if (zoo && (file > 254 || directory > 254))
+            return refuse(plan, name + ": too long for a ZOO member's name; nothing written");
+    }
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const std::string& path = gathered.files[i].path;
         plan.own->files.push_back(

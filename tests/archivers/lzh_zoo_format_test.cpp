@@ -138,6 +138,11 @@ TEST(ZooTranslation, EveryLetterThatMeansSomethingHere) {
     EXPECT_EQ(stored_names(plan_zoo(context, {"a:", "SRC.ZOO", "/w/A/X.TXT"})),
               std::vector<std::string>{"A/X.TXT"});
     EXPECT_EQ(plan_zoo(context, {"g", "SRC.ZOO"}).notes.size(), 1u);
+    FakeTree long_names = work_tree();
+    long_names.file("/w/" + std::string(254, 'n')).file("/w/" + std::string(255, 'n'));
+    const Context long_context = testing::context_over(long_names);
+    EXPECT_FALSE(plan_zoo(long_context, {"a", "SRC.ZOO", "/w/" + std::string(254, 'n')}).refused);
+    EXPECT_TRUE(plan_zoo(long_context, {"a", "SRC.ZOO", "/w/" + std::string(255, 'n')}).refused);
     Context terminal = context;
     terminal.terminal = true;
     EXPECT_EQ(plan_zoo(terminal, {"c", "SRC.ZOO"}).own->command, OwnCommand::comment);
