@@ -362,14 +362,17 @@ std::optional<std::string> lha_decode(std::string_view method, std::string_view 
     };
     LHADecoder* decoder = lha_decoder_new(type, read, &feed, size);
     if (decoder == nullptr) return std::nullopt;
-    std::string out(size, '\0');
+    // Grown as the data decode, not by the size a header claims, which may be a lie.
+    std::string out;
     std::size_t got = 0;
     while (got < size) {
+        out.resize(std::min(size, std::max(got * 2, std::size_t{1} << 16)));
         const std::size_t count = lha_decoder_read(
-            decoder, reinterpret_cast<std::uint8_t*>(out.data()) + got, size - got);
+            decoder, reinterpret_cast<std::uint8_t*>(out.data()) + got, out.size() - got);
         if (count == 0) break;
         got += count;
     }
+    out.resize(got);
     lha_decoder_free(decoder);
     if (got != size) return std::nullopt;
     return out;

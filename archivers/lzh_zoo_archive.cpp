@@ -341,6 +341,8 @@ Contents read_zoo(std::string_view archive) {
                 if (!directory.empty()) member.name = directory + "/" + member.name;
             }
         }
+        member.header =
+            std::string(entry.substr(0, type == 2 ? zoo_entry_size + number(entry, 51, 2) : 51));
         if (data_at > archive.size() || packed > archive.size() - data_at)
             return damaged(member.name + ": cut off (the archive ends inside its data)");
         member.packed = std::string(archive.substr(data_at, packed));
@@ -368,6 +370,51 @@ Member pack_zoo_member(const std::string& name, const std::string& short_name,
     return member;
 }
 
+namespace {
+
+// A new member's entry, its offsets filled in by the writer: type 2, with the long
+// name, the directory and the Unix permissions in its variable part.
+std::string zoo_entry(const Member& member) {
+    std::string file;
+    const std::string directory = split_directory(member.name, file);
+    std::string variable;
+    variable.push_back(static_cast<char>(file.size() + 1));
+    variable.push_back(static_cast<char>(directory.size() + 1));
+    variable += file + '\0';
+    variable += directory + '\0';
+    put(variable, 0, 2);                         // made on Unix
+    put(variable, (1u << 22) | member.mode, 3);  // Unix permissions
+    put(variable, 0, 1);                         // no generations
+    put(variable, 0, 2);
+    const std::uint32_t stamp = to_dos_time(member.mtime);
+    std::string entry;
+    put(entry, zoo_tag, 4);
+    entry.push_back(2);
+    entry.push_back(static_cast<char>(zoo_method_number(member.method)));
+    put(entry, 0, 4);  // the next entry
+    put(entry, 0, 4);  // the data
+    put(entry, stamp >> 16, 2);
+    put(entry, stamp & 0xffff, 2);
+    put(entry, member.crc, 2);
+    put(entry, member.size, 4);
+    put(entry, member.packed.size(), 4);
+    entry.push_back(member.method == "lh5" ? 2 : 1);  // version needed to extract
+    entry.push_back(member.method == "lh5" ? 1 : 0);
+    entry.push_back(0);  // deleted
+    entry.push_back(0);  // file structure
+    put(entry, 0, 4);    // the comment
+    put(entry, 0, 2);
+    std::string short_name = member.short_name.substr(0, 12);
+    short_name.resize(13, '\0');
+    entry += short_name;
+    put(entry, variable.size(), 2);
+    entry.push_back(127);  // time zone unknown: local time
+    put(entry, 0, 2);      // the entry's CRC
+    return entry + variable;
+}
+
+}  // namespace
+
 std::string write_zoo(const std::vector<Member>& members) {
     std::string out = "ZOO 2.10 Archive.\x1a";
     out.resize(20, '\0');
@@ -381,46 +428,20 @@ std::string write_zoo(const std::vector<Member>& members) {
     put(out, 0, 2);
     out.push_back(0);  // no generations
     for (const Member& member : members) {
-        std::string file;
-        const std::string directory = split_directory(member.name, file);
-        std::string variable;
-        variable.push_back(static_cast<char>(file.size() + 1));
-        variable.push_back(static_cast<char>(directory.size() + 1));
-        variable += file + '\0';
-        variable += directory + '\0';
-        put(variable, 0, 2);                         // made on Unix
-        put(variable, (1u << 22) | member.mode, 3);  // Unix permissions
-        put(variable, 0, 1);                         // no generations
-        put(variable, 0, 2);
         const std::size_t start = out.size();
-        const std::size_t data_at = start + zoo_entry_size + variable.size();
+        std::string entry = member.header.empty() ? zoo_entry(member) : member.header;
+        const std::size_t data_at = start + entry.size();
         const std::size_t comment_at = data_at + member.packed.size();
-        const std::uint32_t stamp = to_dos_time(member.mtime);
-        std::string entry;
-        put(entry, zoo_tag, 4);
-        entry.push_back(2);
-        entry.push_back(static_cast<char>(zoo_method_number(member.method)));
-        put(entry, comment_at + member.comment.size(), 4);  // the next entry
-        put(entry, data_at, 4);
-        put(entry, stamp >> 16, 2);
-        put(entry, stamp & 0xffff, 2);
-        put(entry, member.crc, 2);
-        put(entry, member.size, 4);
-        put(entry, member.packed.size(), 4);
-        entry.push_back(member.method == "lh5" ? 2 : 1);  // version needed to extract
-        entry.push_back(member.method == "lh5" ? 1 : 0);
-        entry.push_back(member.deleted ? 1 : 0);
-        entry.push_back(0);  // file structure
-        put(entry, member.comment.empty() ? 0 : comment_at, 4);
-        put(entry, member.comment.size(), 2);
-        std::string short_name = member.short_name.substr(0, 12);
-        short_name.resize(13, '\0');
-        entry += short_name;
-        put(entry, variable.size(), 2);
-        entry.push_back(127);  // time zone unknown: local time
-        put(entry, 0, 2);
-        patch(entry, 54, crc16(entry + variable), 2);
-        out += entry + variable + member.packed + member.comment;
+        patch(entry, 6, comment_at + member.comment.size(), 4);  // the next entry
+        patch(entry, 10, data_at, 4);
+        entry[30] = member.deleted ? 1 : 0;
+        patch(entry, 32, member.comment.empty() ? 0 : comment_at, 4);
+        patch(entry, 36, member.comment.size(), 2);
+        if (entry[4] == 2) {
+            patch(entry, 54, 0, 2);
+            patch(entry, 54, crc16(entry), 2);
+        }
+        out += entry + member.packed + member.comment;
     }
     // The end: an entry that points nowhere.
     const std::size_t end = out.size();

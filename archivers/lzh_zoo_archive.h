@@ -21,7 +21,7 @@ struct Member {
     bool link = false;       // an LZH symbolic link
     bool deleted = false;    // a ZOO member marked deleted
     std::string packed;      // the member's data as stored
-    std::string header;      // LZH: its header as read, written again as it is
+    std::string header;      // as read, written again as it is (ZOO: with new offsets)
     std::string comment;     // ZOO
     unsigned mode = 0644;
 };

@@ -1,5 +1,6 @@
 #include "archivers/zoo_lzw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -149,7 +150,7 @@ std::optional<std::string> zoo_lzw_decode(std::string_view packed, std::size_t s
     std::vector<unsigned char> suffix(table_size);
     std::vector<unsigned char> stack;
     std::string out;
-    out.reserve(size);
+    out.reserve(std::min(size, packed.size() * 4));  // the size a header claims may be a lie
     std::uint64_t acc = 0;
     int count = 0;
     std::size_t at = 0;

@@ -15,7 +15,9 @@ void check_lzh_zoo_archives(Bytes data) {
         const archivers::Contents contents =
             zoo ? archivers::read_zoo(bytes) : archivers::read_lzh(bytes);
         for (const archivers::Member& member : contents.members) {
-            if (member.directory || member.link) continue;
+            // A member may truly unpack to gigabytes from a few bytes; those are not
+            // decoded here, where memory is bounded.
+            if (member.directory || member.link || member.size > (std::uint64_t{1} << 24)) continue;
             const auto content = archivers::unpack_member(member, zoo);
             require(!content || content->size() == member.size, "a member decoded to another size");
             for (const char c : archivers::visible(member.name))
