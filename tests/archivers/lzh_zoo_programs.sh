@@ -223,4 +223,19 @@ expect_status 0 lsar -t OTHER.ZOO
 head -c 3000 SRC.ZOO >CUT.ZOO
 expect_status 3 "$ZOO" t CUT.ZOO
 expect_output "cut off"
+
+# Every archive the programs wrote, read whole by each independent reader.
+read_back=0
+for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*'); do
+    lhasa t "$archive" >/dev/null 2>&1 || fail "lhasa t $archive"
+    7z t "$archive" >/dev/null 2>&1 || fail "7z t $archive"
+    lsar -t "$archive" >/dev/null 2>&1 || fail "lsar -t $archive"
+    read_back=$((read_back + 1))
+done
+for archive in $(find . -maxdepth 2 \( -name '*.ZOO' -o -name '*.BAK' \) ! -name 'CUT.*' -size +0); do
+    case $archive in */A/*) continue ;; esac
+    lsar -t "$archive" >/dev/null 2>&1 || fail "lsar -t $archive"
+    read_back=$((read_back + 1))
+done
+[ "$read_back" -ge 12 ] || fail "only $read_back archives read back"
 finish
