@@ -12,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -33,11 +32,6 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
 
   private:
     int fd_;
@@ -49,10 +43,9 @@ struct FileContent {
     std::string error;  // empty when read whole
 };
 
-FileContent read_whole(int directory, const std::string& path, int flags = 0) {
+FileContent read_whole(const std::string& path) {
     FileContent out;
-    const Descriptor fd(
-        ::openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 || ::fstat(fd.get(), &out.info) != 0) {
         out.error = std::strerror(errno);
         return out;
@@ -105,10 +98,6 @@ std::string date_text(std::int64_t seconds) {
     return text;
 }
 
-std::string method_text(const Member& member) {
-    return member.method;
-}
-
 // A member named by a word of the line: its whole stored name, or a DOS mask of its
 // last part.
 bool names_member(const std::string& word, const Member& member) {
@@ -154,7 +143,7 @@ class OwnRun {
 
     // The archive as it is; none when it cannot be read (and a line says why).
     std::optional<Contents> read_archive() const {
-        const FileContent file = read_whole(AT_FDCWD, plan_.archive);
+        const FileContent file = read_whole(plan_.archive);
         if (!file.error.empty()) {
             complain(visible(plan_.archive) + ": cannot be read (" + file.error + ")");
             return std::nullopt;
@@ -180,7 +169,7 @@ class OwnRun {
                           static_cast<unsigned long long>(member.size),
                           static_cast<unsigned long long>(member.packed.size()),
                           ratio_text(member.packed.size(), member.size).c_str(),
-                          date_text(member.mtime).c_str(), method_text(member).c_str(), member.crc);
+                          date_text(member.mtime).c_str(), member.method.c_str(), member.crc);
             std::string name = visible(member.name);
             if (zoo_ && member.short_name != member.name)
                 name += "  (" + visible(member.short_name) + ")";
@@ -390,7 +379,7 @@ class OwnRun {
     void take_files(std::vector<Member>& members, std::vector<Taken>& taken,
                     std::vector<std::string>& lines) {
         for (const ArchiveFile& file : run_.files) {
-            const FileContent content = read_whole(AT_FDCWD, file.path);
+            const FileContent content = read_whole(file.path);
             if (!content.error.empty()) {
                 complain(visible(file.path) + ": cannot be read (" + content.error +
                          "); not taken");
@@ -425,7 +414,7 @@ class OwnRun {
                                  : pack_lzh_member(file.stored, content.bytes,
                                                    content.info.st_mtim.tv_sec, mode);
             lines.push_back((old != nullptr ? "Replaced " : "Added ") + visible(file.stored) +
-                            " (" + method_text(member) + ", " +
+                            " (" + member.method + ", " +
                             ratio_text(member.packed.size(), member.size) + ")");
             taken.push_back(Taken{&file, member.size, member.crc, content.info});
             if (old != nullptr) {
@@ -479,7 +468,7 @@ class OwnRun {
 
     // Every member decoded and its CRC checked, and the list the one written.
     std::string check_written(const std::string& path, const std::vector<Member>& members) const {
-        const FileContent file = read_whole(AT_FDCWD, path);
+        const FileContent file = read_whole(path);
         if (!file.error.empty()) return "cannot be read (" + file.error + ")";
         const Contents contents = parse(file.bytes);
         if (!contents.damage.empty()) return contents.damage;
@@ -526,7 +515,7 @@ class OwnRun {
         const bool existed = ::stat(target.c_str(), &old_info) == 0;
         Contents old;
         if (existed) {
-            const FileContent file = read_whole(AT_FDCWD, target);
+            const FileContent file = read_whole(target);
             if (!file.error.empty()) {
                 complain(visible(plan_.archive) + ": cannot be read (" + file.error +
                          "); nothing done");
