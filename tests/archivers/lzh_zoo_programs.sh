@@ -175,6 +175,15 @@ printf 'outside\n' >OUTSIDE.TXT
 rm -rf LINKED && mkdir LINKED && ln -s "$WORK/OUTSIDE.TXT" LINKED/OK.TXT
 expect_status 1 "$LHA" e CLIMB.LZH "$WORK/LINKED"
 expect_same "not written through a link" "$(cat OUTSIDE.TXT)" "outside"
+# A directory below the destination that is a link to elsewhere is not entered.
+mkdir -p ELSEWHERE && ln -s "$WORK/ELSEWHERE" LINKED/SUB
+lzh_crafted DEEPLINK.LZH "SUB/IN.TXT" inside
+expect_status 1 "$LHA" e DEEPLINK.LZH "$WORK/LINKED"
+[ -e ELSEWHERE/IN.TXT ] && fail "unpacked through a linked directory"
+# The chosen directory itself may be a link.
+mkdir -p TARGET && ln -s "$WORK/TARGET" VIA
+expect_status 0 "$LHA" e DEEPLINK.LZH "$WORK/VIA"
+expect_same "unpacked into a linked destination" "$(cat TARGET/SUB/IN.TXT)" "inside"
 
 # ZOO: LZW members the readers read back, with the long name beside the 8.3 one.
 list ZOO.MRK "${names[@]/#/$WORK/A/}"
