@@ -98,6 +98,16 @@ std::string date_text(std::int64_t seconds) {
     return text;
 }
 
+std::vector<std::string> name_parts(const std::string& name) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        parts.push_back(name.substr(start, slash - start));
+        if (slash == std::string::npos) return parts;
+        start = slash + 1;
+    }
+}
+
 // A member named by a word of the line: its whole stored name, or a DOS mask of its
 // last part.
 bool names_member(const std::string& word, const Member& member) {
@@ -231,8 +241,8 @@ class OwnRun {
                 ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             ::close(dir);
             if (next < 0) {
-                complain(visible(name) + ": " + visible(parts[i]) +
-                         " there is a link or not a directory; not unpacked");
+                complain(visible(name) + ": its directory " + visible(parts[i]) +
+                         " is a link or not a directory; not unpacked");
                 return -1;
             }
             dir = next;
@@ -256,13 +266,7 @@ class OwnRun {
     }
 
     Placed place(int destination, const Member& member, const std::string& content) const {
-        std::vector<std::string> parts;
-        for (std::size_t start = 0;;) {
-            const std::size_t slash = member.name.find('/', start);
-            parts.push_back(member.name.substr(start, slash - start));
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
+        const std::vector<std::string> parts = name_parts(member.name);
         const Descriptor dir(open_parent(destination, parts, member.name));
         if (dir.get() < 0) return Placed::refused;
         const std::string& leaf = parts.back();
@@ -338,7 +342,9 @@ class OwnRun {
                 continue;
             }
             if (member.directory) {
-                const Descriptor dir(open_parent(destination.get(), {member.name, ""}, name));
+                std::vector<std::string> parts = name_parts(member.name);
+                parts.emplace_back();  // the directory itself is made and entered
+                const Descriptor dir(open_parent(destination.get(), parts, name));
                 if (dir.get() < 0) partly();
                 continue;
             }
