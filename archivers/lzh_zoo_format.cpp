@@ -63,43 +63,59 @@ std::string destination_of(const Context& context, std::vector<std::string>& nam
     return destination;
 }
 
-// Member names as the archive holds them: a marked file's base name.
-std::vector<std::string> member_names(const std::vector<std::string>& names) {
+// The member names a line gives: a path's stored form, a mask or name as it is.
+std::vector<std::string> member_words(const Context& context, const std::vector<std::string>& names,
+                                      bool paths) {
     std::vector<std::string> out;
-    for (const std::string& name : names)
-        out.push_back(name.find('/') == std::string::npos ? name : base_name(name));
+    for (const std::string& name : names) {
+        if (name.find('/') == std::string::npos)
+            out.push_back(name);
+        else
+            out.push_back(paths ? below_drive_root(context, absolute_path(context.cwd, name))
+                                : base_name(name));
+    }
     return out;
 }
 
-void lha_write(const Context& context, const Line& line, char command, Plan& plan) {
+// The files a writing line takes and the names they are stored under: the base name,
+// or the path below the drive's root when pathnames are stored.
+bool gather_files(const Context& context, const std::vector<std::string>& names, bool recurse,
+                  bool paths, bool zoo, Plan& plan) {
     NameRules rules;
-    rules.recurse = has(line.letters, 'r');
-    const Gathered gathered = gather(context, line.names, rules);
+    rules.recurse = recurse;
+    const Gathered gathered = gather(context, names, rules);
     plan.errors.insert(plan.errors.end(), gathered.errors.begin(), gathered.errors.end());
     if (gathered.refused) {
         plan.refused = true;
-        return;
+        return false;
     }
-    if (gathered.files.empty()) return void(refuse(plan, "No files to take; nothing done"));
-    const bool paths = has(line.letters, 'p');
+    if (gathered.files.empty()) return refuse(plan, "No files to take; nothing done");
     std::vector<std::string> stored;
     for (const Named& file : gathered.files)
         stored.push_back(paths ? below_drive_root(context, file.path) : base_name(file.path));
     if (const auto clash = first_clash(stored))
-        return void(refuse(plan, "Two files would be stored as " + *clash + "; nothing written"));
-    // jlha stores a name as it is given and keeps NAME.bak beside the archive: it works
-    // in the staging directory on the files' stored names and a copy of the archive.
-    HostCommand run{
-        {"jlha", std::string(1, command == 'm' ? 'u' : command), base_name(plan.archive)}, ""};
-    run.in_stage = true;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        plan.stage.push_back(StageEntry{gathered.files[i].path, stored[i]});
-        run.argv.push_back(stored[i]);  // jlha reads every word after the archive as a name
-        if (command == 'm') plan.moved.push_back(MovedFile{gathered.files[i].path, stored[i]});
+        return refuse(plan, "Two files would be stored as " + *clash + "; nothing written");
+    // A ZOO header counts the name and the directory in one byte each, with their NUL.
+    for (const std::string& name : stored) {
+        const std::size_t slash = name.rfind('/');
+        const std::size_t directory = slash == std::string::npos ? 0 : slash;
+        const std::size_t file = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+        if (zoo && (file > 254 || directory > 254))
+            return refuse(plan, name + ": too long for a ZOO member's name; nothing written");
     }
-    plan.stage_archive = true;
-    plan.commands.push_back(run);
-    if (command != 'f') plan.must_hold = stored;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const std::string& path = gathered.files[i].path;
+        plan.own->files.push_back(
+            ArchiveFile{path, stored[i], zoo ? context.files.dos_name(path) : std::string()});
+    }
+    return true;
+}
+
+void plan_extract(const Context& context, std::vector<std::string> names, bool paths, Plan& plan) {
+    plan.own->command = OwnCommand::extract;
+    plan.own->destination = destination_of(context, names, plan);
+    plan.own->members = member_words(context, names, paths);
+    plan.own->ask = context.terminal;
 }
 
 }  // namespace
@@ -115,10 +131,8 @@ Plan plan_lha(const Context& context, const std::vector<std::string>& args) {
     }
     if (has(line.letters, 's'))
         plan.notes.push_back("s: no self-extracting archives on this system; left out");
-    if (has(line.letters, 'a'))
-        plan.notes.push_back("a: file attributes are not stored by jlha; left out");
     if (command == 'x' && !has(line.letters, 'e'))
-        command = 'e';  // "x": extended names, jlha's own
+        command = 'e';  // "x": extended names, which host names always are
     if (line.archive.empty() ||
         (command == 0 && (has(line.letters, '?') || has(line.letters, 'h')))) {
         plan.usage = true;
@@ -134,42 +148,39 @@ Plan plan_lha(const Context& context, const std::vector<std::string>& args) {
         refuse(plan, "Archive not found: " + line.archive);
         return plan;
     }
+    plan.own = OwnArchiveRun{};
+    OwnArchiveRun& run = *plan.own;
+    const bool paths = has(line.letters, 'p');
     switch (command) {
         case 'a':
         case 'u':
         case 'f':
         case 'm':
-            lha_write(context, line, command, plan);
+            // "m" moves new files: one the archive already holds newer stays where it is.
+            run.command = command == 'a'   ? OwnCommand::add
+                          : command == 'f' ? OwnCommand::freshen
+                                           : OwnCommand::update;
+            run.move = command == 'm';
+            gather_files(context, line.names, has(line.letters, 'r'), paths, false, plan);
             break;
-        case 'd': {
+        case 'd':
             if (line.names.empty()) {
                 refuse(plan, "No members named; nothing done");
                 break;
             }
-            HostCommand run{{"jlha", "d", base_name(plan.archive)}, ""};
-            run.in_stage = true;
-            for (const std::string& member : member_names(line.names)) run.argv.push_back(member);
-            plan.stage_archive = true;
-            plan.commands.push_back(run);
+            run.command = OwnCommand::remove;
+            run.members = member_words(context, line.names, paths);
             break;
-        }
-        case 'e': {
-            const std::string destination = destination_of(context, line.names, plan);
-            if (destination.empty()) break;
-            // jlha keeps the stored case and, with nobody to ask, skips what exists.
-            HostCommand run{{"jlha", "xw=" + destination, plan.archive}, ""};
-            run.terminal_input = context.terminal;
-            for (const std::string& member : member_names(line.names)) run.argv.push_back(member);
-            plan.commands.push_back(run);
+        case 'e':
+            plan_extract(context, line.names, paths, plan);
             break;
-        }
+        case 't':
+            run.command = OwnCommand::test;
+            break;
         default:
-            // lhasa tests; jlha lists, since lhasa shows upper-case names in lower case.
-            if (command == 't')
-                plan.commands.push_back(HostCommand{{"lhasa", "t", plan.archive}, ""});
-            else
-                plan.commands.push_back(HostCommand{{"jlha", "v", plan.archive}, ""});
+            run.command = OwnCommand::list;
     }
+    if (plan.refused) plan.own.reset();
     return plan;
 }
 
@@ -181,35 +192,59 @@ Plan plan_zoo(const Context& context, const std::vector<std::string>& args) {
         plan.usage = true;
         return plan;
     }
-    for (const char c : std::string_view("aDuEfMPcgTI")) {
-        if (has(line.letters, c)) {
-            refuse(plan, std::string(1, c) +
-                             ": nothing on this system creates or changes ZOO archives (ZOO reads, "
-                             "lists and unpacks only); nothing done");
-            return plan;
-        }
+    if (has(line.letters, 'g'))
+        plan.notes.push_back("g: no generations of a member are kept on this system; left out");
+    if (has(line.letters, 'I')) {
+        refuse(plan,
+               "I: names are not read from standard input here; give them on the line "
+               "or in an @list; nothing done");
+        return plan;
     }
     if (!archive_named(context, line, "ZOO", plan)) return plan;
-    if (!exists(context, plan.archive)) {
+    plan.own = OwnArchiveRun{};
+    OwnArchiveRun& run = *plan.own;
+    const bool paths = has(line.letters, ':');
+    run.pack = has(line.letters, 'P');
+    run.keep_backup = run.pack && !has(line.letters, 'E');
+    run.fix_date = has(line.letters, 'T');
+    run.quiet = has(line.letters, 'q');
+    const bool adds = has(line.letters, 'a') || has(line.letters, 'u') || has(line.letters, 'f') ||
+                      has(line.letters, 'M');
+    if (!adds && !exists(context, plan.archive)) {
         refuse(plan, "Archive not found: " + line.archive);
+        plan.own.reset();
         return plan;
     }
     if (has(line.letters, 'e') || has(line.letters, 'x')) {
-        const std::string destination = destination_of(context, line.names, plan);
-        if (destination.empty()) return plan;
-        // unar keeps the names and, unless told to overwrite, skips what exists.
-        HostCommand run{
-            {"unar", "-D", "-o", destination, has(line.letters, 'S') ? "-f" : "-s", plan.archive},
-            ""};
-        for (const std::string& member : member_names(line.names)) run.argv.push_back(member);
-        plan.commands.push_back(run);
+        plan_extract(context, line.names, paths, plan);
+        run.overwrite = has(line.letters, 'S');
+    } else if (adds) {
+        // "f" adds fast: the same here, where adding is never slow to look for a member.
+        run.command = has(line.letters, 'u') ? OwnCommand::update : OwnCommand::add;
+        run.move = has(line.letters, 'M');
+        gather_files(context, line.names, false, paths, true, plan);
+    } else if (has(line.letters, 'D')) {
+        if (line.names.empty()) {
+            refuse(plan, "No members named; nothing done");
+        } else {
+            run.command = OwnCommand::remove;
+            run.members = member_words(context, line.names, paths);
+        }
+    } else if (has(line.letters, 'c')) {
+        // Comments are typed; without a terminal they would all be read as empty.
+        if (!context.terminal) refuse(plan, "c: comments are typed on a terminal; nothing done");
+        run.command = OwnCommand::comment;
+        run.members = member_words(context, line.names, paths);
+    } else if (run.pack || run.fix_date) {
+        run.command = OwnCommand::rewrite;
     } else if (has(line.letters, 'v') || has(line.letters, 'l')) {
-        plan.commands.push_back(HostCommand{{"lsar", "-l", plan.archive}, ""});
+        run.command = OwnCommand::list;
     } else if (has(line.letters, 't')) {
-        plan.commands.push_back(HostCommand{{"lsar", "-t", plan.archive}, ""});
+        run.command = OwnCommand::test;
     } else {
         refuse(plan, "No command given; nothing done");
     }
+    if (plan.refused) plan.own.reset();
     return plan;
 }
 

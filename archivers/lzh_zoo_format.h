@@ -6,8 +6,8 @@
 #include "archivers/names.h"
 #include "archivers/plan.h"
 
-// LHA lines carried out with jlha (writing, unpacking) and lhasa (listing, testing);
-// ZOO lines read with lsar and unar, since nothing on Linux writes ZOO archives.
+// LHA and ZOO lines as what they ask of the archive, which the programs read and write
+// themselves (nothing on Linux writes ZOO, and the one LZH writer checks nothing).
 namespace goby::archivers {
 
 Plan plan_lha(const Context& context, const std::vector<std::string>& args);

@@ -39,6 +39,31 @@ struct MovedFile {
 
 enum class ArchiveKind { zip, arc, lzh, zoo };
 
+// A file an LZH or ZOO line takes, under the member name it gets.
+struct ArchiveFile {
+    std::string path;        // host path
+    std::string stored;      // the member's name, "/" between its parts
+    std::string short_name;  // ZOO: the 8.3 name GOBY shows for the file
+    bool operator==(const ArchiveFile&) const = default;
+};
+
+// What an LZH or ZOO line asks of the archive, which the program reads and writes itself.
+enum class OwnCommand { add, update, freshen, remove, comment, rewrite, list, test, extract };
+struct OwnArchiveRun {
+    OwnCommand command = OwnCommand::list;
+    bool move = false;                 // each original deleted once the archive holds it
+    std::vector<ArchiveFile> files;    // add, update, freshen
+    std::vector<std::string> members;  // names or masks: remove, comment, extract (none: all)
+    std::string destination;           // extract
+    bool overwrite = false;            // extract: existing files are replaced
+    bool ask = false;                  // a terminal to ask before replacing one
+    bool pack = false;                 // ZOO: members marked deleted are dropped
+    bool keep_backup = false;          // ZOO: the old archive kept as NAME.BAK
+    bool fix_date = false;             // ZOO: the archive dated as its newest member
+    bool quiet = false;                // ZOO: only what goes wrong is said
+    bool operator==(const OwnArchiveRun&) const = default;
+};
+
 // The ZIP listing, which the program prints itself.
 enum class ListOrder { archive, date, extension, name, percentage, size };
 struct ZipListing {
@@ -66,6 +91,7 @@ struct Plan {
     std::vector<MovedFile> moved;
     bool keep_archive_time = false;
     std::optional<ZipListing> zip_listing;
+    std::optional<OwnArchiveRun> own;
     bool operator==(const Plan&) const = default;
 };
 

@@ -17,6 +17,7 @@
 
 #include "archivers/archive_readers.h"
 #include "archivers/held_signals.h"
+#include "archivers/lzh_zoo_runner.h"
 #include "archivers/names.h"
 #include "archivers/zip_directory.h"
 #include "platform/dos_directory.h"
@@ -28,7 +29,6 @@ namespace goby::archivers {
 namespace {
 
 std::string package_of(const std::string& tool) {
-    if (tool == "jlha") return "jlha-utils";
     if (tool == "lsar") return "unar";
     return tool;
 }
@@ -136,6 +136,7 @@ class Run {
         for (const std::string& error : plan_.errors) complain(error);
         if (plan_.refused) return exit_refused;
         if (!archive_is_regular()) return exit_refused;
+        if (plan_.own) return carry_out_own(program_.name, plan_);
         if (!prepare()) return exit_failed;
         struct stat before {};
         const bool had_archive = ::stat(plan_.archive.c_str(), &before) == 0;

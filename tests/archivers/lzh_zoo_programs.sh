@@ -1,25 +1,83 @@
 #!/usr/bin/env bash
-# LHA with the real jlha and lhasa; ZOO with lsar and unar over an archive the test
-# writes itself ($2: a stored-only ZOO writer).
+# LHA and ZOO write, read and unpack their archives themselves; lhasa, 7z, lsar and unar
+# read back every archive the programs write. $2: a stored-only ZOO writer of the test's
+# own, for an archive the programs did not write.
 . "$(dirname "$0")/programs_lib.sh" "$1"
 ZOO_WRITER=$2
 LHA=$PROGRAMS/lha ZOO=$PROGRAMS/zoo
-members() { lsar "$1" | tail -n +2 | sorted; }
+lzh_members() { lsar "$1" | tail -n +2 | sorted; }
+zoo_members() { lsar "$1" | tail -n +2 | sorted; }
+# same_tree DIR1 DIR2: the same names and bytes.
+same_tree() { diff -r "$1" "$2" >/dev/null; }
+# An LZH archive with stored members under any names: lzh_crafted ARCHIVE NAME CONTENT...
+lzh_crafted() {
+    python3 - "$@" <<'PY'
+import struct, sys
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+out = b""
+args = sys.argv[2:]
+for name, content in zip(args[::2], args[1::2]):
+    name, content = name.encode(), content.encode()
+    ext = struct.pack("<HB", 5, 0) + b"\0\0" + struct.pack("<HB", 3 + len(name), 1) + name
+    head = struct.pack("<H", 0) + b"-lh0-" + struct.pack("<IIIBBH", len(content), len(content),
+                                                         1700000000, 0x20, 2, crc16(content))
+    head += b"U" + ext + struct.pack("<H", 0)
+    head = struct.pack("<H", len(head)) + head[2:]
+    crc = crc16(head)
+    head = head[:27] + struct.pack("<H", crc) + head[29:]
+    out += head + content
+open(sys.argv[1], "wb").write(out + b"\0")
+PY
+}
 
 make_tree
-# jlha's NAME.bak beside the archive is the user's here: it must survive every run.
-printf 'the user'"'"'s\n' >SRC.bak
-list LUMA.MRK "$WORK/A/X.TXT" "$WORK/A/y.txt" "$WORK/A/Quarterly Report.Txt" "$WORK/A/-rf"
-expect_status 0 "$LHA" u SRC.LZH @LUMA.MRK
-expect_same "LHA update" "$(members SRC.LZH)" "$(printf '%s\n' -rf 'Quarterly Report.Txt' X.TXT y.txt | sorted)"
-# The per-file run of the builder: one name after the head.
-expect_status 0 "$LHA" u SRC.LZH "$WORK/A/SUB/Z.TXT"
-expect_same "per-file update added Z.TXT" "$(members SRC.LZH | grep -c '^Z.TXT$')" "1"
+printf 'h\xc3\xa9llo\n' >"$WORK/A/h$(printf '\xc3\xa9')llo.txt"
+printf '\xce\xba\xce\xb1\n' >"$WORK/A/$(printf '\xce\xba\xce\xb1').txt"
+seq 1 30000 >"$WORK/A/numbers.txt"
+head -c 70000 /dev/urandom >"$WORK/A/noise.bin"
+names=(X.TXT y.txt "Quarterly Report.Txt" -rf "h$(printf '\xc3\xa9')llo.txt" "$(printf '\xce\xba\xce\xb1').txt" numbers.txt noise.bin)
+list LUMA.MRK "${names[@]/#/$WORK/A/}"
+printf '%s\n' "${names[@]}" | sorted >expected.txt
+
+# Every reader sees the names whole and the bytes as they were.
+expect_status 0 "$LHA" a SRC.LZH @LUMA.MRK
+expect_same "lsar names" "$(lzh_members SRC.LZH)" "$(cat expected.txt)"
+expect_same "7z names" "$(7z l -slt SRC.LZH | sed -n 's/^Path = //p' | tail -n +2 | sorted)" "$(cat expected.txt)"
+expect_status 0 lhasa t SRC.LZH
+mkdir LX && (cd LX && lhasa x ../SRC.LZH >/dev/null) || fail "lhasa x"
+mkdir ZX && (cd ZX && 7z x ../SRC.LZH >/dev/null) || fail "7z x"
+mkdir UX && unar -q -D -o UX SRC.LZH >/dev/null || fail "unar"
+mkdir REF && for n in "${names[@]}"; do cp -p "A/$n" REF/; done
+# Made on Unix, the names keep their case also in lhasa.
+for dir in LX ZX UX; do same_tree REF $dir || fail "$dir: not the files' names and bytes"; done
+expect_status 0 "$LHA" v SRC.LZH
+expect_output "-lh5-"
+expect_output "Quarterly Report.Txt"
+expect_status 0 "$LHA" t SRC.LZH
+
+# Freshen replaces a newer file's content; an older one leaves its member as it is.
 printf 'newer\n' >"$WORK/A/y.txt"; touch -d '+1 min' "$WORK/A/y.txt"
 expect_status 0 "$LHA" f SRC.LZH "$WORK/A/y.txt" "$WORK/B/X.TXT"
-expect_same "freshen adds nothing new" "$(members SRC.LZH | wc -l)" "5"
-expect_same "the user's .bak" "$(cat SRC.bak)" "the user's"
-ls -A | grep -q '^\.goby-stage' && fail "a staging directory was left behind"
+rm -rf FX && mkdir FX && (cd FX && lhasa xq ../SRC.LZH y.txt)
+expect_same "freshened content" "$(cat FX/y.txt)" "newer"
+expect_same "freshen adds nothing new" "$(lzh_members SRC.LZH)" "$(cat expected.txt)"
+before=$(md5sum <SRC.LZH)
+expect_status 0 "$LHA" u SRC.LZH "$WORK/A/X.TXT"
+expect_output "not newer than its member"
+expect_same "an update with nothing newer" "$(md5sum <SRC.LZH)" "$before"
+
+# An unreadable file: named, the archive byte for byte as it was.
+expect_status 1 "$LHA" u SRC.LZH /proc/self/mem
+expect_output "cannot be read"
+expect_same "archive after an unreadable file" "$(md5sum <SRC.LZH)" "$before"
+ls -A | grep -q '^\.goby-' && fail "a temporary file was left behind"
+
 # A run removes what runs killed before their end staged beside the archive, never
 # what a live run stages.
 ( exit 0 ) & dead=$!
@@ -30,25 +88,59 @@ expect_status 0 "$LHA" u SRC.LZH "$WORK/A/X.TXT"
 [ -e ".goby-stage-$dead-aaaaaa" ] && fail "a dead run's staging directory stayed"
 [ -d ".goby-stage-$$-bbbbbb" ] || fail "a live run's staging directory was removed"
 rmdir ".goby-stage-$$-bbbbbb"
-# Store pathnames.
+
+# Store pathnames; two files of one name are refused, both kept.
 GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$LHA" u p PATHS.LZH "$WORK/A/X.TXT" "$WORK/B/X.TXT"
-expect_same "pathnames" "$(members PATHS.LZH)" "$(printf '%s\n' A/X.TXT B/X.TXT | sorted)"
-expect_status 2 "$LHA" u CLASH.LZH "$WORK/A/X.TXT" "$WORK/B/X.TXT"
-# Move: exactly the archived originals go.
+expect_same "pathnames" "$(lzh_members PATHS.LZH)" "$(printf '%s\n' A/X.TXT B/X.TXT | sorted)"
+expect_status 2 "$LHA" m CLASH.LZH "$WORK/A/X.TXT" "$WORK/B/X.TXT"
+[ -e "$WORK/A/X.TXT" ] && [ -e "$WORK/B/X.TXT" ] && [ ! -e CLASH.LZH ] || fail "two files of one name"
+
+# Move: an original goes once the archive holds it; one older than its member stays.
 expect_status 0 "$LHA" m MOVED.LZH "$WORK/A/SKIP.BAK"
 [ -e "$WORK/A/SKIP.BAK" ] && fail "LHA m kept the original"
 [ -e "$WORK/A/old.bak" ] || fail "LHA m deleted a file it was not given"
-# The harms: an empty list, a missing file (jlha itself says 0 to both).
+mkdir -p NEWER && printf 'newer member\n' >NEWER/D.TXT
+expect_status 0 "$LHA" a HELD.LZH NEWER/D.TXT
+printf 'older file\n' >"$WORK/B/D.TXT"; touch -d '-1 day' "$WORK/B/D.TXT"
+expect_status 1 "$LHA" m HELD.LZH "$WORK/B/D.TXT"
+expect_output "kept"
+[ -e "$WORK/B/D.TXT" ] || fail "a move deleted a file the archive does not hold"
+rm -rf HX && mkdir HX && (cd HX && lhasa xq ../HELD.LZH)
+expect_same "the newer member stays" "$(cat HX/D.TXT)" "newer member"
+
+# An archive that is a link is written where it points; its mode stays, a new archive
+# gets the mode any new file of the user's gets.
+mkdir -p REAL && cp SRC.LZH REAL/R.LZH && chmod 640 REAL/R.LZH && ln -s REAL/R.LZH L.LZH
+expect_status 0 "$LHA" a L.LZH "$WORK/A/old.bak"
+[ -L L.LZH ] || fail "the link to the archive was replaced"
+lzh_members REAL/R.LZH | grep -qx old.bak || fail "the archive the link points to was not updated"
+expect_same "the archive's mode" "$(stat -c %a REAL/R.LZH)" "640"
+(umask 027 && "$LHA" a MODE.LZH "$WORK/A/old.bak" >/dev/null)
+expect_same "a new archive's mode" "$(stat -c %a MODE.LZH)" "640"
+
+# Two marked files of one name under a move, one run each as F9 makes them: the
+# second stays, so the first one's content is not lost.
+printf 'first\n' >"$WORK/A/TWIN.TXT"; printf 'second\n' >"$WORK/B/TWIN.TXT"
+touch -d '+1 hour' "$WORK/B/TWIN.TXT"
+expect_status 0 "$LHA" m TWINS.LZH "$WORK/A/TWIN.TXT"
+expect_status 1 "$LHA" m TWINS.LZH "$WORK/B/TWIN.TXT"
+[ -e "$WORK/B/TWIN.TXT" ] || fail "the second of two files of one name was deleted"
+rm -rf TX && mkdir TX && (cd TX && lhasa xq ../TWINS.LZH)
+expect_same "the first twin's content" "$(cat TX/TWIN.TXT)" "first"
+
+# The harms of an empty list or a missing file.
 : >EMPTY.MRK
 expect_status 2 "$LHA" u E.LZH @EMPTY.MRK
 [ -e E.LZH ] && fail "an empty list made an archive"
 expect_status 1 "$LHA" u GAP.LZH "$WORK/A/X.TXT" "$WORK/A/GONE.TXT"
 expect_output "GONE.TXT: not found"
-# List, unpack (again with no terminal: nothing overwritten, nothing waits), help.
-expect_status 0 "$LHA" v SRC.LZH
-expect_output "Quarterly Report.Txt"
+
+# Delete, then unpack into a new directory and again over the user's own file.
+cp SRC.LZH DEL.LZH
+expect_status 0 "$LHA" d DEL.LZH noise.bin "*.TXT"
+expect_same "deleted" "$(lzh_members DEL.LZH)" "$(grep -v -e noise.bin -e '\.[Tt][Xx][Tt]$' expected.txt)"
 expect_status 0 "$LHA" e SRC.LZH "$WORK/OUT/DEEP"
-expect_same "unpacked with the stored names" "$(cd OUT/DEEP && ls -A | sorted)" "$(members SRC.LZH)"
+expect_same "unpacked with the stored names" "$(cd OUT/DEEP && ls -A | sorted)" "$(cat expected.txt)"
 printf 'mine\n' >"$WORK/OUT/DEEP/X.TXT"
 expect_status 0 timeout 30 "$LHA" e SRC.LZH "$WORK/OUT/DEEP"
 expect_same "kept the user's file" "$(cat OUT/DEEP/X.TXT)" "mine"
@@ -59,22 +151,117 @@ expect_unmapped '%NOVAR\B.LZH' "$LHA" u '%NOVAR\B.LZH' @LUMA.MRK
 expect_unmapped 'OUT\B.LZH' "$LHA" u 'OUT\B.LZH' "$WORK/A/X.TXT"
 expect_unmapped 'NEW\SUB' "$LHA" e SRC.LZH 'NEW\SUB'
 
-# ZOO: lists, tests and unpacks; writing is refused and changes nothing.
-"$ZOO_WRITER" SRC.ZOO "$WORK/A/X.TXT" "$WORK/A/y.txt"
-before=$(md5sum SRC.ZOO)
-expect_status 0 "$ZOO" v SRC.ZOO
-expect_output "y.txt"
-expect_status 0 "$ZOO" e SRC.ZOO "$WORK/ZOUT/DEEP"
-expect_same "ZOO unpacked" "$(cd ZOUT/DEEP && ls -A | sorted)" "$(printf '%s\n' X.TXT y.txt | sorted)"
-for line in "a SRC.ZOO $WORK/A/X.TXT" "u SRC.ZOO $WORK/A/X.TXT" "aM SRC.ZOO $WORK/A/X.TXT" "D SRC.ZOO X.TXT"; do
-    # shellcheck disable=SC2086
-    expect_status 2 "$ZOO" $line
-    expect_output "nothing on this system creates or changes ZOO archives"
+# Damage: a flipped byte fails its CRC and is not left under its name, nor does it
+# replace a file; a cut-off archive and a lost header are named.
+cp SRC.LZH FLIP.LZH
+python3 - <<'PY'
+data = bytearray(open("FLIP.LZH", "rb").read())
+at = data.index(b"30000") if b"30000" in data else len(data) // 2
+data[len(data) // 2] ^= 0x55
+open("FLIP.LZH", "wb").write(bytes(data))
+PY
+rm -rf DX && mkdir DX
+expect_status 3 "$LHA" e FLIP.LZH "$WORK/DX"
+expect_output "fails its CRC check"
+damaged=$(sed -n 's/^LHA: \(.*\): damaged (fails its CRC check).*/\1/p' out)
+[ -n "$damaged" ] && [ -e "DX/$damaged" ] && fail "a member failing its CRC was left as DX/$damaged"
+grep -q "^Unpacked $damaged\$" out && fail "a damaged member was reported unpacked"
+head -c $(($(stat -c %s SRC.LZH) - 3000)) SRC.LZH >CUT.LZH
+expect_status 3 "$LHA" e CUT.LZH "$WORK/CX"
+expect_output "cut off"
+expect_status 3 "$LHA" t CUT.LZH
+python3 - <<'PY'
+data = bytearray(open("SRC.LZH", "rb").read())
+second = data.index(b"-lh", 10) - 2
+data[second + 2] = ord("x")
+open("LOST.LZH", "wb").write(bytes(data))
+PY
+expect_status 3 "$LHA" v LOST.LZH
+expect_output "no LZH header"
+
+# Unpacking stays inside its directory: a climbing name is skipped, a link is not
+# written through.
+lzh_crafted CLIMB.LZH "../EVIL.TXT" evil "OK.TXT" fine "/tmp/ABS.TXT" abs
+mkdir -p IN && expect_status 1 "$LHA" e CLIMB.LZH "$WORK/IN"
+[ -e EVIL.TXT ] || [ -e /tmp/ABS.TXT ] && fail "a member climbed out"
+expect_output "leads out of"
+expect_same "the sound member unpacked" "$(cat IN/OK.TXT)" "fine"
+printf 'outside\n' >OUTSIDE.TXT
+rm -rf LINKED && mkdir LINKED && ln -s "$WORK/OUTSIDE.TXT" LINKED/OK.TXT
+expect_status 1 "$LHA" e CLIMB.LZH "$WORK/LINKED"
+expect_same "not written through a link" "$(cat OUTSIDE.TXT)" "outside"
+# A directory below the destination that is a link to elsewhere is not entered.
+mkdir -p ELSEWHERE && ln -s "$WORK/ELSEWHERE" LINKED/SUB
+lzh_crafted DEEPLINK.LZH "SUB/IN.TXT" inside
+expect_status 1 "$LHA" e DEEPLINK.LZH "$WORK/LINKED"
+[ -e ELSEWHERE/IN.TXT ] && fail "unpacked through a linked directory"
+# The chosen directory itself may be a link.
+mkdir -p TARGET && ln -s "$WORK/TARGET" VIA
+expect_status 0 "$LHA" e DEEPLINK.LZH "$WORK/VIA"
+expect_same "unpacked into a linked destination" "$(cat TARGET/SUB/IN.TXT)" "inside"
+
+# ZOO: LZW members the readers read back, with the long name beside the 8.3 one.
+list ZOO.MRK "${names[@]/#/$WORK/A/}"
+expect_status 0 "$ZOO" a SRC.ZOO @ZOO.MRK
+expect_same "ZOO names" "$(zoo_members SRC.ZOO)" "$(cat expected.txt)"
+expect_status 0 lsar -t SRC.ZOO
+# unar reads each member whole (unpacking all at once it can crash after a member
+# with a directory part).
+rm -rf ZU && mkdir ZU
+for n in "${names[@]}"; do
+    [ "$n" = -rf ] && continue  # unar would take it for its switches
+    unar -q -D -o ZU SRC.ZOO "$n" >/dev/null || fail "unar $n"
+    cmp -s "A/$n" "ZU/$n" || fail "ZOO member $n"
 done
-expect_same "ZOO archive unchanged" "$(md5sum SRC.ZOO)" "$before"
-[ -e "$WORK/A/X.TXT" ] || fail "a refused ZOO move deleted the file"
-expect_status 2 "$ZOO" a NEW.ZOO "$WORK/A/X.TXT"
-[ -e NEW.ZOO ] && fail "a refused ZOO line made an archive"
+grep -q "lzw" <("$ZOO" v SRC.ZOO) || fail "no LZW member"
+expect_status 0 "$ZOO" v SRC.ZOO
+expect_output "(QUARTE~1.TXT)"
+expect_status 0 "$ZOO" e SRC.ZOO "$WORK/ZOUT/DEEP"
+expect_same "ZOO unpacked" "$(cd ZOUT/DEEP && ls -A | sorted)" "$(cat expected.txt)"
+for n in "${names[@]}"; do cmp -s "A/$n" "ZOUT/DEEP/$n" || fail "ZOO: unpacked $n differs"; done
 expect_unmapped 'OUT\SRC.ZOO' "$ZOO" e 'OUT\SRC.ZOO'
 expect_unmapped 'NEW\SUB' "$ZOO" e SRC.ZOO 'NEW\SUB'
+# Update, move, delete, pack with a backup that never replaces a file.
+printf 'the user'"'"'s\n' >SRC.BAK
+touch -d '+2 min' "$WORK/A/y.txt"
+expect_status 0 "$ZOO" uP SRC.ZOO "$WORK/A/y.txt"
+expect_output "SRC.BAK exists; no backup kept"
+expect_same "the user's .BAK" "$(cat SRC.BAK)" "the user's"
+rm SRC.BAK
+expect_status 0 "$ZOO" DP SRC.ZOO noise.bin
+[ -e SRC.BAK ] || fail "P kept no backup"
+expect_same "ZOO delete" "$(zoo_members SRC.ZOO)" "$(grep -v noise.bin expected.txt)"
+expect_status 0 lsar -t SRC.BAK
+printf 'moved\n' >"$WORK/B/M.TXT"
+expect_status 0 "$ZOO" aM SRC.ZOO "$WORK/B/M.TXT"
+[ -e "$WORK/B/M.TXT" ] && fail "ZOO aM kept the original"
+expect_status 0 "$ZOO" T SRC.ZOO
+expect_status 0 "$ZOO" aq SRC.ZOO "$WORK/A/old.bak"
+[ -s out ] && fail "q still printed: $(cat out)"
+expect_status 1 "$ZOO" e SRC.ZOO "$WORK/ZOUT/DEEP" NONE.TXT
+# An archive written elsewhere, in the older header form.
+"$ZOO_WRITER" OTHER.ZOO "$WORK/A/X.TXT" "$WORK/A/numbers.txt"
+expect_status 0 "$ZOO" e OTHER.ZOO "$WORK/OTHER"
+cmp -s A/numbers.txt OTHER/numbers.txt || fail "ZOO: a stored member of another writer"
+expect_status 0 "$ZOO" a OTHER.ZOO "$WORK/A/y.txt"
+expect_same "added to another writer's archive" "$(zoo_members OTHER.ZOO)" "$(printf '%s\n' X.TXT numbers.txt y.txt | sorted)"
+expect_status 0 lsar -t OTHER.ZOO
+head -c 3000 SRC.ZOO >CUT.ZOO
+expect_status 3 "$ZOO" t CUT.ZOO
+expect_output "cut off"
+
+# Every archive the programs wrote, read whole by each independent reader.
+read_back=0
+for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*'); do
+    lhasa t "$archive" >/dev/null 2>&1 || fail "lhasa t $archive"
+    7z t "$archive" >/dev/null 2>&1 || fail "7z t $archive"
+    lsar -t "$archive" >/dev/null 2>&1 || fail "lsar -t $archive"
+    read_back=$((read_back + 1))
+done
+for archive in $(find . -maxdepth 2 \( -name '*.ZOO' -o -name '*.BAK' \) ! -name 'CUT.*' -size +0); do
+    case $archive in */A/*) continue ;; esac
+    lsar -t "$archive" >/dev/null 2>&1 || fail "lsar -t $archive"
+    read_back=$((read_back + 1))
+done
+[ "$read_back" -ge 12 ] || fail "only $read_back archives read back"
 finish

@@ -21,6 +21,7 @@ void check_read_line(Bytes data);
 void check_parameter_line(Bytes data);
 void check_settings_record(Bytes data);
 void check_list_readers(Bytes data);
+void check_lzh_zoo_archives(Bytes data);
 
 struct Property {
     std::string_view name;
@@ -35,6 +36,7 @@ inline constexpr Property properties[] = {
     {"parameter_line", check_parameter_line},
     {"settings_record", check_settings_record},
     {"list_readers", check_list_readers},
+    {"lzh_zoo_archives", check_lzh_zoo_archives},
 };
 
 }  // namespace goby::fuzz

@@ -8,7 +8,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD:-$source_dir/build-fuzz}
 seconds=${FUZZ_SECONDS:-10}
 targets=(key_decoder dos_names directory_tables read_line parameter_line settings_record
-         list_readers)
+         list_readers lzh_zoo_archives)
 
 if command -v dpkg-query >/dev/null; then "$source_dir/.ci/install-deps" run fuzz; fi
 
@@ -26,6 +26,7 @@ for target in "${targets[@]}"; do
   max_len=256
   [ "$target" = read_line ] && max_len=20000
   [ "$target" = list_readers ] && max_len=4096
+  [ "$target" = lzh_zoo_archives ] && max_len=4096
   echo "== fuzz_$target: $seconds s"
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" \
         -print_final_stats=1 -artifact_prefix="$found/" \
