@@ -578,9 +578,7 @@ class OwnRun {
     bool replace(const std::string& target, bool existed, const struct stat& old_info,
                  const std::vector<Member>& members) const {
         const std::string bytes = zoo_ ? write_zoo(members) : write_lzh(members);
-        // Beside the archive, as the other programs stage theirs: one a killed run left
-        // behind is swept by the next run there.
-        remove_dead_temporaries(directory_of(target), stage_prefix);
+        // Beside the archive, as the other programs stage theirs.
         std::string temp =
             join_host_path(directory_of(target), std::string(stage_prefix) + "-" +
                                                      std::to_string(::getpid()) + "-XXXXXX");
@@ -699,6 +697,8 @@ bool climbs_out(std::string_view name) {
 }
 
 int carry_out_own(const std::string& program, const Plan& plan) {
+    // Runs killed before their end left their temporaries beside the archive.
+    if (!plan.archive.empty()) remove_dead_temporaries(directory_of(plan.archive), stage_prefix);
     return OwnRun(program, plan).go();
 }
 

@@ -103,7 +103,10 @@ TEST(UnmappedDosNames, AreNamedFilesNotTakenWhileAHostNameWithABackslashIsTaken)
         EXPECT_FALSE(plan.refused);
         EXPECT_EQ(plan.errors,
                   (std::vector<std::string>{"OUT\\X.TXT: a DOS name that names no host file"}));
-        EXPECT_EQ(plan.must_hold, (std::vector<std::string>{"A.TXT", "odd\\name.txt"}));
+        std::vector<std::string> stored = plan.must_hold;
+        if (plan.own)
+            for (const ArchiveFile& file : plan.own->files) stored.push_back(file.stored);
+        EXPECT_EQ(stored, (std::vector<std::string>{"A.TXT", "odd\\name.txt"}));
     }
 }
 
