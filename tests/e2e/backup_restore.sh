@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The guide's backup and restore, key by key, over the host's zip and unzip: two
 # directories with their subdirectories archived with "Store pathnames" and "Recurse
-# subdirectories", a file of a third marked beside the wildcards, the archive read back
-# with unzip -Z1, the restore compared with diff -r; then the nightly script run without
-# a terminal on the list and configuration saved, and the statuses it gives.
+# subdirectories" (and "Include Hidden", for dot files), a file of a third marked beside
+# the wildcards, the archive read back with unzip -Z1, the restore compared with diff -r
+# and not written over without a question; then the nightly script run without a
+# terminal on the list and configuration saved, and the statuses it gives.
 source "$(dirname "$0")/tmux_lib.sh"
 goby=$1
 command -v zip >/dev/null && command -v unzip >/dev/null || { echo "SKIP: no zip"; exit 0; }
@@ -11,11 +12,12 @@ dir=$(mktemp -d)
 remove_on_exit "$dir"
 home=$dir/me
 mkdir -p "$home/projects/goby/src/deep" "$home/projects/My Stuff/Old Things" \
-    "$home/letters/2026/june" "$home/other" "$dir/restore" "$dir/cron"
+    "$home/projects/.git" "$home/letters/2026/june" "$home/other" "$dir/restore" "$dir/cron"
 printf 'a\n' > "$home/projects/readme.txt"
 printf 'b\n' > "$home/projects/goby/main.cpp"
 printf 'c\n' > "$home/projects/goby/src/deep/x.c"
 printf 'd\n' > "$home/projects/My Stuff/Old Things/letter to Bob.txt"
+printf 'dot\n' > "$home/projects/.git/config"
 printf 'e\n' > "$home/letters/mum.txt"
 printf 'f\n' > "$home/letters/2026/bank.doc"
 printf 'g\n' > "$home/letters/2026/june/noext"
@@ -31,13 +33,16 @@ start_program "$home" "GOBY_DRIVES='C=$home;D=$dir;Z=/'" "$goby"
 wait_for "Make/Update ZIP file: None"
 wait_for "TOP.TXT"
 
-# F3: "Store pathnames" is option 9, "Recurse subdirectories" option 11; F8 saves them.
+# F3: "Store pathnames" is option 9, "Recurse subdirectories" option 11, "Include Hidden"
+# beside it in the right column; F8 saves them.
 send F3
 wait_for "Current ZIP settings:"
 send F10 Down Down Down Down Down Down Down Down Enter
 wait_for "Store pathnames: Yes"
 send Down Down Enter
 wait_for "Recurse subdirectories: Yes"
+send Right Enter
+wait_for "Include Hidden: Yes"
 send F8
 wait_for "Config. file:"
 type_text BACKUP
@@ -76,8 +81,8 @@ wait_for "Ready to begin ZIP File construction  <ESC>--EXITS"
 send Enter
 wait_for "Press any key to continue..."
 expected="letters/2026/bank.doc|letters/2026/june/noext|letters/mum.txt|other/keep.txt|"
-expected+="projects/My Stuff/Old Things/letter to Bob.txt|projects/goby/main.cpp|"
-expected+="projects/goby/src/deep/x.c|projects/readme.txt|"
+expected+="projects/.git/config|projects/My Stuff/Old Things/letter to Bob.txt|"
+expected+="projects/goby/main.cpp|projects/goby/src/deep/x.c|projects/readme.txt|"
 [ "$(members)" = "$expected" ] || fail "BACKUP.ZIP holds: $(members)"
 send Space
 wait_for "Make/Update ZIP file: BACKUP.ZIP"
@@ -103,6 +108,17 @@ diff -r "$home/letters" "$dir/restore/letters" >&2 || fail "LETTERS restored oth
 [ "$(ls "$dir/restore/other")" = keep.txt ] || fail "OTHER restored as: $(ls "$dir/restore/other")"
 send Space
 wait_for "Make/Update ZIP file: BACKUP.ZIP"
+
+# Unpacked again over a changed file: unzip asks, and None keeps every file there.
+printf 'changed since\n' > "$dir/restore/projects/readme.txt"
+send C-F2
+wait_for "replace"
+send N Enter
+wait_for "Press any key to continue..."
+[ "$(cat "$dir/restore/projects/readme.txt")" = "changed since" ] ||
+    fail "a second unpack wrote over a file without asking"
+send Space
+wait_for "Make/Update ZIP file: BACKUP.ZIP"
 quit_goby
 
 # The nightly script of the guide, as cron runs it: no terminal, a bare environment.
@@ -126,8 +142,9 @@ status=$?
 [ "$status" = 0 ] || fail "the nightly run ended with $status: $(cat "$dir/cron/err")"
 [ ! -s "$dir/cron/err" ] || fail "a good run wrote to standard error: $(cat "$dir/cron/err")"
 expected="letters/2026/bank.doc|letters/2026/june/new.txt|letters/2026/june/noext|"
-expected+="letters/mum.txt|other/keep.txt|projects/My Stuff/Old Things/letter to Bob.txt|"
-expected+="projects/goby/main.cpp|projects/goby/src/deep/x.c|projects/readme.txt|"
+expected+="letters/mum.txt|other/keep.txt|projects/.git/config|"
+expected+="projects/My Stuff/Old Things/letter to Bob.txt|projects/goby/main.cpp|"
+expected+="projects/goby/src/deep/x.c|projects/readme.txt|"
 [ "$(members)" = "$expected" ] || fail "after the nightly run BACKUP.ZIP holds: $(members)"
 
 # A directory gone: PKZIP's 1, said on standard error; the archive keeps what it held.
