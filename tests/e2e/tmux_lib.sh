@@ -14,7 +14,7 @@ STATUS_FILE=$(mktemp)
 # GOBY keeps its aliases in the state directory: the tests' own, never the user's.
 XDG_STATE_HOME=$(mktemp -d)
 export XDG_STATE_HOME
-TEMPORARIES=("$STATUS_FILE" "$XDG_STATE_HOME")
+TEMPORARIES=("$STATUS_FILE" "$STATUS_FILE.new" "$XDG_STATE_HOME")
 remove_on_exit() { TEMPORARIES+=("$@"); }
 trap '"${TMUX_CMD[@]}" kill-server 2>/dev/null; rm -rf "${TEMPORARIES[@]}"' EXIT
 
@@ -25,11 +25,12 @@ fail() {
     exit 1
 }
 
-# Starts a program in DIR; when it ends, its exit code and the terminal's modes are kept.
+# Starts a program in DIR; when it ends, its exit code and the terminal's modes are kept,
+# both at once: a wait that sees the exit code must also see the modes.
 start_program() {
     local dir=$1; shift
     "${TMUX_CMD[@]}" new-session -d -x 80 -y 25 -c "$dir" \
-        "ulimit -c 0; env TERM=tmux-256color $*; echo \"exit=\$?\" > $STATUS_FILE; stty -a >> $STATUS_FILE; sleep 60"
+        "ulimit -c 0; env TERM=tmux-256color $*; { echo \"exit=\$?\"; stty -a; } > $STATUS_FILE.new; mv $STATUS_FILE.new $STATUS_FILE; sleep 60"
 }
 
 # An interactive shell with job control in DIR, as the user has, its prompt "shell> ".

@@ -593,6 +593,12 @@ TEST_F(ArchiverKeysTest, ArchiveNameAtF10) {
     keys({enter});
     EXPECT_TRUE(message_held("Name too long: " + long_name));
     EXPECT_EQ(goby.settings.archive_name, "NEW.ZIP");
+
+    // No extension is added: the archiver programs add their own.
+    machine.push_keys({f(10)});
+    type("backup");
+    keys({enter});
+    EXPECT_EQ(goby.settings.archive_name, "BACKUP");
 }
 
 TEST_F(ArchiverKeysTest, ArchiveNameEmptiedByEnterAlone) {
