@@ -10,7 +10,8 @@ namespace {
 
 // One run of arc: its command, the modifiers that are safe to pass, the names.
 struct ArcJob {
-    char command = 0;  // a m u f d x l v t p c; 0: none given
+    char command = 0;   // a m u f d x l v t p c; 0: none given
+    bool move = false;  // PAK's -ma, -mu, -mf: add, update or freshen, then delete
     bool overwrite = false, backup = false, store = false, quiet_warnings = false,
          quiet_notes = false, help = false;
     std::string archive;
@@ -100,7 +101,6 @@ std::string modifiers(const ArcJob& job, bool extracting) {
     if (job.quiet_warnings) out += 'w';
     if (job.quiet_notes) out += 'n';
     if (job.overwrite && extracting) out += 'o';
-    if (job.backup && !extracting) out += 'b';
     return out;
 }
 
@@ -110,17 +110,19 @@ bool refuse(Plan& plan, const std::string& why) {
     return false;
 }
 
-// arc keeps the old archive as NAME.BAK beside it: only where that names no file.
-void guard_backup(const Context& context, ArcJob& job, const std::string& archive) {
-    if (!job.backup) return;
-    const std::string base = base_name(archive);
+// The old archive is kept as NAME.BAK beside it, only where that names no file. arc's
+// own backup is never asked for: it names it from the start of the path as given.
+void guard_backup(const Context& context, ArcJob& job, Plan& plan) {
+    if (!job.backup || !exists(context, plan.archive)) return;
+    const std::string base = base_name(plan.archive);
     const std::string backup =
-        join_host_path(directory_of(archive), base.substr(0, base.rfind('.')) + ".BAK");
+        join_host_path(directory_of(plan.archive), base.substr(0, base.rfind('.')) + ".BAK");
     if (archive_path(context, backup, "BAK") != backup || exists(context, backup)) {
-        job.backup = false;
         job.notes.push_back("b: " + base_name(backup) +
                             " exists and is not overwritten; no backup kept");
+        return;
     }
+    plan.backup = backup;
 }
 
 void add_files(const Context& context, ArcJob& job, Plan& plan) {
@@ -140,7 +142,7 @@ void add_files(const Context& context, ArcJob& job, Plan& plan) {
         refuse(plan, "Two files would be stored as " + *clash + "; nothing written");
         return;
     }
-    guard_backup(context, job, plan.archive);
+    guard_backup(context, job, plan);
     // A move is an add, and the originals go only once the archive holds them.
     const char command = job.command == 'm' ? 'a' : job.command;
     HostCommand run{{"arc", std::string(1, command) + modifiers(job, false), plan.archive}, ""};
@@ -148,10 +150,12 @@ void add_files(const Context& context, ArcJob& job, Plan& plan) {
     for (std::size_t i = 0; i < aliases.size(); ++i) {
         plan.stage.push_back(StageEntry{gathered.files[i].path, aliases[i]});
         run.argv.push_back(safe_argument(aliases[i]));
-        if (job.command == 'm') plan.moved.push_back(MovedFile{gathered.files[i].path, aliases[i]});
+        if (job.command == 'm' || job.move)
+            plan.moved.push_back(MovedFile{gathered.files[i].path, aliases[i]});
     }
+    plan.stage_archive = true;
     plan.commands.push_back(run);
-    if (job.command != 'f') plan.must_hold = aliases;
+    if (command == 'a') plan.must_hold = aliases;
 }
 
 std::optional<std::vector<ArcEntry>> entries_of(const Context& context,
@@ -246,9 +250,13 @@ void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_u
                 refuse(plan, "No members named; nothing done");
                 break;
             }
+            guard_backup(context, job, plan);
             HostCommand run{{"arc", "d" + modifiers(job, false), plan.archive}, ""};
-            for (const Named& file : gathered.files)
-                run.argv.push_back(safe_argument(context.files.dos_name(file.path)));
+            for (const Named& file : gathered.files) {
+                plan.removes.push_back(context.files.dos_name(file.path));
+                run.argv.push_back(safe_argument(plan.removes.back()));
+            }
+            plan.stage_archive = true;
             plan.commands.push_back(run);
             break;
         }
@@ -323,8 +331,9 @@ Plan plan_pkpak(const Context& context, const std::vector<std::string>& args) {
         } else if (!token.starts_with('-') || token.size() < 2) {
             job.archive = token;
         } else if (token.starts_with("-m") && token.size() == 3) {
-            job.command = 'm';
-            if (token[2] == 'f') job.notes.push_back("-mf: moves every named file, as an add does");
+            // Update and freshen take only what is newer than the member, as -u and -f do.
+            job.move = true;
+            job.command = token[2] == 'u' ? 'u' : token[2] == 'f' ? 'f' : 'a';
         } else if (token.starts_with("-v")) {
             view = true;
             other_v = token.size() > 2;

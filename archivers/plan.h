@@ -55,8 +55,12 @@ struct Plan {
     std::vector<std::string> make_directories;
     std::vector<StageEntry> stage;
     // The tool works on a copy of the archive in the staging directory (by its base
-    // name), put back over the archive when it has done: its backups stay there.
+    // name; a word of a command that is the archive names the copy). The copy takes
+    // the archive's place only when it passed a full test and holds every member the
+    // old one held but those in removes, and those in must_hold.
     bool stage_archive = false;
+    std::vector<std::string> removes;  // member names (ARC: masks) the line deletes
+    std::string backup;                // host path the old archive is kept under, if any
     std::vector<HostCommand> commands;
     std::vector<std::string> must_hold;  // member names the archive must hold afterwards
     std::vector<MovedFile> moved;

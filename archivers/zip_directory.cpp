@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archivers/visible_text.h"
+
 namespace goby::archivers {
 namespace {
 
@@ -149,6 +151,9 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
         if (at + 46 + name_length + extra_length + comment_length > b.size()) return std::nullopt;
         ZipEntry entry;
         entry.encrypted = (u16(b, at + 8) & 1) != 0;
+        constexpr unsigned made_on_unix = 3, file_type = 0170000, symbolic_link = 0120000;
+        entry.link = (u16(b, at + 4) >> 8) == made_on_unix &&
+                     ((u32(b, at + 38) >> 16) & file_type) == symbolic_link;
         entry.method = u16(b, at + 10);
         entry.dos_time = u16(b, at + 12);
         entry.dos_date = u16(b, at + 14);
@@ -175,9 +180,9 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
                                             const std::string& archive_name) {
     std::vector<ZipEntry> entries = directory.entries;
     sort_entries(entries, listing);
-    std::vector<std::string> lines{"Searching ZIP: " + archive_name};
+    std::vector<std::string> lines{"Searching ZIP: " + visible_text(archive_name)};
     if (listing.comments && !directory.comment.empty())
-        lines.push_back("ZIP comment: " + directory.comment);
+        lines.push_back("ZIP comment: " + visible_text(directory.comment));
     lines.emplace_back();
     lines.push_back(listing.brief
                         ? " Length     Date    Time   Name"
@@ -190,7 +195,7 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
     for (const ZipEntry& e : entries) {
         total_size += e.size;
         total_packed += e.packed;
-        const std::string name = e.name + (e.encrypted ? " *" : "");
+        const std::string name = visible_text(e.name) + (e.encrypted ? " *" : "");
         if (listing.brief) {
             std::snprintf(row, sizeof row, "%7llu  %s  ", static_cast<unsigned long long>(e.size),
                           date_text(e).c_str());
@@ -201,7 +206,8 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
                           date_text(e).c_str(), e.crc);
         }
         lines.push_back(row + name);
-        if (listing.comments && !e.comment.empty()) lines.push_back("        " + e.comment);
+        if (listing.comments && !e.comment.empty())
+            lines.push_back("        " + visible_text(e.comment));
     }
     const ZipEntry total{"", "", total_size, total_packed};
     if (listing.brief) {

@@ -22,6 +22,7 @@ struct ZipEntry {
     std::uint16_t dos_time = 0;
     std::uint32_t crc = 0;
     bool encrypted = false;
+    bool link = false;  // made on Unix with the mode of a symbolic link
     bool operator==(const ZipEntry&) const = default;
 };
 

@@ -340,6 +340,8 @@ void build_pkzip(const Context& context, const ZipLine& line, Plan& plan) {
         return;
     }
     name_commands(line, context, files, plan);
+    plan.stage_archive = true;
+    if (line.action == ZipAction::remove) plan.removes = stored;
     if (line.action == ZipAction::add || line.action == ZipAction::update) plan.must_hold = stored;
     plan.keep_archive_time = line.keep_date && archive_exists;
 }

@@ -75,7 +75,12 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
     const std::vector<Case> cases = {
         // A move is an add; the originals go only once the archive holds them.
         {plan_arc, {"m", "OLD.ARC", "A/X.TXT"}, {{"arc", "a", "/w/OLD.ARC", "X.TXT"}}, 1},
-        {plan_pkpak, {"-mu", "DATA.PAK", "A/X.TXT"}, {{"arc", "a", "/w/DATA.PAK", "X.TXT"}}, 1},
+        // PAK's moves update and freshen as -u and -f do: only what is older goes.
+        {plan_pkpak, {"-mu", "DATA.PAK", "A/X.TXT"}, {{"arc", "u", "/w/DATA.PAK", "X.TXT"}}, 1},
+        {plan_pkpak, {"-mf", "DATA.PAK", "A/X.TXT"}, {{"arc", "f", "/w/DATA.PAK", "X.TXT"}}, 1},
+        {plan_pkpak, {"-ma", "DATA.PAK", "A/X.TXT"}, {{"arc", "a", "/w/DATA.PAK", "X.TXT"}}, 1},
+        // arc's own backup is never asked for: the program keeps OLD.BAK itself.
+        {plan_arc, {"ab", "OLD.ARC", "A/X.TXT"}, {{"arc", "a", "/w/OLD.ARC", "X.TXT"}}, 0},
         {plan_arc, {"u", "w", "OLD.ARC", "A/X.TXT"}, {{"arc", "uw", "/w/OLD.ARC", "X.TXT"}}, 0},
         {plan_arc, {"f", "OLD.ARC", "A/y.txt"}, {{"arc", "f", "/w/OLD.ARC", "Y.TXT"}}, 0},
         {plan_pkpak, {"-f", "DATA.PAK", "A/y.txt"}, {{"arc", "f", "/w/DATA.PAK", "Y.TXT"}}, 0},

@@ -1,0 +1,61 @@
+#include "archivers/checksums.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace goby::archivers {
+namespace {
+
+using Table = std::array<std::uint32_t, 256>;
+
+// Both are reflected: ZIP's polynomial 0x04C11DB7, ARC's 0x8005.
+constexpr Table make_table(std::uint32_t reflected_polynomial) {
+    Table table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? reflected_polynomial ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr Table crc32_table = make_table(0xEDB88320u);
+constexpr Table crc16_table = make_table(0xA001u);
+
+}  // namespace
+
+std::uint32_t update_checksum(Checksum kind, std::uint32_t crc, std::string_view bytes) {
+    const Table& table = kind == Checksum::crc32 ? crc32_table : crc16_table;
+    if (kind == Checksum::crc32) crc = ~crc;
+    for (const char byte : bytes)
+        crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+    return kind == Checksum::crc32 ? ~crc : crc;
+}
+
+std::optional<FileSum> file_sum(Checksum kind, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    FileSum sum;
+    bool good = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string buffer(1 << 16, '\0');
+    while (good) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            good = false;
+            break;
+        }
+        sum.crc = update_checksum(kind, sum.crc,
+                                  std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        sum.size += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    if (!good) return std::nullopt;
+    return sum;
+}
+
+}  // namespace goby::archivers
