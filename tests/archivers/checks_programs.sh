@@ -8,7 +8,7 @@ fingerprint() { md5sum "$@" 2>&1; }
 
 # Stand-in tools, first on PATH: one says 0 and stores nothing, one says 0 over an
 # archive it cut short, one over an archive with a byte of a member's data changed, one
-# fails after cutting it.
+# fails after cutting it. Their test ("arc t") is the real one.
 make_stand_ins() {
     rm -rf "$WORK/STUB" && mkdir -p "$WORK/STUB"
     for tool in zip arc; do
@@ -20,9 +20,15 @@ make_stand_ins() {
         esac
         cat >"$WORK/STUB/$tool" <<STUB
 #!/bin/sh
+[ "\$1" = t ] && exec "$(command -v $tool)" "\$@"
 cut_archives() { for a; do case \$a in *.ZIP|*.ARC|*.PAK) [ -f "\$a" ] && truncate -s 60 "\$a";; esac; done; }
-# The first member is X.TXT: its data begins at byte 35 in a ZIP, 29 in an ARC.
-flip_byte() { for a; do case \$a in *.ZIP|*.ARC|*.PAK) [ -f "\$a" ] && printf 'Q' | dd of="\$a" bs=1 seek=36 conv=notrunc 2>/dev/null;; esac; done; }
+# A byte of the first member's data, after its header (ZIP: 30 bytes, name, extra).
+flip_byte() { for a; do case \$a in *.ZIP|*.ARC|*.PAK) [ -f "\$a" ] && python3 -c '
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = 30 + sum(struct.unpack_from("<HH", data, 26)) if data[:2] == b"PK" else 29
+data[at + 1] ^= 0x20
+open(sys.argv[1], "wb").write(data)' "\$a";; esac; done; }
 $body
 STUB
         chmod +x "$WORK/STUB/$tool"
@@ -37,6 +43,7 @@ before=$(fingerprint KEEP.ZIP KEEP.ARC KEEP.PAK)
 for stand_in in nothing cut flips fails; do
     make_stand_ins $stand_in
     export PATH="$WORK/STUB:$REAL_PATH"
+    make_tree
     for line in "$PKZIP -u KEEP.ZIP" "$ARC m KEEP.ARC" "$PKPAK -ma KEEP.PAK" "$PKZIP -u NEW.ZIP" "$ARC m NEW.ARC"; do
         # shellcheck disable=SC2086
         "${line%% *}" ${line#* } "$WORK/A/y.txt" "$WORK/A/SKIP.BAK" </dev/null >"$WORK/out" 2>&1
