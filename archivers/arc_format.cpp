@@ -3,6 +3,7 @@
 #include <set>
 
 #include "archivers/archive_readers.h"
+#include "archivers/contained_unpack.h"
 #include "platform/dos_directory.h"
 
 namespace goby::archivers {
@@ -162,26 +163,17 @@ std::optional<std::vector<ArcEntry>> entries_of(const Context& context,
                                                 const std::string& archive) {
     const auto bytes = context.files.read(archive);
     if (!bytes) return std::nullopt;
-    struct Bytes : ByteSource {
-        const std::string& text;
-        explicit Bytes(const std::string& t) : text(t) {}
-        std::uint64_t size() const override { return text.size(); }
-        std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const override {
-            if (offset > text.size() || length > text.size() - offset) return std::nullopt;
-            return text.substr(offset, length);
-        }
-    };
-    return read_arc_entries(Bytes(*bytes));
+    return read_arc_entries(TextBytes(*bytes));
 }
 
-// Unpacking: without a terminal and without "o" only what is not there yet, so that
-// arc never asks (it would ask forever with nothing to answer).
+// Unpacking goes through a staging directory (see Unpack): arc never finds a file
+// there to ask about. PAK's own methods go to unar, the rest to arc.
 void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_methods_by_unar) {
     std::string destination = context.cwd;
-    std::vector<std::string> members(job.names.begin(), job.names.end());
-    if (!members.empty() && is_destination(context, members.front())) {
-        destination = absolute_path(context.cwd, members.front());
-        members.erase(members.begin());
+    std::vector<std::string> masks(job.names.begin(), job.names.end());
+    if (!masks.empty() && is_destination(context, masks.front())) {
+        destination = absolute_path(context.cwd, masks.front());
+        masks.erase(masks.begin());
         if (!exists(context, destination)) plan.make_directories.push_back(destination);
     }
     const auto entries = entries_of(context, plan.archive);
@@ -190,40 +182,37 @@ void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_met
                plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
         return;
     }
-    bool own_methods = false;
-    for (const ArcEntry& entry : *entries) own_methods = own_methods || entry.method > 9;
-    if (own_methods && pak_methods_by_unar) {
-        HostCommand run{{"unar", "-D", "-o", destination}, ""};
-        run.argv.push_back(job.overwrite ? "-f" : "-s");
-        run.argv.push_back(plan.archive);
-        for (const std::string& member : members) run.argv.push_back(member);
-        plan.commands.push_back(run);
-        return;
-    }
-    HostCommand run{{"arc", "x" + modifiers(job, true), plan.archive}, destination};
-    if (job.overwrite || context.terminal) {
-        run.terminal_input = !job.overwrite;
-        for (const std::string& member : members) run.argv.push_back(safe_argument(member));
-        plan.commands.push_back(run);
-        return;
-    }
-    std::set<std::string> wanted;
-    for (const std::string& member : members) wanted.insert(upper(member));
-    std::size_t kept = 0;
-    for (const ArcEntry& entry : *entries) {
-        bool asked = wanted.empty();
-        for (const std::string& mask : wanted) asked = asked || dos_match(mask, entry.name);
+    Unpack unpack{destination, job.overwrite      ? Existing::replace
+                               : context.terminal ? Existing::ask
+                                                  : Existing::keep};
+    unpack.every_member = true;
+    HostCommand by_arc{{"arc", "x" + modifiers(job, false), plan.archive}, ""};
+    HostCommand by_unar{{"unar", "-D", "-o", ".", "-i", "--", plan.archive}, ""};
+    by_arc.in_stage = by_unar.in_stage = true;
+    bool all_by_arc = masks.empty();
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+        const ArcEntry& entry = (*entries)[index];
+        bool asked = masks.empty();
+        for (const std::string& mask : masks) asked = asked || dos_match(mask, entry.name);
         if (!asked) continue;
-        if (exists(context, join_host_path(destination, entry.name))) {
-            ++kept;
+        if (climbs_out(entry.name) || entry.name.find(':') != std::string::npos) {
+            plan.errors.push_back(entry.name +
+                                  ": a name that climbs out of the directory; not unpacked");
+            all_by_arc = false;
             continue;
         }
-        run.argv.push_back(safe_argument(entry.name));
+        unpack.members.push_back(UnpackMember{entry.name, entry.size, entry.crc});
+        if (entry.method > 9 && pak_methods_by_unar) {
+            by_unar.argv.push_back(std::to_string(index));
+            all_by_arc = false;
+        } else {
+            by_arc.argv.push_back(safe_argument(entry.name));
+        }
     }
-    if (kept > 0)
-        plan.notes.push_back(std::to_string(kept) +
-                             " file(s) exist and are not overwritten (no terminal to ask)");
-    if (run.argv.size() > 3) plan.commands.push_back(run);
+    if (all_by_arc) by_arc.argv.resize(3);  // every member: arc needs no names
+    if (by_arc.argv.size() > 3 || all_by_arc) plan.commands.push_back(by_arc);
+    if (by_unar.argv.size() > 7) plan.commands.push_back(by_unar);
+    plan.unpack = unpack;
 }
 
 void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_unar) {

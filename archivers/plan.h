@@ -45,6 +45,23 @@ struct ZipListing {
     bool operator==(const ZipListing&) const = default;
 };
 
+// An unpacking: every command runs in a fresh staging directory inside the
+// destination, whose files the program then moves in itself.
+enum class Existing { keep, replace, ask, newer, freshen };
+struct UnpackMember {
+    std::string name;  // as stored, "/" between parts
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool operator==(const UnpackMember&) const = default;
+};
+struct Unpack {
+    std::string destination;
+    Existing existing = Existing::keep;
+    std::vector<UnpackMember> members;  // every member that may be unpacked
+    bool every_member = false;          // all of them were asked for
+    bool operator==(const Unpack&) const = default;
+};
+
 struct Plan {
     std::vector<std::string> notes;   // one line each, shown before the run
     std::vector<std::string> errors;  // named files that could not be taken; exit non-zero
@@ -66,6 +83,7 @@ struct Plan {
     std::vector<MovedFile> moved;
     bool keep_archive_time = false;
     std::optional<ZipListing> zip_listing;
+    std::optional<Unpack> unpack;
     bool operator==(const Plan&) const = default;
 };
 

@@ -17,6 +17,7 @@
 
 #include "archivers/archive_check.h"
 #include "archivers/archive_readers.h"
+#include "archivers/contained_unpack.h"
 #include "archivers/names.h"
 #include "archivers/visible_text.h"
 #include "archivers/zip_directory.h"
@@ -210,10 +211,14 @@ class Run {
         for (const std::string& error : plan_.errors) complain(visible_text(error));
         if (plan_.refused) return exit_refused;
         if (!prepare()) return exit_failed;
+        bool tools_done = true;
         for (const HostCommand& command : plan_.commands) {
-            if (!run(command)) return exit_failed;
+            tools_done = run(command);
+            // What an unpacking tool did unpack is checked and kept.
+            if (!tools_done && !plan_.unpack) return exit_failed;
         }
         int outcome = plan_.errors.empty() ? exit_done : exit_partly;
+        if (plan_.unpack) outcome = std::max(outcome, move_unpacked(tools_done));
         if (!put_back_archive()) return exit_failed;
         if (!move_originals()) outcome = std::max(outcome, exit_partly);
         if (plan_.zip_listing && !list_zip()) outcome = exit_failed;
@@ -243,6 +248,7 @@ class Run {
         const char* tmpdir = std::getenv("TMPDIR");
         temp_ =
             make_temp(tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp", "goby-archiver-");
+        if (plan_.unpack) return make_unpack_stage();
         if (plan_.stage.empty() && !plan_.stage_archive) return true;
         // Beside the file the archive is, so that the new one takes its place in one step.
         target_ = archive_target(plan_.archive);
@@ -259,6 +265,33 @@ class Run {
             }
         }
         return !plan_.stage_archive || copy_archive();
+    }
+
+    bool make_unpack_stage() {
+        stage_ = make_temp(plan_.unpack->destination, ".goby-stage-");
+        if (!stage_.empty()) return true;
+        complain("Cannot create a staging directory in " + shown(plan_.unpack->destination) +
+                 "; nothing done");
+        return false;
+    }
+
+    int move_unpacked(bool tools_done) {
+        bool all = false;
+        const auto ask = [&all](const std::string& name) {
+            if (all) return true;
+            std::printf("%s exists; replace it (y/n/a)? ", name.c_str());
+            std::fflush(stdout);
+            char answer[16] = "";
+            if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
+            all = answer[0] == 'a' || answer[0] == 'A';
+            return all || answer[0] == 'y' || answer[0] == 'Y';
+        };
+        const UnpackOutcome moved = move_into(stage_, *plan_.unpack, plan_.kind, ask);
+        for (const std::string& line : moved.lines) complain(line);
+        if (moved.kept > 0)
+            say(std::to_string(moved.kept) + " file(s) exist and are not overwritten");
+        if (moved.failed || !tools_done) return exit_failed;
+        return moved.partly ? exit_partly : exit_done;
     }
 
     // The tool works on a copy; the old archive is read first, to check the new one by.

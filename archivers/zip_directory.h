@@ -53,6 +53,20 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
                                             const ZipListing& listing,
                                             const std::string& archive_name);
 
+// Bytes in memory as a byte source.
+class TextBytes : public ByteSource {
+  public:
+    explicit TextBytes(const std::string& text) : text_(text) {}
+    std::uint64_t size() const override { return text_.size(); }
+    std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const override {
+        if (offset > text_.size() || length > text_.size() - offset) return std::nullopt;
+        return text_.substr(offset, length);
+    }
+
+  private:
+    const std::string& text_;
+};
+
 // A host file as a byte source.
 class FileBytes : public ByteSource {
   public:

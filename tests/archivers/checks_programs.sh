@@ -104,4 +104,81 @@ printf 'mine\n' >deep/er/OLD.BAK
 expect_status 0 "$ARC" ab "$WORK/deep/er/OLD.ARC" "$WORK/A/SKIP.BAK"
 expect_output "no backup kept"
 expect_same "the user's OLD.BAK" "$(cat deep/er/OLD.BAK)" "mine"
+# Unpacking stays inside its directory. Step one: a ZIP's link members are named and
+# not made; step two: an ARC member of the same name lands there as a file.
+PKUNZIP=$PROGRAMS/pkunzip PKUNPAK=$PROGRAMS/pkunpak
+rm -rf outside U && mkdir outside U && printf 'profile\n' >outside/.profile
+python3 - "$WORK" <<'PY'
+import sys, zipfile
+work = sys.argv[1]
+def link(z, name, target):
+    info = zipfile.ZipInfo(name)
+    info.create_system = 3
+    info.external_attr = 0o120777 << 16
+    z.writestr(info, target)
+with zipfile.ZipFile(work + "/LINKS.ZIP", "w") as z:
+    link(z, "OK.TXT", work + "/outside/.profile")
+    link(z, "LINKDIR", work + "/outside")
+    z.writestr("GOOD.TXT", "good\n")
+with zipfile.ZipFile(work + "/CLIMB.ZIP", "w") as z:
+    z.writestr("../ESCAPE.TXT", "out\n")
+    z.writestr("SUB/../../ESCAPE2.TXT", "out\n")
+    z.writestr("IN.TXT", "in\n")
+with zipfile.ZipFile(work + "/DIRLINK.ZIP", "w") as z:
+    z.writestr("SUB/X.TXT", "through\n")
+PY
+expect_status 1 "$PKUNZIP" LINKS.ZIP "$WORK/U"
+expect_output "OK.TXT: a link"
+expect_output "LINKDIR: a link"
+[ -n "$(find U -type l)" ] && fail "an unpack made a link"
+expect_same "the rest unpacked" "$(cat U/GOOD.TXT)" "good"
+printf 'written\n' >OK.TXT && PATH=$REAL_PATH "$ARC" a LINKS.ARC OK.TXT >/dev/null && rm OK.TXT
+expect_status 0 "$ARC" x LINKS.ARC "$WORK/U"
+expect_same "step two wrote inside" "$(cat U/OK.TXT)" "written"
+# A link already there is never written through: kept without o, replaced itself with it.
+rm U/OK.TXT && ln -s "$WORK/outside/.profile" U/OK.TXT
+expect_status 0 "$ARC" x LINKS.ARC "$WORK/U"
+expect_status 0 "$ARC" xo LINKS.ARC "$WORK/U"
+expect_same "nothing written outside" "$(cat outside/.profile)" "profile"
+[ -L U/OK.TXT ] && fail "x o left the link in place of the member"
+rm -rf U/SUB && ln -s "$WORK/outside" U/SUB
+expect_status 3 "$PKUNZIP" -o DIRLINK.ZIP "$WORK/U"
+expect_output "SUB on its way is a link"
+[ -e outside/X.TXT ] && fail "an unpack wrote through a directory link"
+# Names that climb out are skipped and named, the rest unpacked, status 1.
+rm -rf U && mkdir U
+expect_status 1 "$PKUNZIP" CLIMB.ZIP "$WORK/U"
+expect_output "../ESCAPE.TXT: a name that climbs out"
+expect_output "SUB/../../ESCAPE2.TXT: a name that climbs out"
+[ -e ESCAPE.TXT ] || [ -e U/ESCAPE.TXT ] || [ -e ESCAPE2.TXT ] && fail "a climbing name was unpacked"
+expect_same "the rest unpacked" "$(ls U)" "IN.TXT"
+# The chosen directory may itself be a link.
+rm -rf real_out && mkdir real_out && ln -sfn real_out LINKED_OUT
+expect_status 0 "$PKUNZIP" CLIMB.ZIP "$WORK/LINKED_OUT" IN.TXT
+expect_same "unpacked through the chosen link" "$(cat real_out/IN.TXT)" "in"
+
+# A member that fails its CRC check is named, left nowhere, and replaces nothing.
+seq 1 3000 >BIG.TXT && printf 'small\n' >S.TXT
+PATH=$REAL_PATH "$ARC" a BAD.ARC BIG.TXT S.TXT >/dev/null && PATH=$REAL_PATH "$PKZIP" BAD.ZIP BIG.TXT S.TXT >/dev/null
+cp BAD.ARC BAD.PAK
+python3 - BAD.ARC BAD.PAK BAD.ZIP <<'PY'
+import sys
+for name in sys.argv[1:]:
+    data = bytearray(open(name, "rb").read())
+    data[100] ^= 0x55  # inside BIG.TXT's data in both formats
+    open(name, "wb").write(data)
+PY
+for line in "$ARC x BAD.ARC" "$PKUNPAK BAD.PAK" "$PKUNZIP BAD.ZIP" "$ARC xo BAD.ARC" "$PKUNZIP -o BAD.ZIP"; do
+    rm -rf C1 C2 && mkdir C1 C2 && printf 'mine\n' >C2/BIG.TXT
+    for into in C1 C2; do
+        # shellcheck disable=SC2086
+        ${line%% *} ${line#* } "$WORK/$into" </dev/null >"$WORK/out" 2>&1
+        [ $? -ne 0 ] || fail "$line: a CRC failure said 0"
+        expect_output "BIG.TXT: fails its CRC check"
+        expect_same "$line: the good member" "$(cat $into/S.TXT 2>&1)" "small"
+    done
+    [ -e C1/BIG.TXT ] && fail "$line: a member that failed its CRC was left"
+    expect_same "$line: the user's file" "$(cat C2/BIG.TXT)" "mine"
+done
+ls -A U C1 C2 | grep -q '^\.goby-stage' && fail "a staging directory was left behind"
 finish
