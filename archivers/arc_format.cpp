@@ -182,9 +182,11 @@ void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_met
                plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
         return;
     }
-    Unpack unpack{destination, job.overwrite      ? Existing::replace
-                               : context.terminal ? Existing::ask
-                                                  : Existing::keep};
+    Unpack unpack;
+    unpack.destination = destination;
+    unpack.existing = job.overwrite      ? Existing::replace
+                      : context.terminal ? Existing::ask
+                                         : Existing::keep;
     unpack.every_member = true;
     HostCommand by_arc{{"arc", "x" + modifiers(job, false), plan.archive}, ""};
     HostCommand by_unar{{"unar", "-D", "-o", ".", "-i", "--", plan.archive}, ""};

@@ -373,7 +373,9 @@ void unpack_zip(const Context& context, const std::string& destination,
         plan.refused = true;
         return;
     }
-    Unpack unpack{destination, existing};
+    Unpack unpack;
+    unpack.destination = destination;
+    unpack.existing = existing;
     unpack.every_member = members.empty();
     const auto asked = [&members](const std::string& name) {
         for (const std::string& mask : members) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archivers/checksums.h"
@@ -16,11 +17,16 @@ inline std::string le(std::uint64_t value, int width) {
 }
 
 struct ZipMember {
+    ZipMember(std::string name_, std::string data_, std::string comment_ = "",
+              unsigned unix_mode_ = 0100644)
+        : name(std::move(name_)),
+          data(std::move(data_)),
+          comment(std::move(comment_)),
+          unix_mode(unix_mode_) {}
     std::string name;
     std::string data;
     std::string comment;
-    unsigned unix_mode = 0100644;  // 0120777: a symbolic link, data its target
-    bool utf8_flag = false;
+    unsigned unix_mode;  // 0120777: a symbolic link, data its target
 };
 
 inline std::string zip_bytes(const std::vector<ZipMember>& members,
@@ -28,7 +34,7 @@ inline std::string zip_bytes(const std::vector<ZipMember>& members,
     std::string local, central;
     for (const ZipMember& m : members) {
         const std::uint32_t crc = update_checksum(Checksum::crc32, 0, m.data);
-        const std::string flags = le(m.utf8_flag ? 0x0800 : 0, 2);
+        const std::string flags = le(0, 2);
         const std::string common = flags + le(0, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4) +
                                    le(m.data.size(), 4) + le(m.data.size(), 4) +
                                    le(m.name.size(), 2) + le(0, 2);
