@@ -19,6 +19,7 @@
 #include "archivers/archive_readers.h"
 #include "archivers/contained_unpack.h"
 #include "archivers/names.h"
+#include "archivers/tool_terminal.h"
 #include "archivers/visible_text.h"
 #include "archivers/zip_directory.h"
 #include "platform/dos_directory.h"
@@ -106,20 +107,25 @@ Spawned spawn_and_wait(const std::string& tool, const std::vector<std::string>& 
     envp.push_back(nullptr);
 
     Spawned out;
-    // A tool that asks on the terminal keeps it for its output too, so that its
-    // question shows before it waits.
-    const bool asks = command.terminal_input && ::isatty(0) == 1;
+    // A tool that asks on the terminal gets one of its own, whose output the program
+    // passes on; the others write into a pipe.
+    std::optional<ToolTerminal> terminal =
+        command.terminal_input && ::isatty(0) == 1 ? ToolTerminal::open() : std::nullopt;
     int pipe_ends[2] = {-1, -1};
-    if (!asks && ::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    if (!terminal && ::pipe2(pipe_ends, O_CLOEXEC) != 0) {
         out.failure = std::strerror(errno);
         return out;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    if (!command.terminal_input)
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!asks) {
+    if (terminal) {
+        posix_spawn_file_actions_addopen(&actions, 0, terminal->tool_side().c_str(), O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+        posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    } else {
+        if (!command.terminal_input)
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
     }
@@ -130,7 +136,7 @@ Spawned spawn_and_wait(const std::string& tool, const std::vector<std::string>& 
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | (terminal ? POSIX_SPAWN_SETSID : 0));
 
     {
         const HoldInterrupts hold;
@@ -138,19 +144,22 @@ Spawned spawn_and_wait(const std::string& tool, const std::vector<std::string>& 
         std::fflush(stdout);
         const int error =
             posix_spawn(&pid, tool.c_str(), &actions, &attr, argv.data(), envp.data());
-        if (!asks) ::close(pipe_ends[1]);
+        if (!terminal) ::close(pipe_ends[1]);
         if (error != 0) {
             out.failure = std::strerror(error);
         } else {
             out.started = true;
-            if (!asks) relay_output(pipe_ends[0], output, out);
+            if (terminal)
+                terminal->relay();
+            else
+                relay_output(pipe_ends[0], output, out);
             int status = 0;
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
     }
-    if (!asks) ::close(pipe_ends[0]);
+    if (!terminal) ::close(pipe_ends[0]);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     return out;
