@@ -346,6 +346,11 @@ class Run {
                      (old_archive_ ? kept : std::string("; none is made")));
             return false;
         }
+        if (plan_.kind == ArchiveKind::zip && !copy_untouched() && !mark_utf8_names(staged)) {
+            complain("The new archive's names cannot be marked as UTF-8" +
+                     (old_archive_ ? kept : std::string()));
+            return false;
+        }
         const Spawned test = run_tool(full_test_command(plan_.kind, staged), ToolOutput::kept);
         if (!test.started || test.status != 0) {
             const std::string text = visible_text(test.output, Layout::kept);

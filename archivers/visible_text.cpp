@@ -64,6 +64,19 @@ std::string visible_text(std::string_view text, Layout layout) {
     return out;
 }
 
+bool is_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8_length(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string VisibleStream::feed(std::string_view bytes) {
     std::string text = held_ + std::string(bytes);
     held_.clear();

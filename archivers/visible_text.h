@@ -16,6 +16,9 @@ enum class Layout {
 // C0 controls and DEL as ^X, ESC as ^[, C1 controls (bytes or UTF-8) as \x9b.
 std::string visible_text(std::string_view text, Layout layout = Layout::none);
 
+// Whether text is well-formed UTF-8.
+bool is_utf8(std::string_view text);
+
 // The same, for output that arrives in pieces: a UTF-8 sequence cut at the end of one
 // piece is seen whole with the next.
 class VisibleStream {

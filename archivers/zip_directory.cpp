@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archivers/names.h"
 #include "archivers/visible_text.h"
 
 namespace goby::archivers {
@@ -119,9 +120,9 @@ void sort_entries(std::vector<ZipEntry>& entries, const ZipListing& listing) {
             case ListOrder::date:
                 return packed_time(a) < packed_time(b);
             case ListOrder::extension:
-                return extension_of(a.name) < extension_of(b.name);
+                return upper(extension_of(a.name)) < upper(extension_of(b.name));
             case ListOrder::name:
-                return a.name < b.name;
+                return upper(a.name) < upper(b.name);
             case ListOrder::percentage:
                 return saving(a) < saving(b);
             case ListOrder::size:
@@ -173,6 +174,45 @@ std::optional<ZipDirectory> read_zip_file(const std::string& path) {
     const FileBytes file(path);
     if (!file.is_open()) return std::nullopt;
     return read_zip_directory(file);
+}
+
+bool mark_utf8_names(const std::string& path) {
+    const auto directory_bytes = [](const ByteSource& source) {
+        const auto where = find_directory(source);
+        return where ? source.read(where->offset, where->size) : std::nullopt;
+    };
+    const FileBytes file(path);
+    const auto where = file.is_open() ? find_directory(file) : std::nullopt;
+    const auto bytes = file.is_open() ? directory_bytes(file) : std::nullopt;
+    if (!where || !bytes) return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    constexpr std::uint16_t utf8_flag = 0x0800;
+    bool done = true;
+    const std::string_view b = *bytes;
+    for (std::size_t at = 0; done && at + 46 <= b.size() && u32(b, at) == 0x02014b50;) {
+        const std::size_t name_length = u16(b, at + 28);
+        const std::size_t next = at + 46 + name_length + u16(b, at + 30) + u16(b, at + 32);
+        if (next > b.size()) break;
+        const std::string_view name = b.substr(at + 46, name_length);
+        const std::uint16_t flags = u16(b, at + 8);
+        const std::uint32_t local = u32(b, at + 42);
+        const bool ascii = std::all_of(name.begin(), name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        // A local header beyond 4 GB stands in a ZIP64 field: left as zip wrote it.
+        if (!ascii && is_utf8(name) && (flags & utf8_flag) == 0 && local != 0xffffffff) {
+            const std::uint16_t marked = flags | utf8_flag;
+            const unsigned char field[2] = {static_cast<unsigned char>(marked & 0xff),
+                                            static_cast<unsigned char>(marked >> 8)};
+            const auto local_flags = file.read(local, 8);
+            done = local_flags && u32(*local_flags, 0) == 0x04034b50 &&
+                   ::pwrite(fd, field, 2, static_cast<off_t>(local + 6)) == 2 &&
+                   ::pwrite(fd, field, 2, static_cast<off_t>(where->offset + at + 8)) == 2;
+        }
+        at = next;
+    }
+    if (::close(fd) != 0) done = false;
+    return done;
 }
 
 std::vector<std::string> format_zip_listing(const ZipDirectory& directory,

@@ -48,6 +48,11 @@ inline std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::
 std::optional<ZipDirectory> read_zip_directory(const ByteSource& source);
 std::optional<ZipDirectory> read_zip_file(const std::string& path);
 
+// Sets the UTF-8 flag (bit 11) in both headers of every member whose name is UTF-8
+// and not plain ASCII, which Info-ZIP's zip leaves unset; false when the archive
+// cannot be read or written.
+bool mark_utf8_names(const std::string& path);
+
 // The listing of a view switch, line by line.
 std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
                                             const ZipListing& listing,

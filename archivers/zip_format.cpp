@@ -351,9 +351,10 @@ void build_pkzip(const Context& context, const ZipLine& line, Plan& plan) {
     plan.keep_archive_time = line.keep_date && archive_exists;
 }
 
-// unzip's patterns name a member exactly when its wildcards are escaped.
+// unzip's patterns name a member exactly when its wildcards are escaped; an escaped
+// "-" first is a name, never a switch.
 std::string exact_pattern(const std::string& name) {
-    std::string out;
+    std::string out = name.starts_with('-') ? "\\" : "";
     for (const char c : name) {
         if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
         out += c;

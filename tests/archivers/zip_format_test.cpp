@@ -245,7 +245,8 @@ TEST(PkunzipTranslation, LinksAndNamesThatClimbOutAreNamedAndLeftOut) {
                                                 {"/etc/X", "abs"},
                                                 {"SUB/../../Y", "y"},
                                                 {"GOOD.TXT", "good"},
-                                                {"a[1]*.TXT", "wild"}}));
+                                                {"a[1]*.TXT", "wild"},
+                                                {"-rf", "dash"}}));
     const Plan plan = plan_pkunzip(testing::context_over(tree), {"BAD.ZIP", "/w/DEST"});
     EXPECT_FALSE(plan.refused);
     EXPECT_EQ(plan.errors,
@@ -254,13 +255,15 @@ TEST(PkunzipTranslation, LinksAndNamesThatClimbOutAreNamedAndLeftOut) {
                   "../a[1].TXT: a name that climbs out of the directory; not unpacked",
                   "/etc/X: a name that climbs out of the directory; not unpacked",
                   "SUB/../../Y: a name that climbs out of the directory; not unpacked"}));
+    // An escaped "-" first: a name, not a switch.
     EXPECT_EQ(argvs(plan),
-              (Argvs{{"unzip", "-o", "-C", "/w/BAD.ZIP", "GOOD.TXT", "a\\[1\\]\\*.TXT"}}));
+              (Argvs{{"unzip", "-o", "-C", "/w/BAD.ZIP", "GOOD.TXT", "a\\[1\\]\\*.TXT", "\\-rf"}}));
     ASSERT_TRUE(plan.unpack);
     EXPECT_EQ(
         plan.unpack->members,
         (std::vector<UnpackMember>{{"GOOD.TXT", 4, update_checksum(Checksum::crc32, 0, "good")},
-                                   {"a[1]*.TXT", 4, update_checksum(Checksum::crc32, 0, "wild")}}));
+                                   {"a[1]*.TXT", 4, update_checksum(Checksum::crc32, 0, "wild")},
+                                   {"-rf", 4, update_checksum(Checksum::crc32, 0, "dash")}}));
     // unzip's patterns: a name's wildcards escaped; only what the line asks is named.
     const Plan some = plan_pkunzip(testing::context_over(tree), {"BAD.ZIP", "/w/DEST", "*.txt"});
     EXPECT_EQ(argvs(some),
