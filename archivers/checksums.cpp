@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 
 namespace goby::archivers {
@@ -11,7 +13,7 @@ namespace {
 
 using Table = std::array<std::uint32_t, 256>;
 
-// Both are reflected: ZIP's polynomial 0x04C11DB7, ARC's 0x8005.
+// ARC's polynomial 0x8005, reflected.
 constexpr Table make_table(std::uint32_t reflected_polynomial) {
     Table table{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -22,17 +24,25 @@ constexpr Table make_table(std::uint32_t reflected_polynomial) {
     return table;
 }
 
-constexpr Table crc32_table = make_table(0xEDB88320u);
 constexpr Table crc16_table = make_table(0xA001u);
 
 }  // namespace
 
 std::uint32_t update_checksum(Checksum kind, std::uint32_t crc, std::string_view bytes) {
-    const Table& table = kind == Checksum::crc32 ? crc32_table : crc16_table;
-    if (kind == Checksum::crc32) crc = ~crc;
+    if (kind == Checksum::crc32) {
+        // zlib's, several bytes at a step: a 200 MB member is checked in a blink.
+        for (std::size_t done = 0; done < bytes.size();) {
+            const auto piece =
+                static_cast<uInt>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            crc = static_cast<std::uint32_t>(
+                ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), piece));
+            done += piece;
+        }
+        return crc;
+    }
     for (const char byte : bytes)
-        crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
-    return kind == Checksum::crc32 ? ~crc : crc;
+        crc = crc16_table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+    return crc;
 }
 
 std::optional<FileSum> file_sum(Checksum kind, const std::string& path) {

@@ -22,6 +22,7 @@
 #include "archivers/tool_terminal.h"
 #include "archivers/visible_text.h"
 #include "archivers/zip_directory.h"
+#include "archivers/zip_test.h"
 #include "platform/dos_directory.h"
 
 extern char** environ;
@@ -68,14 +69,18 @@ struct Spawned {
     std::string output;   // what it wrote, when kept
 };
 
-// The tool's standard output and error, read until it closes them.
+// The tool's standard output and error, read until it closes them. A millisecond
+// between reads lets a tool that writes line by line fill the pipe without waking
+// the program for each line (zip on 1,000 files: a third of its time).
 void relay_output(int from, ToolOutput output, Spawned& out) {
     VisibleStream stream(Layout::kept);
-    char buffer[4096];
+    char buffer[1 << 16];
+    const struct timespec pause = {0, 1000000};
     while (true) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
+        ::nanosleep(&pause, nullptr);
         const std::string_view bytes(buffer, static_cast<std::size_t>(got));
         if (output == ToolOutput::kept) {
             out.output.append(bytes);
@@ -351,10 +356,7 @@ class Run {
                      (old_archive_ ? kept : std::string()));
             return false;
         }
-        const Spawned test = run_tool(full_test_command(plan_.kind, staged), ToolOutput::kept);
-        if (!test.started || test.status != 0) {
-            const std::string text = visible_text(test.output, Layout::kept);
-            std::fwrite(text.data(), 1, text.size(), stderr);
+        if (!passes_full_test(staged)) {
             complain("The new archive fails its test" + (old_archive_ ? kept : std::string()));
             return false;
         }
@@ -390,6 +392,23 @@ class Run {
         if (replace_archive(staged, target_, old_archive_, plan_.keep_archive_time, failure))
             return true;
         complain("Cannot put the new " + shown(plan_.archive) + " in place: " + failure);
+        return false;
+    }
+
+    // ZIP archives of stored and deflated members are decoded here; the rest by the
+    // tool's own test.
+    bool passes_full_test(const std::string& staged) {
+        if (plan_.kind == ArchiveKind::zip) {
+            std::string failure;
+            const ZipTest result = test_zip_archive(staged, failure);
+            if (result == ZipTest::broken)
+                complain(visible_text(failure) + ": fails its CRC check");
+            if (result != ZipTest::not_ours) return result == ZipTest::sound;
+        }
+        const Spawned test = run_tool(full_test_command(plan_.kind, staged), ToolOutput::kept);
+        if (test.started && test.status == 0) return true;
+        const std::string text = visible_text(test.output, Layout::kept);
+        std::fwrite(text.data(), 1, text.size(), stderr);
         return false;
     }
 

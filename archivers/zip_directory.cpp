@@ -57,7 +57,7 @@ void read_zip64_extra(std::string_view extra, ZipEntry& entry) {
         if (at + 4 + length > extra.size()) return;
         if (id == 0x0001) {
             std::size_t field = at + 4;
-            for (std::uint64_t* value : {&entry.size, &entry.packed}) {
+            for (std::uint64_t* value : {&entry.size, &entry.packed, &entry.local_offset}) {
                 if (*value == 0xffffffff && field + 8 <= at + 4 + length) {
                     *value = little_endian(extra, field, 8);
                     field += 8;
@@ -161,6 +161,7 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
         entry.crc = u32(b, at + 16);
         entry.packed = u32(b, at + 20);
         entry.size = u32(b, at + 24);
+        entry.local_offset = u32(b, at + 42);
         entry.name = std::string(b.substr(at + 46, name_length));
         read_zip64_extra(b.substr(at + 46 + name_length, extra_length), entry);
         entry.comment = std::string(b.substr(at + 46 + name_length + extra_length, comment_length));
@@ -249,7 +250,9 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
         if (listing.comments && !e.comment.empty())
             lines.push_back("        " + visible_text(e.comment));
     }
-    const ZipEntry total{"", "", total_size, total_packed};
+    ZipEntry total;
+    total.size = total_size;
+    total.packed = total_packed;
     if (listing.brief) {
         lines.push_back(" ------                  ----");
         std::snprintf(row, sizeof row, "%7llu                  %zu",

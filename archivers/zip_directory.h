@@ -17,6 +17,7 @@ struct ZipEntry {
     std::string comment;
     std::uint64_t size = 0;
     std::uint64_t packed = 0;
+    std::uint64_t local_offset = 0;  // of its local header
     std::uint16_t method = 0;
     std::uint16_t dos_date = 0;
     std::uint16_t dos_time = 0;

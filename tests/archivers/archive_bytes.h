@@ -26,7 +26,9 @@ struct ZipMember {
     std::string name;
     std::string data;
     std::string comment;
-    unsigned unix_mode;  // 0120777: a symbolic link, data its target
+    unsigned unix_mode;    // 0120777: a symbolic link, data its target
+    std::string deflated;  // when set: the member's data, deflated (method 8)
+    bool encrypted = false;
 };
 
 inline std::string zip_bytes(const std::vector<ZipMember>& members,
@@ -34,15 +36,15 @@ inline std::string zip_bytes(const std::vector<ZipMember>& members,
     std::string local, central;
     for (const ZipMember& m : members) {
         const std::uint32_t crc = update_checksum(Checksum::crc32, 0, m.data);
-        const std::string flags = le(0, 2);
-        const std::string common = flags + le(0, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4) +
-                                   le(m.data.size(), 4) + le(m.data.size(), 4) +
-                                   le(m.name.size(), 2) + le(0, 2);
+        const std::string& stored = m.deflated.empty() ? m.data : m.deflated;
+        const std::string common = le(m.encrypted ? 1 : 0, 2) + le(m.deflated.empty() ? 0 : 8, 2) +
+                                   le(0, 2) + le(0x21, 2) + le(crc, 4) + le(stored.size(), 4) +
+                                   le(m.data.size(), 4) + le(m.name.size(), 2) + le(0, 2);
         central += le(0x02014b50, 4) + le(0x031e, 2) + le(10, 2) + common +
                    le(m.comment.size(), 2) + le(0, 2) + le(0, 2) +
                    le(static_cast<std::uint64_t>(m.unix_mode) << 16, 4) + le(local.size(), 4) +
                    m.name + m.comment;
-        local += le(0x04034b50, 4) + le(10, 2) + common + m.name + m.data;
+        local += le(0x04034b50, 4) + le(10, 2) + common + m.name + stored;
     }
     return local + central + le(0x06054b50, 4) + le(0, 4) + le(members.size(), 2) +
            le(members.size(), 2) + le(central.size(), 4) + le(local.size(), 4) +
