@@ -351,10 +351,15 @@ class Run {
                      (old_archive_ ? kept : std::string("; none is made")));
             return false;
         }
-        if (plan_.kind == ArchiveKind::zip && !copy_untouched() && !mark_utf8_names(staged)) {
-            complain("The new archive's names cannot be marked as UTF-8" +
-                     (old_archive_ ? kept : std::string()));
-            return false;
+        if (plan_.kind == ArchiveKind::zip && !copy_untouched()) {
+            // The date zip gave the archive (-o: its newest file's) stays.
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            if (!mark_utf8_names(staged)) {
+                complain("The new archive's names cannot be marked as UTF-8" +
+                         (old_archive_ ? kept : std::string()));
+                return false;
+            }
+            ::utimensat(AT_FDCWD, staged.c_str(), times, 0);
         }
         if (!passes_full_test(staged)) {
             complain("The new archive fails its test" + (old_archive_ ? kept : std::string()));
