@@ -142,6 +142,7 @@ Plan plan_lha(const Context& context, const std::vector<std::string>& args) {
             HostCommand run{{"jlha", "d", base_name(plan.archive)}, ""};
             run.in_stage = true;
             for (const std::string& member : member_names(line.names)) run.argv.push_back(member);
+            plan.removes = member_names(line.names);
             plan.stage_archive = true;
             plan.commands.push_back(run);
             break;

@@ -94,6 +94,23 @@ touch -d '2000-01-01' "$WORK/A/y.txt"
 expect_status 0 "$PKZIP" -f KEEP.ZIP "$WORK/A/y.txt"
 expect_same "-f with nothing newer" "$(fingerprint KEEP.ZIP)" "$kept"
 
+# A delete takes out exactly the members named: the check of the new archive lets
+# those go, and only those.
+make_tree
+LHA=$PROGRAMS/lha
+for line in "$PKZIP -d" "$ARC d" "$PKPAK -m" "$LHA d"; do
+    case ${line%% *} in *lha) archive=DEL.LZH ;; *arc|*pkpak) archive=DEL.ARC ;; *) archive=DEL.ZIP ;; esac
+    rm -f $archive
+    case ${line%% *} in
+        *pkzip) "$PKZIP" $archive "$WORK/A/X.TXT" "$WORK/A/SKIP.BAK" >/dev/null ;;
+        *lha) "$LHA" a $archive "$WORK/A/X.TXT" "$WORK/A/SKIP.BAK" >/dev/null ;;
+        *) "$ARC" a $archive "$WORK/A/X.TXT" "$WORK/A/SKIP.BAK" >/dev/null ;;
+    esac
+    # shellcheck disable=SC2086
+    expect_status 0 ${line%% *} ${line#* } $archive X.TXT
+    expect_same "$line deleted X.TXT only" "$(lsar $archive | tail -n +2 | tr '\n' ' ')" "SKIP.BAK "
+done
+
 # ARC's backup goes beside the archive, never over a file of that name.
 mkdir -p deep/er && PATH=$REAL_PATH "$ARC" a deep/er/OLD.ARC "$WORK/A/X.TXT" >/dev/null
 old=$(md5sum <deep/er/OLD.ARC)
