@@ -101,7 +101,7 @@ class Mover {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) return;
         if (S_ISDIR(st.st_mode)) {
-            FileDescriptor dir(open_directory(relative + "/x", relative));
+            const FileDescriptor dir(open_directory(parts_of(relative), relative));
             return;
         }
         const auto member = members_.find(relative);
@@ -118,16 +118,14 @@ class Mover {
         place(path, relative, st);
     }
 
-    // The directory that holds relative below the destination, made where missing;
-    // -1 when a part of the way is a link or not a directory.
-    int open_directory(const std::string& relative, const std::string& shown) {
+    // The directory of these parts below the destination, made where missing; -1 when
+    // a part of the way is a link or not a directory.
+    int open_directory(const std::vector<std::string>& parts, const std::string& shown) {
         FileDescriptor dir(::open(unpack_.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() < 0) {
             fail(shown, "the directory cannot be opened; not unpacked");
             return -1;
         }
-        std::vector<std::string> parts = parts_of(relative);
-        parts.pop_back();
         for (const std::string& part : parts) {
             int next =
                 ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -160,9 +158,11 @@ class Mover {
     }
 
     void place(const std::string& path, const std::string& relative, const struct stat& staged) {
-        FileDescriptor dir(open_directory(relative, relative));
+        std::vector<std::string> parts = parts_of(relative);
+        const std::string leaf = parts.back();
+        parts.pop_back();
+        const FileDescriptor dir(open_directory(parts, relative));
         if (dir.get() < 0) return;
-        const std::string leaf = parts_of(relative).back();
         struct stat there {};
         const bool exists = ::fstatat(dir.get(), leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
         if (exists && S_ISDIR(there.st_mode))
