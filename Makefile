@@ -1,4 +1,5 @@
-# Thin wrapper over CMake: `make run`, `make test`, `make bench`, `make install`.
+# Thin wrapper over CMake: `make run`, `make test`, `make bench`, `make install`,
+# `make package`.
 #
 # `make run` builds only the program (and the archiver programs it ships) and
 # installs only what they need; `make test` and `make bench` add their own targets
@@ -24,7 +25,7 @@ $(shell rm -f $(CACHE))
 endif
 endif
 
-.PHONY: all build run test bench debug fuzz install clean
+.PHONY: all build run test bench debug fuzz install package clean
 
 all: build
 
@@ -72,9 +73,16 @@ debug:
 fuzz:
 	tests/fuzz/run.sh
 
-# goby, its archiver programs, GOBY.DOC and the manual page under PREFIX (DESTDIR honoured).
+# goby, its archiver programs, GOBY.DOC and the manual page under PREFIX (DESTDIR honoured),
+# the programs stripped; the build keeps its type and its debugging information.
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+# The Debian package $(BUILD)/goby_VERSION_ARCH.deb of what `make install` puts under /usr.
+package:
+	$(call configure,package,)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && cpack --config CPackConfig.cmake
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -173,6 +173,10 @@ void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_met
     std::vector<std::string> masks(job.names.begin(), job.names.end());
     if (!masks.empty() && is_destination(context, masks.front())) {
         destination = absolute_path(context.cwd, masks.front());
+        if (unmapped_dos_name(context, masks.front(), destination)) {
+            refuse(plan, unmapped_dos_name_error(masks.front()) + "; nothing done");
+            return;
+        }
         masks.erase(masks.begin());
         if (!exists(context, destination)) plan.make_directories.push_back(destination);
     }
@@ -300,6 +304,8 @@ Plan start(const Context& context, const ArcJob& job, const std::string& extensi
         }
     }
     plan.archive = archive_path(context, job.archive, extension);
+    if (unmapped_dos_name(context, job.archive, plan.archive))
+        refuse(plan, unmapped_dos_name_error(job.archive) + "; nothing done");
     return plan;
 }
 

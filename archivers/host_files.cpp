@@ -20,6 +20,8 @@ FileInfo HostFiles::info(const std::string& path) const {
     out.size = st.st_size;
     out.mtime = st.st_mtime;
     out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
     return out;
 }
 

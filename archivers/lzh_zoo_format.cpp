@@ -44,13 +44,20 @@ bool archive_named(const Context& context, const Line& line, std::string_view ex
     if (is_dos_path(line.archive))
         return refuse(plan, line.archive + ": a DOS path; host paths only: nothing done");
     plan.archive = archive_path(context, line.archive, extension);
+    if (unmapped_dos_name(context, line.archive, plan.archive))
+        return refuse(plan, unmapped_dos_name_error(line.archive) + "; nothing done");
     return true;
 }
 
-// The destination and the member names of an unpacking line.
+// The destination and the member names of an unpacking line; empty when the
+// destination is refused.
 std::string destination_of(const Context& context, std::vector<std::string>& names, Plan& plan) {
     if (names.empty() || !is_destination(context, names.front())) return context.cwd;
     const std::string destination = absolute_path(context.cwd, names.front());
+    if (unmapped_dos_name(context, names.front(), destination)) {
+        refuse(plan, unmapped_dos_name_error(names.front()) + "; nothing done");
+        return {};
+    }
     names.erase(names.begin());
     if (!exists(context, destination)) plan.make_directories.push_back(destination);
     return destination;
@@ -149,6 +156,7 @@ Plan plan_lha(const Context& context, const std::vector<std::string>& args) {
         }
         case 'e': {
             const std::string destination = destination_of(context, line.names, plan);
+            if (destination.empty()) break;
             // jlha keeps the stored case and, with nobody to ask, skips what exists.
             HostCommand run{{"jlha", "xw=" + destination, plan.archive}, ""};
             run.terminal_input = context.terminal;
@@ -189,6 +197,7 @@ Plan plan_zoo(const Context& context, const std::vector<std::string>& args) {
     }
     if (has(line.letters, 'e') || has(line.letters, 'x')) {
         const std::string destination = destination_of(context, line.names, plan);
+        if (destination.empty()) return plan;
         // unar keeps the names and, unless told to overwrite, skips what exists.
         HostCommand run{
             {"unar", "-D", "-o", destination, has(line.letters, 'S') ? "-f" : "-s", plan.archive},

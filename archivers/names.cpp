@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/dos_directory.h"
+#include "platform/dos_names.h"
 
 namespace goby::archivers {
 namespace {
@@ -41,6 +42,12 @@ std::pair<std::string_view, std::string_view> split_extension(std::string_view n
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+// A mask as DOS reads it; none for a host mask (".h*" for dot files, "*.tar.gz").
+std::optional<dos_names::Fcb> dos_mask(std::string_view mask) {
+    if (mask.starts_with('.')) return std::nullopt;
+    return dos_names::pattern_fcb(mask);
+}
+
 class Gatherer {
   public:
     Gatherer(const Context& context, const NameRules& rules) : context_(context), rules_(rules) {}
@@ -52,6 +59,10 @@ class Gatherer {
             return;
         }
         const std::string path = absolute_path(context_.cwd, word);
+        if (unmapped_dos_name(context_, word, path)) {
+            out_.errors.push_back(unmapped_dos_name_error(word));
+            return;
+        }
         const FileInfo info = context_.files.info(path);
         // A host name may hold "*" or "?" itself (GOBY's lists name such a file by
         // its host path): that very file is meant, not its neighbours that match.
@@ -114,20 +125,38 @@ class Gatherer {
     }
 
     // The files of a directory that match, and with recursion those below; whether any.
+    // A DOS mask matches the 8.3 name GOBY shows for the file, as a search there would.
     bool directory(const std::string& dir, const std::string& leaf_mask) {
+        const std::optional<dos_names::Fcb> fcb = dos_mask(leaf_mask);
+        auto matches = [&](const std::string& path, const std::string& name) {
+            if (!fcb) return dos_match(leaf_mask, name);
+            return dos_names::fcb_matches(*fcb, dos_names::name_fcb(context_.files.dos_name(path)));
+        };
         bool any = false;
         for (const std::string& name : context_.files.list(dir)) {
             if (name.starts_with('.') && !rules_.hidden) continue;
             const std::string path = join_host_path(dir, name);
             const FileInfo info = context_.files.info(path);
-            if (info.type == FileInfo::Type::regular && dos_match(leaf_mask, name)) {
+            if (info.type == FileInfo::Type::regular && matches(path, name)) {
                 add(path, info);
                 any = true;
-            } else if (info.type == FileInfo::Type::directory && rules_.recurse) {
+            } else if (info.type == FileInfo::Type::directory && rules_.recurse &&
+                       !loops_back(dir, info)) {
                 any = directory(path, leaf_mask) || any;
             }
         }
         return any;
+    }
+
+    // A directory link back to dir or one of its ancestors: going in would take the same
+    // files again under ever longer paths. GOBY's scans pass over such a link too.
+    bool loops_back(const std::string& dir, const FileInfo& info) const {
+        if (info.inode == 0) return false;
+        for (std::string above = dir;; above = directory_of(above)) {
+            const FileInfo seen = context_.files.info(above);
+            if (seen.device == info.device && seen.inode == info.inode) return true;
+            if (above == "/") return false;
+        }
     }
 
     void add(const std::string& path, const FileInfo& info) {
@@ -260,6 +289,14 @@ std::string archive_path(const Context& context, const std::string& word,
 
 bool exists(const Context& context, const std::string& path) {
     return context.files.info(path).type != FileInfo::Type::missing;
+}
+
+bool unmapped_dos_name(const Context& context, std::string_view word, const std::string& path) {
+    return word.find('\\') != std::string_view::npos && !exists(context, path);
+}
+
+std::string unmapped_dos_name_error(const std::string& word) {
+    return word + ": a DOS name that names no host file";
 }
 
 bool is_destination(const Context& context, const std::string& word) {

@@ -16,6 +16,9 @@ struct FileInfo {
     std::int64_t size = 0;
     std::int64_t mtime = 0;  // seconds
     bool read_only = false;  // no write bit
+    // Which file it is, whatever its path (links followed); 0 and 0 when unknown.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // The files the programs look at, behind an interface so that the translation can be
@@ -96,6 +99,13 @@ bool excluded(const std::vector<std::string>& masks, const std::string& path);
 std::string archive_path(const Context& context, const std::string& word,
                          std::string_view extension);
 bool exists(const Context& context, const std::string& path);
+
+// A word with "\" whose host path (path) names nothing is a DOS name that reached the
+// program untranslated (an unset %VARIABLE, a directory that is not there): taken as
+// it stands it would make a host file of that very name.
+bool unmapped_dos_name(const Context& context, std::string_view word, const std::string& path);
+// The line that names such a word.
+std::string unmapped_dos_name_error(const std::string& word);
 
 // Whether the word after an archive names where to unpack: not when it is an
 // existing file or a mask, which name members.

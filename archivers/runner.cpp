@@ -24,6 +24,7 @@
 #include "archivers/zip_directory.h"
 #include "archivers/zip_test.h"
 #include "platform/dos_directory.h"
+#include "platform/host_temporaries.h"
 
 extern char** environ;
 
@@ -199,12 +200,6 @@ bool stage_file(const StageEntry& entry, const std::string& stage, std::string& 
     return true;
 }
 
-std::string make_temp(const std::string& parent, const char* prefix) {
-    std::string pattern = join_host_path(parent, std::string(prefix) + "XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-}
-
 class Run {
   public:
     Run(const Program& program, const Plan& plan) : program_(program), plan_(plan) {}
@@ -259,14 +254,14 @@ class Run {
                 return false;
             }
         }
-        const char* tmpdir = std::getenv("TMPDIR");
-        temp_ =
-            make_temp(tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp", "goby-archiver-");
+        temp_ = make_own_directory(temporary_root(), archiver_temporaries_prefix);
         if (plan_.unpack) return make_unpack_stage();
-        if (plan_.stage.empty() && !plan_.stage_archive) return true;
         // Beside the file the archive is, so that the new one takes its place in one step.
-        target_ = archive_target(plan_.archive);
-        stage_ = make_temp(directory_of(target_), ".goby-stage-");
+        if (!plan_.archive.empty()) target_ = archive_target(plan_.archive);
+        // Runs killed before their end left their stage directories here.
+        if (!target_.empty()) remove_dead_temporaries(directory_of(target_), stage_prefix);
+        if (plan_.stage.empty() && !plan_.stage_archive) return true;
+        stage_ = make_own_directory(directory_of(target_), stage_prefix);
         if (stage_.empty()) {
             complain("Cannot create a staging directory beside " + shown(target_) +
                      "; nothing done");
@@ -282,7 +277,8 @@ class Run {
     }
 
     bool make_unpack_stage() {
-        stage_ = make_temp(plan_.unpack->destination, ".goby-stage-");
+        remove_dead_temporaries(plan_.unpack->destination, stage_prefix);
+        stage_ = make_own_directory(plan_.unpack->destination, stage_prefix);
         if (!stage_.empty()) return true;
         complain("Cannot create a staging directory in " + shown(plan_.unpack->destination) +
                  "; nothing done");

@@ -217,6 +217,15 @@ std::vector<std::string> exclude_masks(const Context& context, const ZipLine& li
     return masks;
 }
 
+// Nothing runs on a line with a DOS name that names no host file.
+bool refused_as_unmapped(const Context& context, const std::string& word, const std::string& path,
+                         Plan& plan) {
+    if (!unmapped_dos_name(context, word, path)) return false;
+    plan.errors.push_back(unmapped_dos_name_error(word) + "; nothing done");
+    plan.refused = true;
+    return true;
+}
+
 bool is_hidden(const std::string& path) {
     return base_name(path).starts_with('.');
 }
@@ -437,6 +446,10 @@ Plan plan_pkzip(const Context& context, const std::vector<std::string>& args) {
         return plan;
     }
     plan.archive = archive_path(context, line.archive, "ZIP");
+    if (refused_as_unmapped(context, line.archive, plan.archive, plan) ||
+        refused_as_unmapped(context, line.temp_dir, absolute_path(context.cwd, line.temp_dir),
+                            plan))
+        return plan;
     build_pkzip(context, line, plan);
     if (plan.refused) plan.commands.clear();
     return plan;
@@ -496,6 +509,7 @@ Plan plan_pkunzip(const Context& context, const std::vector<std::string>& args) 
         }
     }
     plan.archive = archive_path(context, words[0], "ZIP");
+    if (refused_as_unmapped(context, words[0], plan.archive, plan)) return plan;
     if (!exists(context, plan.archive)) {
         plan.errors.push_back("Archive not found: " + words[0]);
         plan.refused = true;
@@ -510,6 +524,7 @@ Plan plan_pkunzip(const Context& context, const std::vector<std::string>& args) 
     if (words.size() > 1 && is_destination(context, words[1])) {
         destination = absolute_path(context.cwd, words[1]);
         first_member = 2;
+        if (refused_as_unmapped(context, words[1], destination, plan)) return plan;
     }
     std::vector<std::string> members;
     for (std::size_t i = first_member; i < words.size(); ++i) {

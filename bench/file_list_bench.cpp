@@ -1,5 +1,6 @@
 // read_directory over 100,000 files (both orderings and the running count), beside
-// find(1) reading the same names, sizes and times from the same directory.
+// find(1) reading the same names, sizes and times from the same directory; Alt-F6 of
+// every one of them against a full mark list.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "filelist/batch_marking.h"
 #include "filelist/file_list.h"
 #include "platform/dos.h"
 #include "platform/headless_machine.h"
@@ -80,6 +82,24 @@ int main(int argc, char** argv) {
         state.counters["files"] = reader.read();
     })->Unit(benchmark::kMillisecond);
     goby::bench::register_find_benchmark("find_1_over_100k_files", command);
+    // Each file found is looked up among 300 marks in spellings of their own; the last
+    // 150 name files of the directory and are removed.
+    benchmark::RegisterBenchmark("unmark_batch_100k_files_300_marks", [&](benchmark::State& state) {
+        goby::FileListState& files = reader.files;
+        for (auto _ : state) {
+            state.PauseTiming();
+            files.marks = {};
+            for (int i = 0; i < goby::mark_capacity; ++i) {
+                const std::string name =
+                    "f" + std::to_string(i * 6 + 1) + (i < 150 ? ".x" : ".dat");
+                goby::add_mark(files.marks, name, i % 2 == 0 ? "c:" : "C:\\");
+            }
+            reader.machine.push_keys({{28, 13}, {28, 13}});
+            state.ResumeTiming();
+            goby::unmark_batch(reader.screen, files, "C:\\", 1);
+        }
+        state.counters["marks_left"] = files.marks.mark_count;
+    })->Unit(benchmark::kMillisecond);
     goby::bench::run_benchmarks(argc, argv);
 
     const double ours = goby::bench::median_seconds([&] { reader.read(); }, 7);

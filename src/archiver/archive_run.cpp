@@ -53,11 +53,14 @@ int non_empty_lines(Dos& dos, std::string_view name) {
     return count;
 }
 
-// The file the exclude switch names, when the switch is on.
+// The file the exclude switch names, when the switch is on. The list takes in at most
+// 20 lines: a longer file is the user's to keep, and the archiver gets a temporary
+// one, written at once since its name is only known then.
 struct ExcludeTarget {
     bool on = false;
     std::string file;
     bool temporary = false;
+    bool written = true;  // false when the temporary could not be written
 };
 
 ExcludeTarget exclude_target(ArchiverSession& session) {
@@ -67,13 +70,29 @@ ExcludeTarget exclude_target(ArchiverSession& session) {
     target.on = exclude_switch_on(dos, session.settings, session.archiver_index, editor_global);
     if (!target.on) return target;
     target.file = exclude_file_for(dos, editor_global, session.lists.exclude_file_name);
-    // The list takes in at most 20 lines: a longer file is the user's to keep.
     if (non_empty_lines(dos, target.file) > exclude_capacity) {
-        target.file = temporary_exclude_name;
         target.temporary = true;
+        target.written =
+            write_temporary_exclude_file(session.screen, session.lists.exclude_list, target.file);
     }
     return target;
 }
+
+// Removes the temporary exclude file when the run is over, on every way out.
+class RemovedAfterRun {
+  public:
+    RemovedAfterRun(Dos& dos, const ExcludeTarget& exclude)
+        : dos_(dos), name_(exclude.temporary && exclude.written ? exclude.file : "") {}
+    ~RemovedAfterRun() {
+        if (!name_.empty()) dos_.erase(name_);
+    }
+    RemovedAfterRun(const RemovedAfterRun&) = delete;
+    RemovedAfterRun& operator=(const RemovedAfterRun&) = delete;
+
+  private:
+    Dos& dos_;
+    std::string name_;
+};
 
 bool per_file_option_on(const Settings& settings, int archiver_index) {
     const auto options = per_file_options(archiver_index);
@@ -81,9 +100,9 @@ bool per_file_option_on(const Settings& settings, int archiver_index) {
 }
 
 // One run, kept in the outcome: a failure already seen stays the one reported.
-void run_once(Screen& screen, std::string_view program, std::string_view line,
+void run_once(Screen& screen, std::string_view program, std::string_view line, ListMasks masks,
               RunOutcome& outcome) {
-    outcome.start_error = run_program(screen, program, line);
+    outcome.start_error = run_program(screen, program, line, masks);
     if (outcome.exit_status == 0) outcome.exit_status = screen.machine.dos().exit_status();
 }
 
@@ -91,7 +110,7 @@ void run_once(Screen& screen, std::string_view program, std::string_view line,
 // might make the archiver take every file there is. An empty list gives the one run
 // with head.
 RunOutcome run_per_file(Screen& screen, std::string_view program, const std::string& head,
-                        std::string_view list_name) {
+                        ListMasks masks, std::string_view list_name) {
     Dos& dos = screen.machine.dos();
     RunOutcome outcome;
     DosFile file;
@@ -118,10 +137,10 @@ RunOutcome run_per_file(Screen& screen, std::string_view program, const std::str
             write_line(screen, "Command line too long");
             break;
         }
-        run_once(screen, program, head + name, outcome);
+        run_once(screen, program, head + name, masks, outcome);
     }
     dos.close(file);
-    if (lines_read == 0 && !head.empty()) run_once(screen, program, head, outcome);
+    if (lines_read == 0 && !head.empty()) run_once(screen, program, head, masks, outcome);
     return outcome;
 }
 
@@ -130,16 +149,19 @@ RunOutcome run_per_file(Screen& screen, std::string_view program, const std::str
 RunOutcome run_lines(Screen& screen, const Settings& settings, int archiver_index,
                      std::string_view line, std::string_view list_name) {
     const std::string_view program = settings.archiver_program;
+    // A recursing line leaves its masks for the program to match below their directory.
+    const ListMasks masks =
+        line_recurses(settings, archiver_index) ? ListMasks::below : ListMasks::expanded;
     RunOutcome outcome;
     if (archiver_index != archiver_zoo && archiver_index != archiver_lzh) {
-        run_once(screen, program, line, outcome);
+        run_once(screen, program, line, masks, outcome);
         return outcome;
     }
     const std::string head(line.substr(0, line.find('@')));
     // A listing has no list file to walk.
     if (!settings.view_on && per_file_option_on(settings, archiver_index))
-        return run_per_file(screen, program, head, list_name);
-    run_once(screen, program, head, outcome);
+        return run_per_file(screen, program, head, masks, list_name);
+    run_once(screen, program, head, masks, outcome);
     return outcome;
 }
 
@@ -168,7 +190,11 @@ bool archive_command(ArchiverSession& session) {
     save_screen(screen, 1);
     if (!name_and_start_accepted(session)) return true;
 
+    // Without its list an archiver takes every file of its directory, and a move then
+    // deletes them: when a file cannot be written, nothing runs.
     const ExcludeTarget exclude = exclude_target(session);
+    if (!exclude.written) return true;
+    const RemovedAfterRun removed(dos, exclude);
     const std::string list_argument = " @" + list_file_name(lists);
     const std::string line = build_command(
         dos, {settings, session.archiver_index, editor_global, exclude.file, list_argument});
@@ -177,17 +203,13 @@ bool archive_command(ArchiverSession& session) {
         return true;
     }
 
-    // Without its list an archiver takes every file of its directory, and a move then
-    // deletes them: when a file cannot be written, nothing runs.
-    if (exclude.on && !write_exclude_file(screen, lists.exclude_list, exclude.file)) return true;
-    lists.list_file_is_temporary = false;
-    if (!settings.view_on && write_list_file(screen, session.files, lists).empty()) {
-        if (exclude.temporary) dos.erase(exclude.file);
+    if (exclude.on && !exclude.temporary &&
+        !write_exclude_file(screen, lists.exclude_list, exclude.file))
         return true;
-    }
+    lists.list_file_is_temporary = false;
+    if (!settings.view_on && write_list_file(screen, session.files, lists).empty()) return true;
     clear_for_run(screen);
     run_archiver(session, line);
-    if (exclude.temporary) dos.erase(exclude.file);
     return true;
 }
 
@@ -206,6 +228,12 @@ std::optional<RunOutcome> run_from_command_line(ArchiverSession& session,
     Screen& screen = session.screen;
     Dos& dos = screen.machine.dos();
     const ExcludeTarget exclude = exclude_target(session);
+    const auto creation_failed = [&] {
+        write_line(screen, "Error in creation of: " + exclude.file);
+        return std::nullopt;
+    };
+    if (!exclude.written) return creation_failed();
+    const RemovedAfterRun removed(dos, exclude);
     const std::string list_argument = "@" + std::string(list_file);
     const std::string line = build_command(dos, {session.settings, session.archiver_index,
                                                  session.settings_state.editor_global,
@@ -215,14 +243,12 @@ std::optional<RunOutcome> run_from_command_line(ArchiverSession& session,
         write_line(screen, "Command line too long");
         return std::nullopt;
     }
-    if (exclude.on && !write_exclude_file(screen, session.lists.exclude_list, exclude.file)) {
-        write_line(screen, "Error in creation of: " + exclude.file);
-        return std::nullopt;
-    }
+    if (exclude.on && !exclude.temporary &&
+        !write_exclude_file(screen, session.lists.exclude_list, exclude.file))
+        return creation_failed();
     clear_for_run(screen);
     const RunOutcome outcome =
         run_lines(screen, session.settings, session.archiver_index, line, list_file);
-    if (exclude.temporary) dos.erase(exclude.file);
     report_run(screen, session.archiver, outcome.start_error, OutcomeOrder::error_only);
     return outcome;
 }

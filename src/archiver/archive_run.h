@@ -8,10 +8,6 @@
 
 namespace goby {
 
-// Handed to the archiver in place of an exclude file that holds more than the exclude
-// list took in, so that file keeps every line; removed after the run.
-inline constexpr std::string_view temporary_exclude_name = "LUMA.EXL";
-
 // mark_list_name when one is set, else LUMA.MRK.
 std::string list_file_name(const ListsState& lists);
 

@@ -9,6 +9,7 @@ namespace goby {
 namespace {
 
 constexpr int zip_exclude_files = 16;
+constexpr int recurse_subdirectories = 11;  // ZIP's and LZH's
 constexpr int arc_move_files = 3;
 constexpr int pak_with_more = 12;
 constexpr int pak_with_timestamping = 13;
@@ -121,6 +122,12 @@ std::string exclude_file_for(const Dos& dos, std::string_view editor_global,
     if (env_is_set(dos, exclude_file_name)) return env_value(dos, exclude_file_name);
     if (!exclude_file_name.empty()) return std::string(exclude_file_name);
     return "GOBY.EXL";
+}
+
+bool line_recurses(const Settings& settings, int archiver_index) {
+    const bool has_recursion = archiver_index == archiver_zip || archiver_index == archiver_lzh;
+    return has_recursion && settings.option(recurse_subdirectories) &&
+           !move_asked(settings, archiver_index) && !settings.view_on;
 }
 
 // The password (ZIP option 12) never goes on the line, where any process list would

@@ -39,6 +39,9 @@ bool exclude_switch_on(const Dos& dos, const Settings& settings, int archiver_in
 std::string exclude_file_for(const Dos& dos, std::string_view editor_global,
                              std::string_view exclude_file_name);
 
+// Whether the line asks the archiver to recurse into subdirectories: ZIP's and LZH's
+// "Recurse subdirectories", unless a move or view switch takes the options' place.
+bool line_recurses(const Settings& settings, int archiver_index);
 // The parameter line, whole: a line past 255 characters is the caller's to refuse.
 std::string build_command(const Dos& dos, const CommandInput& input);
 

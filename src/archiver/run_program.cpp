@@ -42,8 +42,9 @@ void write_error_line(Screen& screen, int error_code) {
 
 }  // namespace
 
-int run_program(Screen& screen, std::string_view program, std::string_view parameter_line) {
-    return screen.machine.dos().exec(program, cut(parameter_line));
+int run_program(Screen& screen, std::string_view program, std::string_view parameter_line,
+                ListMasks masks) {
+    return screen.machine.dos().exec(program, cut(parameter_line), masks);
 }
 
 std::string_view system_error_text(int error_code) {

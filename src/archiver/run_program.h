@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "archiver/archiver_state.h"
+#include "platform/dos.h"
 
 namespace goby {
 
@@ -11,7 +12,9 @@ struct Screen;
 
 // Starts the program (a DOS full name) with the parameter line, cut to 255, and
 // waits for its end. Gives the start error, 0 when it ran; its exit code is not used.
-int run_program(Screen& screen, std::string_view program, std::string_view parameter_line);
+// masks says how the masks of the lists it is handed reach it.
+int run_program(Screen& screen, std::string_view program, std::string_view parameter_line,
+                ListMasks masks = ListMasks::expanded);
 
 // The text of a DOS error code; empty for 0 and for any code outside 1..18.
 std::string_view system_error_text(int error_code);

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "archiver/archiver_table.h"
 #include "filelist/file_view.h"
@@ -76,16 +75,6 @@ void show_batch_result(Screen& screen, int count, std::int64_t marked_bytes, int
     restore_screen(screen, 1);
 }
 
-// The names the mark list holds for one directory, copied: the list changes under them.
-std::unordered_set<std::string> names_marked_in(const MarkList& marks, std::string_view directory) {
-    std::unordered_set<std::string> names;
-    for (int i = 0; i < marks.mark_count; ++i) {
-        const MarkEntry& entry = marks.entries[static_cast<std::size_t>(i)];
-        if (entry.directory == directory) names.insert(entry.name.str());
-    }
-    return names;
-}
-
 void write_slot(Screen& screen, int index, std::string_view value) {
     const int row = slot_row(index);
     blank_cells(screen, slot_column, row, slot_cells);
@@ -113,10 +102,16 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
         return;
     }
     const std::string directory = directory_part(*mask);
+    // The path of each file found, its directory resolved once. A search gives each
+    // name once, so what it marks need not be looked up again.
+    std::string path = marked_path(dos, "", directory);
+    const std::size_t directory_size = path.size();
+    MarkedPaths held(dos, files.marks);
     int count = 0;
     do {
         // A second entry would count the bytes twice and give the archiver the name twice.
-        if (find_mark(files.marks, rec.name, directory) == 0) {
+        path.replace(directory_size, std::string::npos, rec.name);
+        if (held.find_mark(path) == 0) {
             if (!add_mark(files.marks, rec.name, directory)) {
                 show_mark_list_full(screen);
                 break;
@@ -145,13 +140,17 @@ void unmark_batch(Screen& screen, FileListState& files, std::string_view current
         show_mark_indicators(screen, files, true);
         return;
     }
-    const std::string directory = directory_part(*mask);
-    const std::unordered_set<std::string> held = names_marked_in(files.marks, directory);
+    // The path of each file found, its directory resolved once.
+    std::string path = marked_path(dos, "", directory_part(*mask));
+    const std::size_t directory_size = path.size();
+    MarkedPaths held(dos, files.marks);
     int count = 0;
     do {
-        const int index = held.contains(rec.name) ? find_mark(files.marks, rec.name, directory) : 0;
+        path.replace(directory_size, std::string::npos, rec.name);
+        const int index = held.find_mark(path);
         if (index == 0) continue;
         remove_mark(files.marks, index);
+        held.removed(index);
         // Marked in another directory under the same name, the file still shows marked.
         set_marked(files.list, rec.name, in_mark_list(files.marks, rec.name) ? 1 : 0);
         ++count;

@@ -15,12 +15,13 @@ struct Screen;
 using MaskSlots = std::array<Text<255>, wildcard_capacity>;
 
 // Alt-F5: marks every ordinary file matching the mask asked for (all files when the
-// answer is empty), then shows the box of totals. A file the mark list already holds
-// for that directory is passed over; a full mark list stops the marking.
+// answer is empty), then shows the box of totals. A file the mark list already holds,
+// under whatever spelling of its directory, is passed over; a full mark list stops the
+// marking.
 void mark_batch(Screen& screen, FileListState& files, std::string_view current_path,
                 int archiver_index);
 // Alt-F6: unmarks every file matching the mask asked for, in the mask's directory
-// only, then shows the box of totals.
+// only (however the marks spelt it), then shows the box of totals.
 void unmark_batch(Screen& screen, FileListState& files, std::string_view current_path,
                   int archiver_index);
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "names/paths.h"
 #include "platform/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
@@ -176,12 +179,40 @@ bool in_mark_list(const MarkList& marks, std::string_view name) {
     return find_mark_by_name(marks, name) != 0;
 }
 
-int find_mark(const MarkList& marks, std::string_view name, std::string_view directory) {
+std::string marked_path(const Dos& dos, std::string_view name, std::string_view directory) {
+    std::string path = dos.full_directory(directory);
+    if (path.empty()) path = upper_case(directory);
+    return path + upper_case(name);
+}
+
+MarkedPaths::MarkedPaths(const Dos& dos, const MarkList& marks) {
+    // Marks mostly share a few directories: each is resolved once.
+    std::unordered_map<std::string_view, std::string> directories;
+    paths_.reserve(static_cast<std::size_t>(marks.mark_count));
     for (int i = 0; i < marks.mark_count; ++i) {
         const MarkEntry& entry = marks.entries[static_cast<std::size_t>(i)];
-        if (entry.name == name && entry.directory == directory) return i + 1;
+        auto [known, fresh] = directories.try_emplace(entry.directory.str());
+        if (fresh) known->second = marked_path(dos, "", entry.directory);
+        added(known->second + upper_case(entry.name));
     }
-    return 0;
+}
+
+int MarkedPaths::find_mark(const std::string& path) const {
+    if (!held_.contains(path)) return 0;
+    return static_cast<int>(std::find(paths_.begin(), paths_.end(), path) - paths_.begin()) + 1;
+}
+
+void MarkedPaths::added(std::string path) {
+    held_.insert(path);
+    paths_.push_back(std::move(path));
+}
+
+void MarkedPaths::removed(int index) {
+    if (index < 1 || index > static_cast<int>(paths_.size())) return;
+    const auto gone = paths_.begin() + (index - 1);
+    const std::string path = std::move(*gone);
+    paths_.erase(gone);
+    if (std::find(paths_.begin(), paths_.end(), path) == paths_.end()) held_.erase(path);
 }
 
 int find_mark_by_name(const MarkList& marks, std::string_view name) {

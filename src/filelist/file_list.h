@@ -5,6 +5,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/text.h"
@@ -90,8 +91,26 @@ void clear_file_list(FileListState& files);
 bool read_directory(FileListState& files, Screen& screen, std::string_view path);
 
 bool in_mark_list(const MarkList& marks, std::string_view name);
-// The lowest entry with both name and directory; 0 when none.
-int find_mark(const MarkList& marks, std::string_view name, std::string_view directory);
+// The file a mark names, by its full DOS path as Dos resolves the directory: one file
+// however it is spelt ("C:" or "C:\", "..\", lower case). A directory Dos cannot
+// resolve stands as it is spelt, upper-cased.
+std::string marked_path(const Dos& dos, std::string_view name, std::string_view directory);
+
+// The marked paths of a mark list, for a command that looks up many files in it; the
+// command tells it of the marks it adds or removes while it may look them up again.
+class MarkedPaths {
+  public:
+    MarkedPaths(const Dos& dos, const MarkList& marks);
+    // The lowest entry of path; 0 when none.
+    int find_mark(const std::string& path) const;
+    void added(std::string path);
+    void removed(int index);
+
+  private:
+    std::vector<std::string> paths_;        // entry i + 1 is paths_[i]
+    std::unordered_set<std::string> held_;  // answers most lookups without a walk
+};
+
 // The lowest entry with that name, whatever its directory; 0 when none.
 int find_mark_by_name(const MarkList& marks, std::string_view name);
 // False, with nothing changed, when the list already holds mark_capacity entries.

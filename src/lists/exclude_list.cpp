@@ -1,6 +1,7 @@
 #include "lists/exclude_list.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "filelist/batch_marking.h"
 #include "lists/list_file.h"
@@ -20,6 +21,7 @@ static_assert(std::is_same_v<ExcludeList, MaskSlots>, "the exclude list is edite
 
 constexpr std::string_view default_exclude_file = "GOBY.EXL";
 constexpr std::string_view exclude_extension = ".EXL";
+constexpr int temporary_exclude_names = 10000;  // LUMA0000.EXL to LUMA9999.EXL
 
 std::string with_exclude_extension(std::string name) {
     if (name.find('.') == std::string::npos) name += exclude_extension;
@@ -34,6 +36,21 @@ void read_entries(Dos& dos, DosFile& file, ExcludeList& exclude_list) {
         if (!dos.read_line(file, line).ok()) break;
         if (!line.empty()) exclude_list[next++] = upper_case(line);
     }
+}
+
+// The non-empty entries in order, one line each, into the file just created (as
+// created says), which is then closed.
+DosResult write_entries(Dos& dos, DosFile& file, DosResult created,
+                        const ExcludeList& exclude_list) {
+    DosResult result = std::move(created);
+    for (const Text<255>& mask : exclude_list) {
+        if (result.ok() && !mask.empty()) result = dos.write_line(file, mask);
+    }
+    if (file.is_open()) {
+        const DosResult closed = dos.close(file);
+        if (result.ok()) result = closed;
+    }
+    return result;
 }
 
 }  // namespace
@@ -61,14 +78,29 @@ bool write_exclude_file(Screen& screen, const ExcludeList& exclude_list,
                         std::string_view file_name) {
     Dos& dos = screen.machine.dos();
     DosFile file;
-    DosResult result = dos.create(file_name, file, true);
-    for (const Text<255>& mask : exclude_list) {
-        if (result.ok() && !mask.empty()) result = dos.write_line(file, mask);
+    const DosResult result =
+        write_entries(dos, file, dos.create(file_name, file, Creation::safe_save), exclude_list);
+    if (!result.ok()) show_creation_error(screen, file_name);
+    return result.ok();
+}
+
+std::string temporary_exclude_name(int number) {
+    std::string number_text = std::to_string(number % temporary_exclude_names);
+    number_text.insert(0, 4 - number_text.size(), '0');
+    return "LUMA" + number_text + std::string(exclude_extension);
+}
+
+bool write_temporary_exclude_file(Screen& screen, const ExcludeList& exclude_list,
+                                  std::string& file_name) {
+    Dos& dos = screen.machine.dos();
+    DosFile file;
+    DosResult created{dos_file_exists, {}};
+    for (int n = 0; n < temporary_exclude_names && created.code == dos_file_exists; ++n) {
+        file_name = temporary_exclude_name(n);
+        created = dos.create(file_name, file, Creation::fresh);
     }
-    if (file.is_open()) {
-        const DosResult closed = dos.close(file);
-        if (result.ok()) result = closed;
-    }
+    const DosResult result = write_entries(dos, file, created, exclude_list);
+    if (created.ok() && !result.ok()) dos.erase(file_name);
     if (!result.ok()) show_creation_error(screen, file_name);
     return result.ok();
 }

@@ -24,6 +24,16 @@ std::string load_exclude_list(Screen& screen, ExcludeList& exclude_list,
 bool write_exclude_file(Screen& screen, const ExcludeList& exclude_list,
                         std::string_view file_name);
 
+// The name of the temporary exclude file with that number: LUMA0000.EXL and on.
+std::string temporary_exclude_name(int number);
+
+// Writes the entries as write_exclude_file does, into a new temporary exclude file
+// under the first of its names that no file holds yet (created exclusively), and sets
+// file_name to it. False (after the creation message, file_name the name tried last)
+// when none could be written; nothing is then left behind.
+bool write_temporary_exclude_file(Screen& screen, const ExcludeList& exclude_list,
+                                  std::string& file_name);
+
 // Ctrl-F7: asks for a file and loads it; gives the new exclude file name, the answer
 // as typed when the load found a file to take, otherwise exclude_file_name.
 std::string ask_load_exclude_list(Screen& screen, ExcludeList& exclude_list,

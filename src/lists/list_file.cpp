@@ -16,7 +16,9 @@ std::string write_list_file(Screen& screen, const FileListState& files, ListsSta
         lists.mark_list_name.empty() ? std::string(temporary_list_name) : lists.mark_list_name.str();
     Dos& dos = screen.machine.dos();
     DosFile file;
-    DosResult result = dos.create(name, file, true);
+    const bool temporary = name == temporary_list_name;
+    DosResult result =
+        dos.create(name, file, temporary ? Creation::own_temporary : Creation::safe_save);
     for (int i = 0; result.ok() && i < files.marks.mark_count; ++i) {
         const MarkEntry& mark = files.marks.entries[static_cast<std::size_t>(i)];
         result = dos.write_line(file, mark.directory.str() + mark.name.str());
@@ -32,7 +34,7 @@ std::string write_list_file(Screen& screen, const FileListState& files, ListsSta
         show_creation_error(screen, name);
         return "";
     }
-    lists.list_file_is_temporary = name == temporary_list_name;
+    lists.list_file_is_temporary = temporary;
     return " @" + name;
 }
 

@@ -1,5 +1,6 @@
 #include "lists/mark_list_files.h"
 
+#include <utility>
 #include <vector>
 
 #include "archiver/run_program.h"
@@ -141,16 +142,19 @@ std::string load_mark_list(Screen& screen, FileListState& files, const SearchPla
         return {};
     }
     bool whole = true;
+    MarkedPaths held(dos, files.marks);
     ListLines lines{dos, file};
     for (std::string line; lines.next(line);) {
         const SplitPath parts = split_path(line);
-        if (parts.file.empty() || find_mark(files.marks, parts.file, parts.directory) != 0)
-            continue;
+        if (parts.file.empty()) continue;
+        std::string path = marked_path(dos, parts.file, parts.directory);
+        if (held.find_mark(path) != 0) continue;
         if (!add_mark(files.marks, parts.file, parts.directory)) {
             show_mark_list_full(screen);
             whole = false;
             break;
         }
+        held.added(std::move(path));
         set_marked(files.list, parts.file, 1);
     }
     dos.close(file);

@@ -23,7 +23,7 @@ inline constexpr int dos_ok = 0, dos_file_not_found = 2, dos_path_not_found = 3,
                      dos_access_denied = 5, dos_invalid_handle = 6, dos_insufficient_memory = 8,
                      dos_bad_environment = 10, dos_bad_format = 11, dos_invalid_drive = 15,
                      dos_no_more_files = 18, dos_write_fault = 29, dos_read_fault = 30,
-                     dos_disk_full = 39;
+                     dos_disk_full = 39, dos_file_exists = 80;
 
 // File attributes.
 inline constexpr std::uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
@@ -42,6 +42,11 @@ DosResult errno_result(int error);
 
 struct FindSnapshot;  // the entries a find-first captured
 class ListCopies;     // host-form copies of the lists a program is handed
+
+// How the masks of a list handed to a program reach it: as the files DOS matching
+// finds in the mask's directory, or, for a line that recurses, as the host directory
+// and the DOS mask, for the program to match there and below.
+enum class ListMasks { expanded, below };
 
 // What a search gives of each entry. A search for names alone takes the directory's
 // word for what kind of entry each is, so an ordinary file costs no look of its own:
@@ -94,6 +99,16 @@ class DosFile {
     std::size_t buffer_pos_ = 0;
 };
 
+// How create makes a file. A save writes a temporary beside the file and renames it
+// over the file at close. Whoever writes through a link goes only where the kernel's
+// rule for protected symlinks would let the user go.
+enum class Creation {
+    direct,         // written in place
+    safe_save,      // a save, into the file a link points to
+    own_temporary,  // a save of GOBY's own temporary: onto nothing but a regular file
+    fresh,          // a new file; dos_file_exists when the DOS or the host name is taken
+};
+
 // How a Dos is set up: drive letter to host root, the start directory (a host path;
 // empty for the root of C:), the command-line parameters and the host environment
 // ("NAME=value"). The ~N aliases are kept across runs in state_directory (the
@@ -141,13 +156,20 @@ class Dos {
 
     // Drives. Drive numbers: 0 = current, 1 = A, 3 = C.
     std::string current_directory(int drive = 0) const;  // "C:\" or "C:\WORK"; "" if unmapped
+    // A directory as every lookup takes it, whole from its drive's root and ending in
+    // "\": while C:'s current directory is C:\WORK, "", "c:" and "C:.\" give "C:\WORK\"
+    // and "..\" gives "C:\". Empty when no drive maps it or a component is no DOS name.
+    std::string full_directory(std::string_view directory) const;
     int current_drive() const { return current_drive_; }
     std::int64_t free_space(int drive) const;  // bytes; -1 for an unmapped drive
     // Bytes the host can still give for data: its available memory.
     std::int64_t free_memory() const;
 
     // Files.
-    DosResult create(std::string_view name, DosFile& file, bool replace_safely = false);
+    DosResult create(std::string_view name, DosFile& file, Creation how);
+    DosResult create(std::string_view name, DosFile& file, bool replace_safely = false) {
+        return create(name, file, replace_safely ? Creation::safe_save : Creation::direct);
+    }
     DosResult open(std::string_view name, DosFile& file);
     DosResult read_line(DosFile& file, std::string& line);  // CR LF or LF, up to 255 chars
     bool at_end(DosFile& file);
@@ -167,7 +189,8 @@ class Dos {
 
     // Starts a program by its DOS full name and waits for it; the start error as a
     // DOS code, 0 when it ran (whatever its exit status).
-    int exec(std::string_view program, std::string_view parameter_line);
+    int exec(std::string_view program, std::string_view parameter_line,
+             ListMasks masks = ListMasks::expanded);
     // The exit status of the program the last exec ran, 128 + the signal that ended
     // it, as a shell gives it; 0 when the last exec started nothing.
     int exit_status() const { return exit_status_; }
@@ -223,8 +246,8 @@ class Dos {
     int start_program(const std::string& host_program, const std::vector<std::string>& args);
     std::string current_host_directory() const;
     bool starts_with_drive(std::string_view text) const;
-    void hand_over_lists(std::vector<std::string>& args, ListCopies& copies);
-    void host_form_line(std::string_view line, bool names_files, std::string& out);
+    void hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies);
+    void host_form_line(std::string_view line, bool names_files, ListMasks masks, std::string& out);
     std::string with_program_drive(std::string dos_path_list) const;
 
     std::array<Drive, 26> drives_{};

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/dos_list_copy.h"
 #include "platform/dos_names.h"
+#include "platform/host_temporaries.h"
 
 extern char** environ;
 
@@ -148,6 +149,10 @@ Dos Dos::from_host(int argc, char** argv) {
     if (length > 0)
         add_program_drive(setup.drives,
                           std::string_view(executable, static_cast<std::size_t>(length)));
+    // What runs killed before their end left behind: lists handed to programs, and
+    // the programs' own temporaries.
+    remove_dead_temporaries(temporary_root(), list_copies_prefix);
+    remove_dead_temporaries(temporary_root(), archiver_temporaries_prefix);
     Dos dos(std::move(setup));
     if (length > 0) {
         const std::string_view path(executable, static_cast<std::size_t>(length));
@@ -211,6 +216,14 @@ std::string Dos::current_directory(int drive) const {
         if (i > 0) out += '\\';
         out += components[i];
     }
+    return out;
+}
+
+std::string Dos::full_directory(std::string_view directory) const {
+    DosLocation location;
+    if (parse_location(directory, location) != dos_ok) return {};
+    std::string out{static_cast<char>('A' + location.drive), ':', '\\'};
+    for (const std::string& component : location.components) out += component + '\\';
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/dos.h"
 #include "platform/dos_save.h"
@@ -26,12 +27,34 @@ std::string parent_of(const std::string& host_path) {
     return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-// A safe replacement goes where the file really is, so a link to it stays a link.
-std::string real_target(const std::string& host_path) {
-    struct stat st {};
-    if (lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host_path;
-    char real[PATH_MAX];
-    return realpath(host_path.c_str(), real) != nullptr ? std::string(real) : host_path;
+constexpr int max_links = 40;  // as the kernel follows at most
+
+// A write through a link goes where the file really is, so a link to it stays a link:
+// link by link, each followed only where the kernel's rule lets the user follow it.
+// host_path itself when it is no link or its links lead nowhere (the link is then
+// replaced, as a new file); none when a link may not be followed.
+std::optional<std::string> link_target(const std::string& host_path) {
+    std::string path = host_path;
+    for (int hop = 0; hop < max_links; ++hop) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0) return host_path;
+        if (!S_ISLNK(link.st_mode)) return path;
+        const std::string parent = parent_of(path);
+        struct stat dir {};
+        if (stat(parent.c_str(), &dir) != 0 ||
+            !link_may_be_followed(dir.st_mode, dir.st_uid, link.st_uid, geteuid()))
+            return std::nullopt;
+        char text[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), text, sizeof text);
+        if (length <= 0 || length == sizeof text) return std::nullopt;
+        const std::string_view to(text, static_cast<std::size_t>(length));
+        path = to.starts_with('/') ? std::string(to) : join_host_path(parent, to);
+    }
+    return host_path;
+}
+
+DosResult name_taken() {
+    return DosResult{dos_file_exists, "file exists"};
 }
 
 }  // namespace
@@ -73,15 +96,36 @@ void DosFile::discard() {
     buffer_pos_ = 0;
 }
 
-DosResult Dos::create(std::string_view name, DosFile& file, bool replace_safely) {
+DosResult Dos::create(std::string_view name, DosFile& file, Creation how) {
     file.discard();
     Resolved resolved;
     if (const int code = resolve(name, resolved); code != dos_ok) return DosResult{code, {}};
     if (resolved.leaf.empty()) return DosResult{dos_access_denied, "is a directory"};
+    if (how == Creation::fresh) {
+        // The host name behind a DOS name that is taken exists: O_EXCL refuses it, and
+        // a dangling link too, which the DOS view does not show.
+        const int fd =
+            ::open(resolved.host().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return errno == EEXIST ? name_taken() : errno_result(errno);
+        file.fd_ = fd;
+        file.writable_ = true;
+        return {};
+    }
     // An existing DOS name writes the host file behind it, under its own host name.
-    const std::string target = real_target(resolved.host());
+    std::string target = resolved.host();
     struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
+    bool exists = false;
+    if (how == Creation::own_temporary) {
+        exists = lstat(target.c_str(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode))
+            return DosResult{dos_access_denied, "not a regular file"};
+    } else if (auto followed = link_target(target)) {
+        target = std::move(*followed);
+        exists = stat(target.c_str(), &old) == 0;
+    } else {
+        return DosResult{dos_access_denied, "a link in a shared directory, not followed"};
+    }
+    const bool replace_safely = how != Creation::direct;
     if (exists && S_ISDIR(old.st_mode)) return DosResult{dos_access_denied, "is a directory"};
     // The read-only attribute refuses an overwrite, as in DOS, whoever runs the program.
     if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)

@@ -6,7 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
-#include "platform/scratch_dos.h"
+#include "platform/host_temporaries.h"
 
 namespace goby {
 namespace {
@@ -49,7 +49,7 @@ ListCopies::~ListCopies() {
 }
 
 std::string ListCopies::write(std::string_view name, std::string_view text) {
-    if (directory_.empty()) directory_ = make_temporary_directory("goby-lists");
+    if (directory_.empty()) directory_ = make_own_directory(temporary_root(), list_copies_prefix);
     if (directory_.empty()) return {};
     const std::string path = join_host_path(directory_, name);
     return write_whole(path, text) ? path : std::string();
@@ -90,27 +90,41 @@ std::string Dos::with_program_drive(std::string dos_path_list) const {
 }
 
 // Each line in host form: a DOS path as its host path, a mask as the files it matches
-// by DOS rules (the mask itself when it matches none). In an exclude list a mask with
-// no directory stays as it is: it names files in every directory.
-void Dos::host_form_line(std::string_view line, bool names_files, std::string& out) {
+// by DOS rules (the mask itself when it matches none, or when the program is to match
+// it below too). In an exclude list a mask with no directory stays as it is: it names
+// files in every directory.
+void Dos::host_form_line(std::string_view line, bool names_files, ListMasks masks,
+                         std::string& out) {
     const bool bare = line.find_first_of("\\/:") == std::string_view::npos;
     if (!names_files && bare) {
         out.append(line).push_back('\n');
         return;
     }
-    auto add = [&](std::string_view dos) {
-        auto host = translate_path(dos, true);
+    // The host path of a DOS path (the current directory for none); nothing when it
+    // cannot be mapped or would break the line.
+    auto host_of = [&](std::string_view dos) -> std::optional<std::string> {
+        auto host = dos.empty() ? current_host_directory() : translate_path(dos, true);
         if (host && !host->starts_with('/')) host = join_host_path(current_host_directory(), *host);
-        // A host name that would break the line stays in DOS form, for the program to refuse.
-        if (!host || host->find_first_of("\r\n") != std::string::npos) host = std::string(dos);
-        out.append(*host).push_back('\n');
+        if (host && host->find_first_of("\r\n") != std::string::npos) host.reset();
+        return host;
+    };
+    // What cannot be mapped stays in DOS form, for the program to refuse.
+    auto add = [&](std::string_view dos) {
+        out.append(host_of(dos).value_or(std::string(dos))).push_back('\n');
     };
     const std::size_t cut = line.find_last_of("\\:");
-    if (!dos_names::has_wildcard(line.substr(cut == std::string_view::npos ? 0 : cut + 1))) {
+    const std::string directory(line.substr(0, cut == std::string_view::npos ? 0 : cut + 1));
+    const std::string_view leaf = line.substr(directory.size());
+    if (!dos_names::has_wildcard(leaf)) {
         add(line);
         return;
     }
-    const std::string directory(line.substr(0, cut == std::string_view::npos ? 0 : cut + 1));
+    if (names_files && masks == ListMasks::below) {
+        const auto host_directory = host_of(directory);
+        out.append(host_directory ? join_host_path(*host_directory, leaf) : std::string(line));
+        out.push_back('\n');
+        return;
+    }
     SearchRec rec;
     bool any = false;
     for (int code = find_first(line, attr_archive, rec); code == dos_ok; code = find_next(rec)) {
@@ -120,7 +134,7 @@ void Dos::host_form_line(std::string_view line, bool names_files, std::string& o
     if (!any) add(line);
 }
 
-void Dos::hand_over_lists(std::vector<std::string>& args, ListCopies& copies) {
+void Dos::hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies) {
     for (std::string& arg : args) {
         const std::size_t at = list_reference(arg);
         if (at == std::string::npos) continue;
@@ -136,7 +150,7 @@ void Dos::hand_over_lists(std::vector<std::string>& args, ListCopies& copies) {
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
             if (line.ends_with('\r')) line.remove_suffix(1);
             if (line.find_first_not_of(" \t") != std::string_view::npos)
-                host_form_line(line, at == 0, copy);
+                host_form_line(line, at == 0, masks, copy);
         }
         const std::string path = copies.write(host.substr(host.rfind('/') + 1), copy);
         if (!path.empty()) arg = arg.substr(0, at + 1) + path;

@@ -85,7 +85,7 @@ class IgnoreInterrupts {
 
 }  // namespace
 
-int Dos::exec(std::string_view program, std::string_view parameter_line) {
+int Dos::exec(std::string_view program, std::string_view parameter_line, ListMasks masks) {
     exit_status_ = 0;
     Resolved resolved;
     if (resolve(program, resolved) != dos_ok || resolved.host_leaf.empty())
@@ -96,7 +96,7 @@ int Dos::exec(std::string_view program, std::string_view parameter_line) {
     if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return dos_access_denied;
     std::vector<std::string> args = host_arguments(parameter_line);
     ListCopies copies;  // removed when the program has ended
-    if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") hand_over_lists(args, copies);
+    if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") hand_over_lists(args, masks, copies);
     return start_program(host, args);
 }
 

@@ -1,22 +1,18 @@
 #include "platform/dos_save.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <memory>
+
+#include "platform/host_temporaries.h"
 
 namespace goby {
 namespace {
 
 constexpr std::string_view temporary_prefix = ".goby-", temporary_suffix = ".tmp";
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 bool all_digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -37,23 +33,17 @@ pid_t owner_of(std::string_view host_name) {
     return error == std::errc{} && pid > 0 ? pid : 0;
 }
 
-bool process_gone(pid_t pid) {
-    return kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
 
 // A save killed between its temporary's creation and the rename left the temporary;
 // its process being gone, nobody else will remove it.
 void remove_stale_temporaries(const std::string& host_dir) {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
-    if (!dir) return;
-    const pid_t self = getpid();
-    while (const dirent* entry = readdir(dir.get())) {
-        const pid_t owner = owner_of(entry->d_name);
-        if (owner != 0 && owner != self && process_gone(owner))
-            unlinkat(dirfd(dir.get()), entry->d_name, 0);
-    }
+    remove_dead_entries(host_dir, owner_of);
+}
+
+bool link_may_be_followed(mode_t dir_mode, uid_t dir_owner, uid_t link_owner, uid_t user) {
+    const bool shared = (dir_mode & S_ISVTX) != 0 && (dir_mode & S_IWOTH) != 0;
+    return !shared || link_owner == user || link_owner == dir_owner;
 }
 
 SaveSteps SaveSteps::of_host() {

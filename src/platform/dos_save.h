@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,8 +20,14 @@ struct SaveSteps {
 // A temporary file of our own: ".goby-PID-N.tmp". Such files never take a DOS name.
 bool is_own_temporary(std::string_view host_name);
 
-// Removes the temporaries that saves of processes now gone left behind in host_dir.
+// Removes the temporaries that saves of processes now gone left behind in host_dir,
+// those the user owns.
 void remove_stale_temporaries(const std::string& host_dir);
+
+// The kernel's rule for protected symlinks, which a save keeps itself since it looks
+// up a link's target on its own: in a sticky, world-writable directory a link is
+// followed only when the user or the directory's owner owns it.
+bool link_may_be_followed(mode_t dir_mode, uid_t dir_owner, uid_t link_owner, uid_t user);
 
 // Creates a new temporary file of our own in host_dir (O_EXCL); the descriptor, or
 // -1 with errno set.

@@ -265,11 +265,29 @@ std::size_t utf8_length(std::uint8_t lead) {
     return 0;
 }
 
+// xterm without meta-sends-escape sends Alt-1..Alt-9 as U+00B1..U+00B9 and Alt-0 as
+// U+00B0 (outside UTF-8 as the bytes 0xB0..0xB9), and the request for meta-sends-escape
+// does not pass tmux or screen. Such a key carries both readings: the Alt-digit's scan
+// code for the main loop, the code page character (0 where there is none) for typing.
+bool possible_alt_digit(char32_t code) {
+    return code >= 0xB0 && code <= 0xB9;
+}
+
+KeyPress alt_digit_or_character(char32_t code) {
+    const auto digit = static_cast<std::uint8_t>(code - 0xB0);
+    const auto scan =
+        static_cast<std::uint8_t>(digit == 0 ? scan_alt_1 + 9 : scan_alt_1 + digit - 1);
+    return {scan, cp437_from_unicode(code)};
+}
+
 // A UTF-8 character at the start of s: the code page character it stands for, if any.
 Sequence parse_utf8(std::string_view s) {
     const auto lead = static_cast<std::uint8_t>(s[0]);
     const std::size_t length = utf8_length(lead);
-    if (length == 0) return {{}, 1};
+    if (length == 0) {
+        if (possible_alt_digit(lead)) return {alt_digit_or_character(lead), 1};
+        return {{}, 1};
+    }
     if (s.size() < length) return {};
     char32_t code = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
@@ -277,6 +295,7 @@ Sequence parse_utf8(std::string_view s) {
         if ((c & 0xC0) != 0x80) return {{}, i};
         code = (code << 6) | (c & 0x3F);
     }
+    if (possible_alt_digit(code)) return {alt_digit_or_character(code), length};
     return {{0, cp437_from_unicode(code)}, length};
 }
 

@@ -53,6 +53,11 @@ public:
     // The cursor in whole-screen coordinates, for the machine that shows it.
     int cursor_column() const { return cursor_x_; }
     int cursor_row() const { return cursor_y_; }
+    // The DOS program parks the cursor on the bottom frame to keep it out of sight; a
+    // machine that can hide its cursor hides it there.
+    static constexpr int parked_column = 79;
+    static constexpr int parked_row = 25;
+    bool cursor_parked() const { return cursor_x_ == parked_column && cursor_y_ == parked_row; }
     void set_text_attr(std::uint8_t attr) { text_attr_ = attr; }
     std::uint8_t text_attr() const { return text_attr_; }
     // Whole-screen coordinates; an invalid rectangle is ignored.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/host_temporaries.h"
 
 namespace goby {
 
@@ -25,8 +26,5 @@ class ScratchDos {
 
 // A new empty directory under $TMPDIR (or /tmp) named after prefix; empty on failure.
 std::string make_temporary_directory(const std::string& prefix);
-
-// Removes a host tree, not following links; for temporary directories only.
-void remove_host_tree(const std::string& host_path);
 
 }  // namespace goby

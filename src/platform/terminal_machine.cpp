@@ -218,6 +218,7 @@ TerminalTraits read_terminal_traits() {
     traits.leave_screen = expanded("rmcup");
     traits.normal_attributes = expanded("sgr0");
     traits.normal_cursor = expanded("cnorm");
+    traits.hidden_cursor = expanded("civis");
     del_curterm(cur_term);  // curses makes its own
     return traits;
 }
@@ -410,6 +411,7 @@ void TerminalMachine::show_full_screen() {
 
 void TerminalMachine::show_console() {
     if (!curses_active_) return;
+    show_cursor();
     send(traits_.keypad_off);
     if (xterm_) send(meta_sends_escape_restore);
     write_pending();
@@ -455,6 +457,8 @@ void TerminalMachine::take_terminal_changes() {
     }
     clearok(curscr, TRUE);
     redraw_all_ = true;
+    // A stop put the cursor back on (cnorm); it is hidden again where it is parked.
+    cursor_hidden_ = false;
 }
 
 void TerminalMachine::flush() {
@@ -467,6 +471,29 @@ void TerminalMachine::flush() {
         render_screen();
     }
     refresh();
+    show_cursor_where_parked();
+}
+
+// After curses has placed the cursor, so that it never shows at its old place. Only
+// a terminal that can show it again (cnorm) hides it.
+void TerminalMachine::show_cursor_where_parked() {
+    const bool hide =
+        cursor_parked() && !traits_.hidden_cursor.empty() && !traits_.normal_cursor.empty();
+    if (hide == cursor_hidden_) return;
+    if (hide) {
+        send(traits_.hidden_cursor);
+        write_pending();
+        cursor_hidden_ = true;
+    } else {
+        show_cursor();
+        write_pending();
+    }
+}
+
+void TerminalMachine::show_cursor() {
+    if (!cursor_hidden_) return;
+    send(traits_.normal_cursor);
+    cursor_hidden_ = false;
 }
 
 bool TerminalMachine::too_small() const {

@@ -22,6 +22,7 @@ struct TerminalTraits {
     std::string keypad_on, keypad_off;
     std::string enter_screen, leave_screen;  // the alternate screen
     std::string normal_attributes, normal_cursor;
+    std::string hidden_cursor;  // civis, empty where the terminal cannot hide it
 };
 
 // The curses colour pair for a terminal foreground and background colour (0..15 and
@@ -86,6 +87,8 @@ private:
     void suspend();
     void ring_bell();
     void take_terminal_changes();
+    void show_cursor_where_parked();
+    void show_cursor();
 
     TerminalTraits traits_;
     struct screen* curses_screen_ = nullptr;
@@ -96,6 +99,7 @@ private:
     bool curses_started_ = false;
     bool curses_active_ = false;
     bool redraw_all_ = true;
+    bool cursor_hidden_ = false;  // civis is in force on the terminal
     bool sixteen_colours_ = false;
     int esc_delay_ms_ = 25;
     std::string pending_output_;

@@ -89,7 +89,9 @@ void write_at(Screen& screen, int x, int y, std::string_view text) {
     write_text(screen, text);
 }
 
-void park_cursor(Screen& screen) { screen.machine.goto_xy(79, 25); }
+void park_cursor(Screen& screen) {
+    screen.machine.goto_xy(Machine::parked_column, Machine::parked_row);
+}
 
 void draw_box(Screen& screen, int left, int top, int right, int bottom, int style,
               std::uint8_t colour, std::uint8_t mono_colour) {

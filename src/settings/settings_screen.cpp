@@ -7,6 +7,7 @@
 #include "archiver/archiver_state.h"
 #include "archiver/archiver_table.h"
 #include "archiver/run_program.h"
+#include "names/paths.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 
@@ -86,7 +87,11 @@ std::string right_column_text(const Settings& settings, int archiver_index, int 
 }
 
 std::string temp_path_text(const Settings& settings) {
-    return "Path to temp: " + shown_value(settings.temp_path, shown_current);
+    constexpr std::string_view label = "Path to temp: ";
+    // The row ends inside the frame, at column 78.
+    constexpr std::size_t path_width = 78 - right_text_column - label.size() + 1;
+    return std::string(label) +
+           shown_path(shown_value(settings.temp_path, shown_current), path_width);
 }
 
 void draw_settings_screen(Screen& screen, const Settings& settings, SettingsMenuState& menu,
@@ -136,10 +141,12 @@ void list_settings(Screen& screen, ArchiverState& archiver, const Settings& sett
         write_line(screen, option_row_text(settings, archiver_index, option));
     }
     write_line(screen, "");
-    press_any_key(screen, archiver, false);
-    clear_console(screen.machine);
-
-    write_line(screen, "");
+    // Without a terminal nothing waits, and the empty line parts the two columns.
+    if (screen.machine.has_terminal()) {
+        press_any_key(screen, archiver, false);
+        clear_console(screen.machine);
+        write_line(screen, "");
+    }
     for (int row = 1; row < temp_path_row; ++row) {
         const std::string text = right_column_text(settings, archiver_index, row);
         if (!text.empty()) write_line(screen, text);

@@ -25,7 +25,8 @@ std::string option_row_text(const Settings& settings, int archiver_index, int op
 // the left column (ARC's 18..20, PAK's 11..17, ZOO's 18); empty for a row without
 // a setting.
 std::string right_column_text(const Settings& settings, int archiver_index, int row);
-// "Path to temp: " and the path, or "Current " when there is none.
+// "Path to temp: " and the path, or "Current " when there is none. A path too long for
+// the row shows its end behind "...".
 std::string temp_path_text(const Settings& settings);
 
 // Clears the screen and draws every setting of the current archiver; the bar is
@@ -34,7 +35,8 @@ void draw_settings_screen(Screen& screen, const Settings& settings, SettingsMenu
                           int archiver_index);
 
 // The same settings as console lines, in two pages with a key between them:
-// the names and the left column's options, then the right column.
+// the names and the left column's options, then the right column. Without a
+// terminal the pages follow each other with nothing between them but an empty line.
 void list_settings(Screen& screen, ArchiverState& archiver, const Settings& settings,
                    int archiver_index);
 

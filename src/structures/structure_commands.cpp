@@ -37,11 +37,12 @@ char shown_drive_letter(const Screen& screen, const StructureState& state) {
 }
 
 // The active slot, marked in use, scanned afresh for the drive (0: the current one).
+// Esc ends the scan with what it found, as at start-up, and goes no further.
 void scan_into_active_slot(Screen& screen, StructureState& state, int drive) {
     Dos& dos = screen.machine.dos();
     mark_slot(state, state.active_structure, true);
     init_structure(state, dos, drive);
-    build_structure(state, dos, drive);
+    build_structure(state, dos, drive, esc_ends_scan(screen.machine));
 }
 
 void open_question(Screen& screen, std::string_view question, bool with_beep) {

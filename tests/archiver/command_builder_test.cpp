@@ -52,6 +52,12 @@ TEST(BuildCommand, WorkedExamplesAndEdgeCases) {
         {"ZIP 13 and 16: the exclude switch in place of -x", archiver_zip,
          [](Settings& s) { options(s, {13, 16}); },
          "-u  -x@GOBY.EXL BACKUP.ZIP  @LUMA.MRK"},
+        {"ZIP Implode Binary", archiver_zip,
+         [](Settings& s) { options(s, {13}); s.compression_method = 4; },
+         "-b -u BACKUP.ZIP  @LUMA.MRK"},
+        {"the compression switch comes first for ARC too", archiver_arc,
+         [](Settings& s) { options(s, {7}); s.compression_method = 3; },
+         "-a a OLD.ARC  @LUMA.MRK"},
         {"ZIP temporary path", archiver_zip,
          [](Settings& s) { options(s, {13}); s.temp_path = "C:\\TMP"; },
          "-bC:\\TMP\\ -u  BACKUP.ZIP  @LUMA.MRK"},
@@ -161,6 +167,9 @@ TEST(BuildCommand, WorkedExamplesAndEdgeCases) {
         {"GBXL with a %% editor setting asks for the exclude switch", archiver_zip,
          [](Settings& s) { options(s, {13}); }, "-u -x@GOBY.EXL BACKUP.ZIP  @LUMA.MRK",
          {"GBXL=X.EXL"}, "%EDIT"},
+        {"GBXL with an ordinary editor setting asks for nothing", archiver_zip,
+         [](Settings& s) { options(s, {13}); }, "-u BACKUP.ZIP  @LUMA.MRK", {"GBXL=X.EXL"},
+         "C:\\EDIT.COM"},
         {"no exclude switch outside ZIP", archiver_arc, [](Settings& s) { options(s, {7, 16}); },
          "a t OLD.ARC  @LUMA.MRK"},
         {"the command line's mark list", archiver_zip, [](Settings& s) { options(s, {13}); },
@@ -178,6 +187,40 @@ TEST(BuildCommand, WorkedExamplesAndEdgeCases) {
         EXPECT_EQ(build_command(dos, {settings, c.archiver, c.editor_global, "GOBY.EXL",
                                       c.list_argument}),
                   c.expected);
+    }
+}
+
+// The run is told that a line recurses exactly when the line holds the switch.
+TEST(BuildCommand, LineRecursesWhenTheRecursionSwitchIsOnTheLine) {
+    struct RecursionCase {
+        const char* what;
+        int archiver;
+        std::function<void(Settings&)> set;
+        bool recurses;
+        std::string line;
+    };
+    const RecursionCase cases[] = {
+        {"ZIP -r", archiver_zip, [](Settings& s) { options(s, {9, 11}); }, true,
+         "-p -r BACKUP.ZIP  @LUMA.MRK"},
+        {"LZH r", archiver_lzh, [](Settings& s) { options(s, {11, 13}); }, true,
+         "r u SRC.LZH  @LUMA.MRK"},
+        {"ZIP without it", archiver_zip, [](Settings& s) { options(s, {9, 13}); }, false,
+         "-p -u BACKUP.ZIP  @LUMA.MRK"},
+        {"ARC's option 11 is another letter", archiver_arc, [](Settings& s) { options(s, {7, 11}); },
+         false, "a s OLD.ARC  @LUMA.MRK"},
+        {"a move takes the options' place", archiver_zip,
+         [](Settings& s) { options(s, {11}); s.move_mode = 1; }, false, "-u  BACKUP.ZIP  @LUMA.MRK"},
+        {"so does the view", archiver_zip,
+         [](Settings& s) { options(s, {11}); s.view_on = true; }, false, "-vbco BACKUP.ZIP "},
+    };
+    for (const RecursionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        settings.archive_name = default_archive(c.archiver);
+        c.set(settings);
+        EXPECT_EQ(line_recurses(settings, c.archiver), c.recurses);
+        EXPECT_EQ(build_command(dos_with({}), {settings, c.archiver, "", "GOBY.EXL", " @LUMA.MRK"}),
+                  c.line);
     }
 }
 

@@ -57,6 +57,11 @@ expect_status 0 "$ARC" v OLD.ARC
 expect_output "QUARTE~1.TXT"
 expect_status 0 "$PKPAK" -v DATA.PAK
 expect_output "X.TXT"
+# DOS names that name no host file: an unset variable, a directory that is not there.
+expect_unmapped '%NOVAR\B.ARC' "$ARC" a '%NOVAR\B.ARC' @LUMA.MRK
+expect_unmapped 'OUT\B.PAK' "$PKPAK" -l 'OUT\B.PAK' @LUMA.MRK
+expect_unmapped 'NEW\SUB' "$ARC" x OLD.ARC 'NEW\SUB'
+expect_unmapped 'NEW\SUB' "$PKUNPAK" DATA.PAK 'NEW\SUB'
 expect_status 0 "$ARC"
 expect_output "Usage: ARC"
 finish

@@ -20,6 +20,16 @@ expect_status 0 "$LHA" f SRC.LZH "$WORK/A/y.txt" "$WORK/B/X.TXT"
 expect_same "freshen adds nothing new" "$(members SRC.LZH | wc -l)" "5"
 expect_same "the user's .bak" "$(cat SRC.bak)" "the user's"
 ls -A | grep -q '^\.goby-stage' && fail "a staging directory was left behind"
+# A run removes what runs killed before their end staged beside the archive, never
+# what a live run stages.
+( exit 0 ) & dead=$!
+wait "$dead"
+mkdir -p ".goby-stage-$dead-aaaaaa/A" ".goby-stage-$$-bbbbbb"
+printf 'x\n' >".goby-stage-$dead-aaaaaa/A/X.TXT"
+expect_status 0 "$LHA" u SRC.LZH "$WORK/A/X.TXT"
+[ -e ".goby-stage-$dead-aaaaaa" ] && fail "a dead run's staging directory stayed"
+[ -d ".goby-stage-$$-bbbbbb" ] || fail "a live run's staging directory was removed"
+rmdir ".goby-stage-$$-bbbbbb"
 # Store pathnames.
 GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$LHA" u p PATHS.LZH "$WORK/A/X.TXT" "$WORK/B/X.TXT"
 expect_same "pathnames" "$(members PATHS.LZH)" "$(printf '%s\n' A/X.TXT B/X.TXT | sorted)"
@@ -44,6 +54,10 @@ expect_status 0 timeout 30 "$LHA" e SRC.LZH "$WORK/OUT/DEEP"
 expect_same "kept the user's file" "$(cat OUT/DEEP/X.TXT)" "mine"
 expect_status 0 "$LHA" h
 expect_output "Usage: LHA"
+# DOS names that name no host file: an unset variable, a directory that is not there.
+expect_unmapped '%NOVAR\B.LZH' "$LHA" u '%NOVAR\B.LZH' @LUMA.MRK
+expect_unmapped 'OUT\B.LZH' "$LHA" u 'OUT\B.LZH' "$WORK/A/X.TXT"
+expect_unmapped 'NEW\SUB' "$LHA" e SRC.LZH 'NEW\SUB'
 
 # ZOO: lists, tests and unpacks; writing is refused and changes nothing.
 "$ZOO_WRITER" SRC.ZOO "$WORK/A/X.TXT" "$WORK/A/y.txt"
@@ -61,4 +75,6 @@ expect_same "ZOO archive unchanged" "$(md5sum SRC.ZOO)" "$before"
 [ -e "$WORK/A/X.TXT" ] || fail "a refused ZOO move deleted the file"
 expect_status 2 "$ZOO" a NEW.ZOO "$WORK/A/X.TXT"
 [ -e NEW.ZOO ] && fail "a refused ZOO line made an archive"
+expect_unmapped 'OUT\SRC.ZOO' "$ZOO" e 'OUT\SRC.ZOO'
+expect_unmapped 'NEW\SUB' "$ZOO" e SRC.ZOO 'NEW\SUB'
 finish

@@ -41,6 +41,15 @@ list() {
     for name in "$@"; do printf '%s\r\n' "$name" >>"$file"; done
 }
 sorted() { LC_ALL=C sort; }
+# expect_unmapped NAME COMMAND...: a DOS name that names no host file is refused, named,
+# and nothing appears in the work directory (neither a file of that name nor a directory).
+expect_unmapped() {
+    local name=$1; shift
+    local before; before=$(ls -A "$WORK")
+    expect_status 2 "$@"
+    expect_output "$name: a DOS name that names no host file"
+    expect_same "$name made nothing" "$(ls -A "$WORK")" "$before"
+}
 finish() {
     [ "$failures" -eq 0 ] && echo "all passed"
     exit $((failures > 0))

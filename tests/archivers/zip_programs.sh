@@ -35,6 +35,15 @@ expect_same "exclude" "$(members EXCL.ZIP)" "$(printf '%s\n' -rf 'Quarterly Repo
 list TWO.MRK "$WORK/A/X.TXT" "$WORK/B/X.TXT" "$WORK/A/SUB/Z.TXT"
 GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$PKZIP" -p -u PATHS.ZIP @TWO.MRK
 expect_same "store pathnames" "$(members PATHS.ZIP)" "$(printf '%s\n' A/SUB/Z.TXT A/X.TXT B/X.TXT | sorted)"
+# Recursion: a mask takes the files below its directory too, with their paths; a
+# directory link back to an ancestor is passed over.
+list MASK.MRK "$WORK/A/*.TXT"
+mkdir -p "$WORK/A/SUB/DEEPER" && printf 'deeper\n' >"$WORK/A/SUB/DEEPER/W.TXT"
+ln -s .. "$WORK/A/SUB/DEEPER/up"
+GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$PKZIP" -r -p RECURSE.ZIP @MASK.MRK
+expect_same "recursion" "$(members RECURSE.ZIP)" \
+    "$(printf '%s\n' 'A/Quarterly Report.Txt' A/SUB/DEEPER/W.TXT A/SUB/Z.TXT A/X.TXT A/y.txt | sorted)"
+rm -r "$WORK/A/SUB/DEEPER"
 # Without it the two X.TXT clash: nothing is written.
 expect_status 2 "$PKZIP" -u CLASH.ZIP @TWO.MRK
 expect_output "Two files would be stored as X.TXT"
@@ -79,6 +88,10 @@ expect_status 0 "$PKUNZIP" BACKUP.ZIP "$WORK/OUT/DEEP"
 expect_same "kept the user's file" "$(cat OUT/DEEP/X.TXT)" "mine"
 expect_status 2 "$PKUNZIP" NONE.ZIP "$WORK/OUT"
 expect_status 0 "$PKUNZIP" -t backup.zip
+# DOS names that name no host file: an unset variable, a directory that is not there.
+expect_unmapped '%NOVAR\B.ZIP' "$PKZIP" -u '%NOVAR\B.ZIP' @LUMA.MRK
+expect_unmapped 'OUT\B.ZIP' "$PKZIP" -u 'OUT\B.ZIP' @LUMA.MRK
+expect_unmapped 'NEW\SUB' "$PKUNZIP" BACKUP.ZIP 'NEW\SUB'
 # An empty line prints the usage.
 expect_status 0 "$PKZIP"
 expect_output "Usage: PKZIP"

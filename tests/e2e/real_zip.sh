@@ -25,6 +25,7 @@ send F9
 wait_for "Ready to begin ZIP File construction  <ESC>--EXITS"
 send Enter
 wait_for "Press any key to continue..."
+cursor_is 1 || fail "the cursor is hidden while the program's outcome is shown"
 screen | grep -q "adding: Alpha.txt" || fail "zip's own output is not on the screen"
 
 stored=$(unzip -Z1 "$dir/BACKUP.ZIP" | sort | tr '\n' '|')

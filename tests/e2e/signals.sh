@@ -19,9 +19,11 @@ for signal in TERM HUP INT SEGV; do
     : > "$STATUS_FILE"
     start_program "$dir" "$goby"
     wait_for "<F1>  Help Menu"
+    cursor_is 0 || fail "the parked cursor is not hidden"
     kill -"$signal" "$(program_pid)" || fail "could not signal the GOBY started here"
     wait_for_exit
     terminal_is_sane || fail "terminal modes not restored after SIG$signal"
+    cursor_is 1 || fail "the cursor is left hidden after SIG$signal"
     screen | grep -q "Help Menu" && fail "the full screen was left on the terminal after SIG$signal"
     running "$other_pane" || fail "SIG$signal reached the other GOBY"
 done

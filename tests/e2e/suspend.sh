@@ -13,10 +13,12 @@ wait_for "Arrows-highlight"
 send Down
 before=$(screen_with_colours)
 pid=$(program_pid)
+cursor_is 0 || fail "the parked cursor is not hidden"
 
 send C-z
 wait_for "Stopped"
 [ "$(alternate_on)" = 0 ] || fail "the full screen is still up"
+cursor_is 1 || fail "the shell got its terminal with the cursor hidden"
 state=$(process_state "$pid")
 [ "$state" = T ] || fail "GOBY did not stop (state $state)"
 "${TMUX_CMD[@]}" send-keys -l "stty -a > during.txt"
@@ -31,6 +33,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ "$(screen_with_colours)" = "$before" ] || fail "after fg the screen is not as it was"
+cursor_is 0 || fail "after fg the parked cursor is not hidden"
 send Up
 screen_with_colours | sed -n 8p | grep -q $'\e\\[44m' || fail "keys do not reach GOBY after fg"
 
@@ -38,6 +41,7 @@ send Escape
 wait_for "Do you wish to exit?"
 send y
 wait_for "shell>"
+cursor_is 1 || fail "the cursor is left hidden at the end"
 "${TMUX_CMD[@]}" send-keys -l "stty -a > after.txt"
 send Enter
 wait_for_file "$dir/after.txt"

@@ -44,6 +44,14 @@ screen_with_colours() { "${TMUX_CMD[@]}" capture-pane -p -e; }
 row() { screen | sed -n "$1p"; }
 coloured_row() { screen_with_colours | sed -n "$1p"; }
 alternate_on() { "${TMUX_CMD[@]}" display-message -p '#{alternate_on}'; }
+# Waits up to 5 s for the terminal's cursor to be shown (1) or hidden (0, civis).
+cursor_is() {
+    for _ in $(seq 50); do
+        [ "$("${TMUX_CMD[@]}" display-message -p '#{cursor_flag}')" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 send() { for key in "$@"; do "${TMUX_CMD[@]}" send-keys "$key"; sleep 0.1; done; }
 send_bytes() { "${TMUX_CMD[@]}" send-keys -H "$@"; sleep 0.1; }
 pane_pid() { "${TMUX_CMD[@]}" display-message -p '#{pane_pid}'; }

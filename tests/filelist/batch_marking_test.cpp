@@ -205,6 +205,24 @@ TEST_F(BatchTest, AltF5TwiceAddsNoSecondEntryAndTheSameBytes) {
     EXPECT_EQ(marks(), (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT"}));
 }
 
+TEST_F(BatchTest, AFileIsHeldOnceHoweverItsDirectoryIsSpelt) {
+    file(c_drive, "A.TXT", 10);
+    file(c_drive, "B.TXT", 20);
+    read_shown();
+    EXPECT_FALSE(run(mark_batch, {ch('*'), ch('.'), ch('t'), ch('x'), ch('t'), enter}));
+    for (const std::string spelling : {"C:", "..\\", "c:\\.\\"}) {
+        std::vector<KeyPress> ks = typed(spelling + "*.TXT");
+        ks.push_back(enter);
+        EXPECT_FALSE(run(mark_batch, ks)) << spelling;
+        EXPECT_EQ(files.marks.mark_count, 2) << spelling;
+        EXPECT_EQ(files.marked_bytes, 30) << spelling;
+    }
+    EXPECT_FALSE(run(unmark_batch, {ch('c'), ch(':'), ch('*'), ch('.'), ch('*'), enter}));
+    EXPECT_EQ(at(11, "Total files found: 2"), 21u);
+    EXPECT_EQ(files.marks.mark_count, 0);
+    EXPECT_EQ(files.marked_bytes, 0);
+}
+
 TEST_F(BatchTest, TheThreeHundredAndFirstMarkStopsTheMarking) {
     file(c_drive, "A.TXT", 10);
     file(c_drive, "B.TXT", 20);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,40 @@ TEST(ChangeDirectory, ALongPathIsHeldWholeAndShownByItsEnd) {
 
     EXPECT_EQ(write_list_file(s.goby.screen, s.goby.files, s.goby.lists), " @LUMA.MRK");
     EXPECT_EQ(test_files::read_host_file(s.c_tree.host("LUMA.MRK")), long_path + "F.TXT\r\n");
+}
+
+// Row 4 between the frame and column 40: a text that fits is centred, one of 38 or 39
+// characters starts at column 2; a shorter path after a longer one leaves nothing of it.
+TEST(ChangeDirectory, RowFourShowsThePathCentredOrFromColumnTwoAndNothingElse) {
+    struct Case {
+        std::string path;
+        std::size_t column;  // of "Current path: "
+    };
+    const std::vector<Case> cases = {{"C:\\ABCDEFGH\\ABCDEFGH\\A\\", 2},
+                                     {"C:\\ABCDEFGH\\ABCDEFGH\\AB\\", 2},
+                                     {"C:\\ABCDEFGH\\ABCDEFGH\\ABC\\", 2},
+                                     {"C:\\DOS\\", 10}};
+    for (const Case& c : cases) {
+        Session s;
+        for (const char* d :
+             {"ABCDEFGH/ABCDEFGH/A", "ABCDEFGH/ABCDEFGH/AB", "ABCDEFGH/ABCDEFGH/ABC"})
+            s.c_tree.dir(d);
+        std::vector<KeyPress> after{f(4)};
+        for (const KeyPress& k : typed(c.path)) after.push_back(k);
+        after.push_back(enter);
+        s.change_to(long_path, {}, after);
+        ASSERT_EQ(s.goby.current_path, c.path);
+        std::string expected(39, ' ');
+        expected.replace(c.column - 2, 14 + c.path.size(), "Current path: " + c.path);
+        EXPECT_EQ(s.machine.row_text(4).substr(1, 39), expected) << c.path;
+        EXPECT_EQ(s.machine.char_at(1, 4), 0xBA) << c.path;
+        // The second F4's status stood on row 3 while it read, the long path still on row 4.
+        const auto& held = s.machine.held_screens();
+        EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const VideoMemory& v) {
+            return row_text_of(v, 3).find("Reading and sorting directory") == 25 &&
+                   row_text_of(v, 4).find("Current path: ...") == 1;
+        })) << c.path;
+    }
 }
 
 TEST(ChangeDirectory, TheBrowserChoosesWhileStructuresAreOn) {

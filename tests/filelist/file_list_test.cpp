@@ -232,7 +232,7 @@ TEST_F(DirectoryTest, FilesMarkedAnywhereReadInMarked) {
     EXPECT_EQ(files.list.by_name[0].marked, 0);
     EXPECT_EQ(files.list.by_name[1].marked, 1);
     EXPECT_EQ(files.list.by_extension[0].marked, 1);  // B.TXT was found later
-    EXPECT_EQ(find_mark(files.marks, "B.TXT", "C:\\"), 0);
+    EXPECT_EQ(MarkedPaths(machine.dos(), files.marks).find_mark("C:\\B.TXT"), 0);
     EXPECT_TRUE(in_mark_list(files.marks, "B.TXT"));
 }
 
@@ -252,14 +252,32 @@ TEST_F(DirectoryTest, FileSizeOfTheFirstMatchOrZero) {
     EXPECT_EQ(file_size(machine.dos(), "C:\\GONE.DAT"), 0);
 }
 
+TEST(MarkList, MarkedPathsFindTheLowestEntryOfAFileHoweverItIsSpelt) {
+    HeadlessMachine machine;
+    MarkList marks;
+    add_mark(marks, "A.TXT", "C:\\");
+    add_mark(marks, "b.txt", "c:");
+    add_mark(marks, "A.TXT", "Q:\\");  // no drive: its spelling stands
+    add_mark(marks, "A.TXT", "C:\\SUB\\..\\");
+    MarkedPaths held(machine.dos(), marks);
+    EXPECT_EQ(held.find_mark("C:\\A.TXT"), 1);
+    EXPECT_EQ(held.find_mark("C:\\B.TXT"), 2);
+    EXPECT_EQ(held.find_mark("Q:\\A.TXT"), 3);
+    EXPECT_EQ(held.find_mark("C:\\SUB\\A.TXT"), 0);
+    EXPECT_EQ(marked_path(machine.dos(), "a.txt", ".\\"), "C:\\A.TXT");
+    held.removed(1);
+    EXPECT_EQ(held.find_mark("C:\\A.TXT"), 3);  // the other spelling, one place up
+    held.removed(3);
+    EXPECT_EQ(held.find_mark("C:\\A.TXT"), 0);
+    held.added("C:\\A.TXT");
+    EXPECT_EQ(held.find_mark("C:\\A.TXT"), 3);
+}
+
 TEST(MarkList, AddFindRemove) {
     MarkList marks;
     EXPECT_TRUE(add_mark(marks, "A.TXT", "C:\\"));
     EXPECT_TRUE(add_mark(marks, "B.TXT", "C:\\"));
     EXPECT_TRUE(add_mark(marks, "A.TXT", "D:\\"));
-    EXPECT_EQ(find_mark(marks, "A.TXT", "D:\\"), 3);
-    EXPECT_EQ(find_mark(marks, "A.TXT", "C:\\"), 1);
-    EXPECT_EQ(find_mark(marks, "B.TXT", "D:\\"), 0);
     EXPECT_EQ(find_mark_by_name(marks, "A.TXT"), 1);
     EXPECT_FALSE(in_mark_list(marks, "a.txt"));  // exact, case-sensitive
 

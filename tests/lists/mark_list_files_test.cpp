@@ -156,11 +156,12 @@ TEST_F(MarkListFilesTest, ALongProposedNameStaysInsideTheBoxAndIsEditedWhole) {
 TEST_F(MarkListFilesTest, LoadTakesEachLineAsDirectoryAndNameUpToCtrlZ) {
     write_host("SAVED.MRK",
                "C:\\B.TXT\r\nC.TXT\r\nD:\\OTHER\\A.TXT\r\nC:\\WORK\\\r\n\r\nC:\\*.BAS\r\n"
-               "C:\\B.TXT\r\nLAST.TXT\x1A"
+               "C:\\B.TXT\r\nc:b.txt\r\n.\\C.TXT\r\nLAST.TXT\x1A"
                "AFTER.TXT\r\n");
     add_mark(files.marks, "B.TXT", "C:\\");
     type("saved");
     EXPECT_EQ(load_mark_list(screen, files, places()), "C:\\SAVED.MRK");
+    // A file already held under another spelling (case, "C:", ".\\") is passed over.
     EXPECT_EQ(marks(),
               (Lines{"C:\\|B.TXT", "|C.TXT", "D:\\OTHER\\|A.TXT", "C:\\|*.BAS", "|LAST.TXT"}));
     // A name shows as marked whatever directory the line gave it.
@@ -280,14 +281,16 @@ TEST_F(MarkListFilesTest, AnEditorThatDeletesALineUnmarksThatFile) {
         files.list.by_name[name[0] == 'A' ? 0 : 1].marked = 1;
         add_mark(files.marks, name, "C:\\");
     }
-    add_mark(files.marks, "X.TXT", "D:\\ELSE\\");
+    // Read back, a mark of another directory flags no file of the one shown.
+    add_mark(files.marks, "C.TXT", "D:\\ELSE\\");
     show_mark_indicators(screen, files, true);
     const VideoMemory before = machine.video();
     machine.push_key(ch('x'));
     edit_mark_list(screen, archiver, files, lists, "C:\\", "C:\\ED.EXE", "C:\\NONE.EXE");
     EXPECT_EQ(arguments_of("ed"), (Lines{"1", "LUMA.MRK"}));
-    EXPECT_EQ(marks(), (Lines{"C:\\|A.TXT", "D:\\ELSE\\|X.TXT"}));
+    EXPECT_EQ(marks(), (Lines{"C:\\|A.TXT", "D:\\ELSE\\|C.TXT"}));
     EXPECT_EQ(flag_of("B.TXT"), 0);
+    EXPECT_EQ(flag_of("C.TXT"), 0);
     EXPECT_FALSE(host_exists("LUMA.MRK"));
     EXPECT_EQ(machine.char_at(2, 9), ' ');  // B.TXT's indicator gone
     EXPECT_EQ(machine.char_at(2, 8), mark_indicator);
@@ -300,7 +303,7 @@ TEST_F(MarkListFilesTest, AnEditorThatDeletesALineUnmarksThatFile) {
     lists.mark_list_name = "KEPT.MRK";
     machine.push_key(ch('x'));
     edit_mark_list(screen, archiver, files, lists, "C:\\", "C:\\ED.EXE", "C:\\NONE.EXE");
-    EXPECT_EQ(read_host("KEPT.MRK"), "C:\\A.TXT\r\nD:\\ELSE\\X.TXT\r\n");
+    EXPECT_EQ(read_host("KEPT.MRK"), "C:\\A.TXT\r\nD:\\ELSE\\C.TXT\r\n");
 }
 
 TEST_F(MarkListFilesTest, AnEditorThatCannotRunLeavesTheMarksAsWritten) {

@@ -257,6 +257,26 @@ TEST(DosDrives, TheDriveTableComesFromItsSettingOrTheDefaults) {
     EXPECT_EQ(parse_drive_table("", "/home/me/"), (Table{{'C', "/home/me"}, {'Z', "/"}}));
 }
 
+TEST(DosDrives, AFullDirectoryIsTheDirectoryEveryLookupTakes) {
+    testing::DosTree tree;
+    tree.dir("work");
+    tree.dir("other");
+    const Dos dos(
+        DosSetup{{{'C', tree.root()}, {'D', tree.path("other")}}, tree.path("work"), {}, {}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "C:\\WORK\\"},
+        {"c:", "C:\\WORK\\"},
+        {"C:\\", "C:\\"},
+        {"..\\", "C:\\"},
+        {"c:..\\work\\.\\", "C:\\WORK\\"},
+        {"d:sub\\", "D:\\SUB\\"},
+        {"\\Longdirectory", "C:\\LONGDIRE\\"},
+        {"Q:\\", ""},
+        {"C:\\W*\\", ""}};
+    for (const auto& [directory, full] : cases)
+        EXPECT_EQ(dos.full_directory(directory), full) << directory;
+}
+
 }  // namespace
 }  // namespace goby
 

@@ -77,8 +77,9 @@ TEST(DosProgram, DosPathsInArgumentsArriveAsHostPaths) {
     ASSERT_EQ(tree.dos().exec("C:\\REC.EXE", line), dos_ok);
     const std::string dir = tree.path("My Work");
     // The lists that exist go as copies (their own test below); the rest is translated.
-    const std::string args = std::regex_replace(tree.read("args.out"),
-                                                std::regex("/[^\n]*/goby-lists-[^/]*/"), "{copy}/");
+    const std::string args = std::regex_replace(
+        tree.read("args.out"),
+        std::regex("/[^\n]*/goby-lists-" + std::to_string(getpid()) + "-[^/]*/"), "{copy}/");
     EXPECT_EQ(args, "-a\n-r\n" + dir + "/a file.txt\n@" + dir + "/NEW.MRK\n@{copy}/luma.mrk\n-b" +
                         dir + "/\n-x@{copy}/goby.exl\n" + dir +
                         "/*.TXT\nMy Work/a file.txt\na$b;c\nx`y\n/X\nhttp://h/p\n"
@@ -125,6 +126,27 @@ TEST(DosProgram, ListsAreHandedOverAsHostFormCopies) {
     }
     ASSERT_EQ(copies.size(), 2u);
     for (const std::string& copy : copies) EXPECT_NE(access(copy.c_str(), F_OK), 0) << copy;
+}
+
+// A line that recurses leaves each mask of its list to the program, as the host
+// directory and the DOS mask; the exclude list's masks are still expanded.
+TEST(DosProgram, ARecursingLineHandsItsMasksOverWithTheirDirectory) {
+    DosTree tree;
+    tree.file("keep", list_keeper, 0755);
+    tree.dir("Work Dir");
+    tree.dir("Work Dir/Sub");
+    for (const char* name : {"Work Dir/Main.bas", "Work Dir/UTIL.BAS", "Work Dir/notes.txt",
+                             "Work Dir/Sub/deep.bas", "a.txt"})
+        tree.file(name);
+    tree.file("LUMA.MRK", "C:\\WORKDI~1\\*.BAS\r\n*.TXT\r\nC:\\WORKDI~1\\NOTES.TXT\r\n");
+    tree.file("GOBY.EXL", "C:\\WORKDI~1\\U*.*\r\n");
+    ASSERT_EQ(tree.dos().exec("C:\\KEEP.EXE", "-r -x@GOBY.EXL BACKUP.ZIP @LUMA.MRK",
+                              ListMasks::below),
+              dos_ok);
+    const std::string work = tree.path("Work Dir");
+    EXPECT_EQ(tree.read("kept/LUMA.MRK"),
+              work + "/*.BAS\n" + tree.path("*.TXT") + "\n" + work + "/notes.txt\n");
+    EXPECT_EQ(tree.read("kept/GOBY.EXL"), work + "/UTIL.BAS\n");
 }
 
 // Below a drive's root, a program runs in the DOS current directory; a relative name

@@ -78,9 +78,25 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DecodeKeys, testing::Values(
     Case{"Alt-F10 rxvt", "\x1b\x1b[21~", {{113, 0}}},
     Case{"Ctrl-F1 SS3 with modifier", "\x1bO5P", {{94, 0}}},
     Case{"Shift-F3 of the Linux console is no PC key", "\x1b[25~", {{0, 0}}},
-    Case{"xterm's 8-bit Alt-1 is a character, not Alt-1", "\xc2\xb1", {{0, 0xF1}}},
     Case{"Esc prefix on an arrow is the arrow", "\x1b\x1b[A\x1b\x1bOB", {{72, 0}, {80, 0}}},
     Case{"Esc prefix on a keypad digit is no Alt-digit", "\x1b\x1bOq", {{79, '1'}}}
+));
+
+// xterm's Alt-1..Alt-9 and Alt-0 without meta-sends-escape: U+00B1..U+00B9 and U+00B0,
+// or those bytes outside UTF-8. Each is an Alt-digit that keeps its code page character
+// (five have none).
+const std::vector<KeyPress> eight_bit_alt_digits = {
+    {120, 0xF1}, {121, 0xFD}, {122, 0}, {123, 0}, {124, 0xE6},
+    {125, 0},    {126, 0xFA}, {127, 0}, {128, 0}, {129, 0xF8}};
+
+INSTANTIATE_TEST_SUITE_P(EightBitAltDigits, DecodeKeys, testing::Values(
+    Case{"in UTF-8",
+         "\xc2\xb1\xc2\xb2\xc2\xb3\xc2\xb4\xc2\xb5\xc2\xb6\xc2\xb7\xc2\xb8\xc2\xb9\xc2\xb0",
+         eight_bit_alt_digits},
+    Case{"bytes outside UTF-8", "\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xb0", eight_bit_alt_digits},
+    Case{"their neighbours stay characters", "\xc2\xaf\xc2\xba\xaf\xba",
+         {{0, 0}, {0, 0xA7}, {0, 0}, {0, 0}}},
+    Case{"inside another UTF-8 character they are no key", "\xe2\x94\x80", {{0, 0xC4}}}
 ));
 
 // The PC's codes for the cursor pad with Ctrl, as xterm (modifier 5, also with Shift

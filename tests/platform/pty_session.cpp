@@ -51,9 +51,9 @@ bool PtySession::read_some(int timeout_ms) {
     return true;
 }
 
-bool PtySession::wait_for(std::string_view text, int timeout_ms) {
+bool PtySession::wait_for(std::string_view text, int timeout_ms, std::size_t from) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;

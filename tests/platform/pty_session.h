@@ -25,8 +25,8 @@ class PtySession {
 
     pid_t pid() const { return pid_; }
     void type(std::string_view bytes);
-    // Everything the process wrote so far, after waiting up to timeout_ms for text.
-    bool wait_for(std::string_view text, int timeout_ms = 5000);
+    // Waits up to timeout_ms for text in what the process wrote from offset `from` on.
+    bool wait_for(std::string_view text, int timeout_ms = 5000, std::size_t from = 0);
     // Reads to the end of the process; its exit status (128 + n after signal n), or
     // -1 when it did not end within 10 s (it is then killed).
     int wait_for_exit();

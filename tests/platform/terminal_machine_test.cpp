@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -19,24 +20,32 @@ using test_pty::PtySession;
 
 constexpr std::size_t npos = std::string::npos;
 
-// A small program on the terminal machine: the full screen with READY on it, one key,
-// back to the console; its exit status is the key's character.
-int ready_then_key() {
+// Runs a small program on a terminal machine of its own; its exit status is the
+// program's result, 100 when the machine gave up.
+int on_terminal_machine(const std::function<int(TerminalMachine&)>& program) {
     try {
         char name[] = "goby";
         char* argv[] = {name, nullptr};
         Dos dos = Dos::from_host(1, argv);
         TerminalMachine machine(dos);
+        return program(machine);
+    } catch (const std::exception&) {
+        return 100;
+    }
+}
+
+// The full screen with READY on it, one key, back to the console; its exit status is
+// the key's character.
+int ready_then_key() {
+    return on_terminal_machine([](TerminalMachine& machine) {
         machine.clear_window();
         machine.write("console line\r\n");
         machine.set_text_mode();
         machine.write("READY");
         const KeyPress key = machine.read_key();
         machine.enter_console_mode();
-        return key.character;
-    } catch (const std::exception&) {
-        return 100;
-    }
+        return int{key.character};
+    });
 }
 
 TEST(TerminalBytes, XtermAltAndTheKeypadAreSetBeforeTheFirstKeyAndUndoneAtTheEnd) {
@@ -52,6 +61,74 @@ TEST(TerminalBytes, XtermAltAndTheKeypadAreSetBeforeTheFirstKeyAndUndoneAtTheEnd
     const std::string after_key = goby.output().substr(before_key.size());
     EXPECT_NE(after_key.find("\x1b[?1l\x1b>"), npos) << "keypad left in application mode";
     EXPECT_NE(after_key.find("\x1b[?1036r"), npos) << "meta-sends-escape not restored";
+}
+
+// The full screen with the cursor parked, then placed as for editing a line, then parked
+// again; a key after each. A fourth key ends it through the console.
+int parked_editing_parked() {
+    return on_terminal_machine([](TerminalMachine& machine) {
+        machine.set_text_mode();
+        machine.write("PARKED");
+        machine.goto_xy(Machine::parked_column, Machine::parked_row);
+        machine.read_key();
+        machine.goto_xy(1, 2);
+        machine.write("EDITING");
+        machine.read_key();
+        machine.goto_xy(1, 3);
+        machine.write("AGAIN");
+        machine.goto_xy(Machine::parked_column, Machine::parked_row);
+        machine.read_key();
+        machine.read_key();
+        machine.enter_console_mode();
+        return 0;
+    });
+}
+
+// xterm's civis and cnorm.
+constexpr std::string_view hidden_cursor = "\x1b[?25l";
+constexpr std::string_view shown_cursor = "\x1b[?12l\x1b[?25h";
+
+TEST(TerminalBytes, TheCursorIsHiddenOnlyWhileParkedAndShownOnEveryWayOut) {
+    enum class WayOut { end, suspend, signal };
+    for (const WayOut way : {WayOut::end, WayOut::suspend, WayOut::signal}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        PtySession goby(parked_editing_parked, {{"TERM", "xterm-256color"}});
+        ASSERT_TRUE(goby.wait_for("PARKED")) << goby.output();
+        EXPECT_TRUE(goby.wait_for(hidden_cursor, 5000, goby.output().find("PARKED")));
+        goby.type("a");
+        ASSERT_TRUE(goby.wait_for("EDITING")) << goby.output();
+        EXPECT_TRUE(goby.wait_for(shown_cursor, 5000, goby.output().find("EDITING")));
+        goby.type("b");
+        ASSERT_TRUE(goby.wait_for("AGAIN")) << goby.output();
+        const std::size_t again = goby.output().find("AGAIN");
+        EXPECT_TRUE(goby.wait_for(hidden_cursor, 5000, again));
+        const std::size_t parked = goby.output().find(hidden_cursor, again);
+        switch (way) {
+            case WayOut::end:
+                goby.type("cd");
+                EXPECT_EQ(goby.wait_for_exit(), 0);
+                break;
+            case WayOut::suspend: {
+                // The stop itself is dropped (the test's terminal has no job control),
+                // but the cursor goes back on for the shell and off again after.
+                goby.type("\x1a");
+                ASSERT_TRUE(goby.wait_for(shown_cursor, 5000, parked)) << goby.output();
+                const std::size_t shown = goby.output().find(shown_cursor, parked);
+                EXPECT_TRUE(goby.wait_for(hidden_cursor, 5000, shown)) << goby.output();
+                goby.type("cd");
+                EXPECT_EQ(goby.wait_for_exit(), 0);
+                break;
+            }
+            case WayOut::signal:
+                kill(goby.pid(), SIGTERM);
+                EXPECT_EQ(goby.wait_for_exit(), 128 + SIGTERM);
+                break;
+        }
+        const std::string after_parked = goby.output().substr(parked + hidden_cursor.size());
+        const std::size_t last_shown = after_parked.rfind(shown_cursor);
+        ASSERT_NE(last_shown, npos) << "the cursor is left hidden";
+        EXPECT_EQ(after_parked.find(hidden_cursor, last_shown), npos) << "hidden again at the end";
+    }
 }
 
 TEST(TerminalBytes, PaddingOfTheTerminalDescriptionNeverShowsAsText) {

@@ -111,6 +111,7 @@ TEST(SettingsCodec, DamagedRecordsReadWithinTheirTables) {
         {"archiver index 6", 184, {6, 0}, {4, 0}},
         {"archiver index 257", 184, {1, 1}, {4, 0}},
         {"archiver index 3", 184, {3, 0}, {3, 0}},
+        {"compression method 4", 160, {4}, {4}},
         {"compression method 5", 160, {5}, {1}},
         {"compression method 0", 160, {0}, {0}},
         {"compression method 255", 160, {255}, {1}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "screen/screen.h"
 #include "settings/menu_bench.h"
 #include "settings/settings_codec.h"
+#include "settings/settings_screen.h"
 #include "support/keys.h"
 
 namespace goby {
@@ -233,6 +235,19 @@ TEST_F(MenuTest, LeftColumnSwitchesOptionsAndBeepsPastTheArchiversCount) {
     EXPECT_TRUE(settings.password.empty());
 }
 
+TEST(SettingsMenu, EnterOnTheLastOptionOfEachArchiverSwitchesIt) {
+    for (const int a : {archiver_zip, archiver_arc, archiver_pak, archiver_zoo, archiver_lzh}) {
+        test_menu::MenuBench bench;
+        bench.archiver_index = a;
+        // The last row the column holds; the option is on first, as PAK's 10 is by default.
+        const int last = std::min(option_count(a), option_rows);
+        bench.settings.option_on[static_cast<std::size_t>(last - 1)] = true;
+        bench.run(MenuTest::then(MenuTest::to_left_row(last), {enter, esc}));
+        EXPECT_FALSE(bench.settings.option(last)) << a;
+        EXPECT_TRUE(bench.machine.tones().empty()) << a;
+    }
+}
+
 TEST_F(MenuTest, PasswordPromptIsMaskedAndDecidesTheOption) {
     const std::vector<KeyPress> open_prompt = then(to_left_row(12), {enter});
     // While typing, the prompt shows asterisks only.
@@ -448,6 +463,26 @@ TEST_F(MenuTest, TempPathIsAskedInTheMessageBox) {
     EXPECT_TRUE(run(then(to_right_row(13), {enter, enter, f(9)})));
     EXPECT_TRUE(settings.temp_path.empty());
     EXPECT_EQ(right_text(13), "Path to temp: Current");
+}
+
+TEST_F(MenuTest, ALongTempPathShowsItsEndInsideTheFrame) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\" + std::string(19, 'T'), "C:\\" + std::string(19, 'T')},
+        {"C:\\" + std::string(20, 'T'), "..." + std::string(19, 'T')},
+        {"C:\\ABCDEFGHIJKLMNOPQRSTUV", "...DEFGHIJKLMNOPQRSTUV"}};
+    for (const auto& [path, shown] : cases) {
+        const auto check_rows = [&](const char* when) {
+            EXPECT_EQ(right_text(13), "Path to temp: " + shown) << when;
+            EXPECT_EQ(machine.row_text(19)[78], '\xBA') << when;
+            EXPECT_EQ(machine.row_text(20)[0], '\xBA') << when;
+            EXPECT_EQ(right_text(14), "<F7> Load configuration") << when;
+        };
+        run(then(then(then(to_right_row(13), {enter}), typed(path)), {enter, esc}));
+        EXPECT_EQ(settings.temp_path, path);
+        check_rows("after the edit");
+        run({esc});
+        check_rows("drawn afresh");
+    }
 }
 
 TEST_F(MenuTest, EscInsideAnyPromptReturnsToTheMenu) {

@@ -243,6 +243,19 @@ TEST_F(ListingTest, SecondPageHoldsTheZipSettingsAndEndsInCurrentWithoutBlank) {
     EXPECT_EQ(archiver.pause_key, enter.scan);
 }
 
+TEST_F(ListingTest, WithoutATerminalThePagesFollowEachOtherWithNoWait) {
+    machine.set_terminal(false);
+    list_settings(screen, archiver, settings, archiver_arc);
+    const std::vector<std::string> lines = machine.console_lines();
+    ASSERT_EQ(lines.size(), 5u + 17u + 1u + 3u + 1u);
+    EXPECT_EQ(lines[4], "Command for *.EXE: Current ");
+    EXPECT_EQ(lines[21], std::string(option_label(archiver_arc, 17)) + ": No");
+    EXPECT_EQ(lines[22], "");
+    EXPECT_EQ(lines[23], std::string(option_label(archiver_arc, 18)) + ": No");
+    EXPECT_EQ(lines.back(), "Path to temp: Current");
+    EXPECT_EQ(machine.console_clears(), 0);
+}
+
 TEST_F(ListingTest, AnotherArchiverListsItsOwnColumns) {
     settings.option_on[10] = true;
     settings.temp_path = "D:\\TMP";

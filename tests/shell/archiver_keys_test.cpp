@@ -2,6 +2,7 @@
 // program as the archiver and the unpackers, its log and the screen read back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,8 +57,11 @@ case "$*" in *STOP*) rm -f "$0" ;; esac
 struct ArchiverKeysTest : testing::Test {
     ScratchDos scratch;
     // Arguments reach the recorder as the DOS text GOBY wrote.
-    Dos dos{
-        DosSetup{{{'C', scratch.root()}}, "", {}, {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin"}}};
+    // GBOUT is read only in the environment mode.
+    Dos dos{DosSetup{{{'C', scratch.root()}},
+                     "",
+                     {},
+                     {"GOBY_NO_PATHCONV=1", "PATH=/usr/bin:/bin", "GBOUT=C:\\OUT"}}};
     HeadlessMachine machine{dos};
     Goby goby{machine};
 
@@ -123,7 +127,8 @@ struct ArchiverKeysTest : testing::Test {
 TEST_F(ArchiverKeysTest, NameSetGoesStraightToTheStartQuestion) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({f(9)});
-    EXPECT_NE(machine.row_text(6).find(ready_zip), std::string::npos) << machine.screen_dump();
+    // Centred between columns 1 and 80: from column 15.
+    EXPECT_EQ(machine.row_text(6).find(ready_zip), 14u) << machine.screen_dump();
     EXPECT_EQ(machine.row_text(6).find("filename given"), std::string::npos);
 }
 
@@ -302,6 +307,45 @@ TEST_F(ArchiverKeysTest, NothingRunsWhenTheListOrExcludeFileCannotBeWritten) {
     EXPECT_FALSE(exists("LUMA.MRK"));
 }
 
+// LUMA.MRK is the system's own name: a regular file of that name is overwritten and
+// removed, while a link there, even the user's own, makes F9 run nothing, and nothing
+// is written where it points; the link stays.
+TEST_F(ArchiverKeysTest, LumaMrkIsTheSystemsOwnOnlyAsARegularFile) {
+    goby.settings.archive_name = "BACKUP.ZIP";
+    mark("X.TXT", "C:\\A\\");
+    write_host_file("ELSEWHERE.TXT", "precious");
+    ASSERT_EQ(symlink(host("ELSEWHERE.TXT").c_str(), host("LUMA.MRK").c_str()), 0);
+    keys({f(9), enter});
+    EXPECT_TRUE(message_held("Error in creation of: LUMA.MRK"));
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(host_file("ELSEWHERE.TXT"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(host("LUMA.MRK")));
+
+    std::filesystem::remove(host("LUMA.MRK"));
+    write_host_file("LUMA.MRK", "C:\\OLD.TXT\r\n");
+    keys({f(9), enter, enter});
+    EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP", "arg:@LUMA.MRK", "file:C:\\A\\X.TXT"}));
+    EXPECT_FALSE(exists("LUMA.MRK"));
+}
+
+// The exclude file as a stranger's link in a shared working directory, as in /tmp:
+// not followed, so nothing runs. Root plays the stranger by giving the link away.
+TEST_F(ArchiverKeysTest, NothingRunsWhenTheExcludeFileIsAStrangersLinkInASharedDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    goby.settings.archive_name = "BACKUP.ZIP";
+    goby.settings.option_on[15] = true;
+    write_host_file("OUTSIDE/TARGET.TXT", "*.KEEP\r\n");
+    ASSERT_EQ(symlink(host("OUTSIDE/TARGET.TXT").c_str(), host("GOBY.EXL").c_str()), 0);
+    ASSERT_EQ(lchown(host("GOBY.EXL").c_str(), 4242, 4242), 0);
+    chmod(scratch.root().c_str(), 01777);
+    keys({f(9), enter});
+    chmod(scratch.root().c_str(), 0700);
+    EXPECT_TRUE(message_held("Error in creation of: GOBY.EXL"));
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(host_file("OUTSIDE/TARGET.TXT"), "*.KEEP\r\n");
+    EXPECT_FALSE(exists("LUMA.MRK"));
+}
+
 TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn) {
     goby.settings.archive_name = "BACKUP.ZIP";
     goby.settings.option_on[15] = true;
@@ -315,13 +359,51 @@ TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn)
 
     std::filesystem::remove(host("rec.log"));
     std::string long_file;
-    for (int i = 1; i <= 25; ++i) long_file += "*." + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 21; ++i) long_file += "*." + std::to_string(i) + "\r\n";  // one over
     write_host_file("GOBY.EXL", long_file);
     keys({f(9), enter, enter});
     EXPECT_EQ(host_file("GOBY.EXL"), long_file);
-    EXPECT_EQ(log(), (Lines{"run", "arg:-x@LUMA.EXL", "file:*.BAK", "file:*.TMP", "arg:BACKUP.ZIP",
-                            "arg:@LUMA.MRK"}));
-    EXPECT_FALSE(exists("LUMA.EXL"));
+    EXPECT_EQ(log(), (Lines{"run", "arg:-x@LUMA0000.EXL", "file:*.BAK", "file:*.TMP",
+                            "arg:BACKUP.ZIP", "arg:@LUMA.MRK"}));
+    EXPECT_FALSE(exists("LUMA0000.EXL"));
+}
+
+// The temporary exclude file takes the first of its names that no file holds, whatever
+// the case of the host name, and goes after the run: the user's files stay as they were,
+// the exclude file of 25 lines among them, even when it is called LUMA.EXL.
+TEST_F(ArchiverKeysTest, TheTemporaryExcludeFileTakesANameNoFileHolds) {
+    goby.settings.archive_name = "BACKUP.ZIP";
+    goby.settings.option_on[15] = true;
+    goby.lists.exclude_list[0] = "*.BAK";
+    std::string long_file;
+    for (int i = 1; i <= 25; ++i) long_file += "*." + std::to_string(i) + "\r\n";
+    struct Case {
+        std::string exclude_file;
+        Lines other_files;
+        std::string handed_over;
+    };
+    const Case cases[] = {
+        {"LUMA.EXL", {}, "LUMA0000.EXL"},
+        {"GOBY.EXL", {"LUMA.EXL"}, "LUMA0000.EXL"},
+        {"GOBY.EXL", {"LUMA0000.EXL", "luma0001.exl"}, "LUMA0002.EXL"},
+    };
+    for (const Case& c : cases) {
+        write_host_file(c.exclude_file, long_file);
+        for (const std::string& name : c.other_files) write_host_file(name, "mine\r\n");
+        goby.lists.exclude_file_name = c.exclude_file;
+        std::filesystem::remove(host("rec.log"));
+        keys({f(9), enter, enter});
+        EXPECT_EQ(log(), (Lines{"run", "arg:-x@" + c.handed_over, "file:*.BAK", "arg:BACKUP.ZIP",
+                                "arg:@LUMA.MRK"}))
+            << c.handed_over;
+        EXPECT_EQ(host_file(c.exclude_file), long_file);
+        for (const std::string& name : c.other_files) {
+            EXPECT_EQ(host_file(name), "mine\r\n") << name;
+            std::filesystem::remove(host(name));
+        }
+        EXPECT_FALSE(exists(c.handed_over));
+        std::filesystem::remove(host(c.exclude_file));
+    }
 }
 
 TEST_F(ArchiverKeysTest, LinePast255RunsNothing) {
@@ -350,6 +432,9 @@ TEST_F(ArchiverKeysTest, ZipIsUnpackedByPkunzip) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({ctrl_f(2), enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP"}));  // the empty destination
+    goby.settings_state.editor_global = "%ENV";
+    keys({ctrl_f(2), enter});
+    EXPECT_EQ(log(), (Lines{"run", "arg:BACKUP.ZIP", "run", "arg:BACKUP.ZIP", "arg:C:\\OUT"}));
 }
 
 TEST(OwnPrograms, UnpackersAreTakenFromDriveYFirst) {
@@ -400,6 +485,15 @@ TEST_F(ArchiverKeysTest, ListingWithoutNameDoesNothingAndWithOneRunsTheView) {
     goby.settings.archive_name = "BACKUP.ZIP";
     keys({ctrl_f(10), enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:-v", "arg:BACKUP.ZIP"}));
+
+    // Each format's own listing switch.
+    for (const int format : {archiver_arc, archiver_pak, archiver_zoo, archiver_lzh}) {
+        goby.archiver_index = format;
+        keys({ctrl_f(10), enter});
+    }
+    EXPECT_EQ(log(), (Lines{"run", "arg:-v", "arg:BACKUP.ZIP", "run", "arg:v", "arg:BACKUP.ZIP",
+                            "run", "arg:-v", "arg:BACKUP.ZIP", "run", "arg:v", "arg:BACKUP.ZIP",
+                            "run", "arg:v", "arg:BACKUP.ZIP"}));
 }
 
 TEST_F(ArchiverKeysTest, HelpRunsTheArchiverWithHUnderLzhOnly) {
@@ -475,6 +569,14 @@ TEST_F(ArchiverKeysTest, ArchiveNameAtF10) {
 
     keys({f(10)});
     EXPECT_EQ(machine.row_text(6).find("ZIP file name: NEW.ZIP"), 1u);
+
+    // 31 characters do not fit the record's field: refused, the name stays.
+    const std::string long_name = std::string(27, 'N') + ".ZIP";
+    machine.push_keys({f(10)});
+    type(long_name);
+    keys({enter});
+    EXPECT_TRUE(message_held("Name too long: " + long_name));
+    EXPECT_EQ(goby.settings.archive_name, "NEW.ZIP");
 }
 
 TEST_F(ArchiverKeysTest, ArchiveNameEmptiedByEnterAlone) {

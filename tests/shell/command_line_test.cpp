@@ -112,7 +112,8 @@ TEST(CommandLine, WorkAndQuestionMarkListTheSettingsOfTheConfigurationsArchiver)
     EXPECT_EQ(Lines(all.begin(), all.begin() + 5),
               Lines({"Reading C:\\WORK.CFG", "", "Current ARC settings:", "",
                      "Current ARC file: WORK.ZIP"}));
-    EXPECT_NE(std::find(all.begin(), all.end(), "Press any key to continue..."), all.end());
+    // Nothing waits there, so nothing asks for a key.
+    EXPECT_EQ(std::find(all.begin(), all.end(), "Press any key to continue..."), all.end());
     EXPECT_EQ(all[all.size() - 3], "Path to temp: Current");
 }
 
@@ -144,6 +145,29 @@ TEST(CommandLine, AMissingMarkListRunsNothing) {
     EXPECT_EQ(start_up(s.goby), 1);
     EXPECT_EQ(s.args(), "not run");
     EXPECT_EQ(s.lines(), Lines({"Reading C:\\WORK.CFG", "", "Cannot find NOLIST.MRK"}) + banner);
+}
+
+// An exclude file of more than 20 lines stays whole, even one named LUMA.EXL: the
+// archiver gets the list's 20 masks in a temporary of a name no file holds, which goes.
+TEST(CommandLine, AnExcludeFileOfMoreThanTwentyLinesIsKeptWhole) {
+    Settings config = work_settings();
+    config.option_on[15] = true;  // "Exclude files"
+    CliSession s({"WORK", "LIST"}, config, {"GBXL=LUMA.EXL"});
+    std::string long_file, handed;
+    for (int i = 1; i <= 25; ++i) {
+        long_file += "*." + std::to_string(i) + "\r\n";
+        if (i <= 20) handed += "*." + std::to_string(i) + "\r\n";
+    }
+    s.write_host("LUMA.EXL", long_file);
+    s.write_program("REC",
+                    "#!/bin/sh\nd=\"${0%/*}\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"\n"
+                    "  case $a in -x@*) cp \"$d/${a#-x@}\" \"$d/seen.exl\";; esac\n"
+                    "done > \"$d/args.out\"\n");
+    EXPECT_EQ(start_up(s.goby), 0);
+    EXPECT_EQ(s.args(), "-u\n-x@LUMA0000.EXL\nWORK.ZIP\n@C:\\LIST.MRK\n");
+    EXPECT_EQ(s.read_host("seen.exl"), handed);
+    EXPECT_EQ(s.read_host("LUMA.EXL"), long_file);
+    EXPECT_FALSE(std::filesystem::exists(s.host("LUMA0000.EXL")));
 }
 
 TEST(CommandLine, AConfigurationSavedUnderArcRunsTheArcProgramWithArcsLine) {
@@ -204,10 +228,24 @@ TEST(CommandLine, ArchiveNamesThatDoNotFitOrHoldABlankEndTheRun) {
         EXPECT_EQ(s.args(), "not run");
         EXPECT_EQ(s.goby.settings.archive_name, "WORK.ZIP");
     }
-    // Thirty characters fit the field whole.
-    CliSession fits({"WORK", "LIST", std::string(26, 'N') + ".ZIP"});
+    // Thirty characters fit the field whole; a fourth parameter leaves the third in force.
+    CliSession fits({"WORK", "LIST", std::string(26, 'N') + ".ZIP", "OTHER.ZIP"});
     EXPECT_EQ(start_up(fits.goby), 0);
     EXPECT_EQ(fits.args(), "-u\n" + std::string(26, 'N') + ".ZIP\n@C:\\LIST.MRK\n");
+}
+
+TEST(CommandLine, ALineTooLongRunsNothingAndEndsWithStatusOne) {
+    std::string host_dir, dos_dir = "C:\\";
+    for (int i = 0; i < 27; ++i) {
+        host_dir += "DDDDDDDD/";
+        dos_dir += "DDDDDDDD\\";
+    }
+    CliSession s({"WORK", dos_dir + "L.MRK"});
+    std::filesystem::create_directories(s.host(host_dir));
+    s.write_host(host_dir + "L.MRK", "C:\\A.TXT\r\n");
+    EXPECT_EQ(start_up(s.goby), 1);
+    EXPECT_EQ(s.lines(), Lines({"Reading C:\\WORK.CFG", "", "Command line too long"}) + banner);
+    EXPECT_EQ(s.args(), "not run");
 }
 
 TEST(CommandLine, FlagsStartTheMenusWithTheConfigurationAndNoStructureScanned) {

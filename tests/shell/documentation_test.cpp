@@ -90,10 +90,12 @@ TEST(Documentation, EscAtAPageStopsThePaging) {
 TEST(Documentation, NotFoundEnterStartsTheMenusAndEscEnds) {
     const std::vector<std::string> not_found = {"", "File GOBY*.doc not found.",
                                                 "Press <RETURN> for GOBY menus"};
-    DocSession ends;
-    ends.machine.push_key(esc);
-    EXPECT_EQ(start_up(ends.goby), 0);
-    EXPECT_EQ(ends.lines(), not_found + banner_lines);
+    for (const KeyPress key : {esc, ch('x'), down}) {  // only Enter starts the menus
+        DocSession ends;
+        ends.machine.push_key(key);
+        EXPECT_EQ(start_up(ends.goby), 0) << int{key.scan};
+        EXPECT_EQ(ends.lines(), not_found + banner_lines) << int{key.scan};
+    }
 
     DocSession menus;
     menus.machine.push_key(enter);

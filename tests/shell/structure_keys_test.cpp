@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "names/host_tree.h"
 #include "platform/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
@@ -47,9 +49,30 @@ TEST(StructureKeys, EachKeyReachesItsCommand) {
     EXPECT_EQ(digit.machine.tones().back(), (Tone{1550, 15, 0}));
     EXPECT_EQ(digit.goby.screen.last_key, 0);
 
+    // xterm's 8-bit Alt-2, Alt-1 and Alt-0, as UTF-8 and as bare bytes, outside tmux's reach.
+    const KeyRun eight_bit_digit(decode_keys("\xc2\xb2\xb1\xc2\xb0"));
+    EXPECT_EQ(eight_bit_digit.goby.structures.active_structure, 1);
+    const std::vector<Tone>& tones = eight_bit_digit.machine.tones();
+    EXPECT_EQ(std::count(tones.begin(), tones.end(), Tone{1550, 15, 0}), 3);
+
     // Alt-F4 from the F1 list: page 2, line 4.
     const KeyRun listed({f(1), pgdn, down, down, down, enter});
     EXPECT_FALSE(listed.goby.structures.structures_on);
+}
+
+// Esc typed ahead of Ctrl-F4's scan of a large drive stops the scan and goes no
+// further: no exit question, where a typed-ahead "y" would end GOBY.
+TEST(StructureKeys, EscDuringCtrlF4sScanStopsItAndAsksNothing) {
+    test_trees::HostTree c_tree, d_tree;
+    for (int i = 0; i < 300; ++i) d_tree.dir("T" + std::to_string(i));
+    Dos dos(DosSetup{{{'C', c_tree.root()}, {'D', d_tree.root()}}, c_tree.root(), {}, {}});
+    HeadlessMachine machine{dos};
+    Goby goby{machine};
+    machine.push_keys({ctrl_f(4), ch('d'), enter, esc});
+    EXPECT_THROW(start_up(goby), KeysExhausted);
+    EXPECT_EQ(goby.structures.active_structure, 2);
+    EXPECT_LT(active(goby.structures).directories.size(), 300u);
+    EXPECT_EQ(machine.row_text(11).find("Do you wish to exit?"), std::string::npos);
 }
 
 }  // namespace

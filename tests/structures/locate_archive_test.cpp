@@ -101,6 +101,11 @@ TEST(ChooseArchive, PagesOfFifteenAndPgDnGoesOn) {
     // Enter on a full page gives its line, though the directory holds more.
     EXPECT_EQ(l.choose("", {down, down, enter}), "C:\\A\\F03.ZIP");
     EXPECT_EQ(l.choose("", {pgdn, down, enter}), "C:\\A\\F17.ZIP");
+    // The short last page shows nothing of the full one before it.
+    EXPECT_THROW(l.choose("", {pgdn}), KeysExhausted);
+    EXPECT_EQ(l.line(2).substr(0, 13), "C:\\A\\F17.ZIP ");
+    EXPECT_EQ(l.line(3), std::string(37, ' '));
+    EXPECT_EQ(l.line(15), std::string(37, ' '));
     // PgDn past the last page: no further page, the name stays.
     EXPECT_EQ(l.choose("", {pgdn, pgdn}), "OLD.ZIP");
     EXPECT_EQ(l.choose("", {esc}), "OLD.ZIP");

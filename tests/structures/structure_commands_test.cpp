@@ -79,6 +79,12 @@ TEST_F(Commands, NewStructureOfADriveAlreadyHeldOnlySelectsItsSlot) {
     EXPECT_EQ(paths(3), (Paths{"C:\\", "held"}));
     EXPECT_FALSE(in_use(2));
     EXPECT_EQ(screen.last_key, 0);
+
+    // Slot 1 is looked at too.
+    keys({ch('d'), enter});
+    EXPECT_EQ(new_structure(screen, state), 1);
+    EXPECT_EQ(paths(1), (Paths{"D:\\", "held"}));
+    EXPECT_FALSE(in_use(2));
 }
 
 TEST_F(Commands, NewStructureAsksWithTheActiveDriveAndScansIntoAFreeSlot) {
@@ -142,6 +148,29 @@ TEST_F(Commands, WithFiveSlotsInUseTheChosenSlotIsReplaced) {
     EXPECT_EQ(esc_case.paths(4), (Paths{"D:\\", "D:\\DATA\\", "D:\\DATA\\OLD\\"}));
 }
 
+// Esc waiting when the scan starts: looked at every 32 directories, it ends the scan
+// with what was found, and is used up.
+TEST_F(Commands, EscEndsTheScansOfCtrlF4AndAltF4WithWhatWasFound) {
+    for (int i = 0; i < 300; ++i) {
+        c_tree.dir("T" + std::to_string(i));
+        d_tree.dir("T" + std::to_string(i));
+    }
+    hold(1, 'E');
+    keys({ch('d'), enter, esc});
+    EXPECT_EQ(new_structure(screen, state), 2);
+    EXPECT_GE(paths(2).size(), 31u);
+    EXPECT_LT(paths(2).size(), 300u);
+    EXPECT_FALSE(machine.key_ready());
+
+    state.structures_on = false;
+    state.active_structure = 3;
+    keys({esc});
+    EXPECT_TRUE(toggle_structures(screen, state));
+    EXPECT_GE(paths(3).size(), 31u);
+    EXPECT_LT(paths(3).size(), 300u);
+    EXPECT_FALSE(machine.key_ready());
+}
+
 TEST_F(Commands, RemoveNeverTakesSlotOneAndMovesTheActiveSlotToOne) {
     hold(1, 'C');
     hold(4, 'D');
@@ -180,6 +209,7 @@ TEST_F(Commands, SelectKeepsTheActiveSlotForAnEmptyLine) {
     EXPECT_EQ(select_structure(screen, state), 2);
     EXPECT_EQ(machine.row_text(6).find("Which structure do you want active?"), std::string::npos)
         << "the message box is taken away";
+    EXPECT_EQ(machine.tones(), (std::vector<Tone>(3, Tone{1500, 15, 0})));  // one per question
 }
 
 TEST_F(Commands, ToggleScansAnEmptyActiveSlotOnceThenOnlySwitches) {

@@ -75,6 +75,8 @@ TEST(TreeBrowser, Paging) {
         {20, {pgup}, 1, 15},
         {20, {pgdn, pgup}, 1, 15},
         {40, {pgup}, 27, 40},  // the 30 steps back from entry 16 pass through the head
+        {30, {pgup}, 17, 30},  // 30 directories are enough to step back through
+        {29, {pgup}, 1, 15},
         {40, {pgdn, pgdn}, 31, 40},
         {40, {pgdn, pgdn, pgup}, 12, 26},  // from the last page the cursor is the first entry
         {40, {end}, 31, 40},
