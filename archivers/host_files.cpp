@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+
+#include "platform/regular_file.h"
 
 namespace goby::archivers {
 
@@ -39,12 +40,18 @@ std::vector<std::string> HostFiles::list(const std::string& directory) const {
 }
 
 std::optional<std::string> HostFiles::read(const std::string& path) const {
-    if (info(path).type != FileInfo::Type::regular) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const int fd = open_regular_file(path);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    } while (got > 0 || (got < 0 && errno == EINTR));
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    return text;
 }
 
 // The same table GOBY builds for the directory gives the name the user saw there.

@@ -15,6 +15,10 @@ struct HostCommand {
     std::string directory;          // where it runs; empty: where the program runs
     bool in_stage = false;          // runs in the staging directory instead
     bool terminal_input = false;    // keeps the terminal on stdin; else /dev/null
+    // The tool's switch for where its temporary files go (zip's -b). It is given the
+    // staging directory, beside the archive, so that whatever a tool ended by a signal
+    // leaves there goes with it.
+    std::string temp_switch{};
     std::vector<int> success_codes{0};
     bool operator==(const HostCommand&) const = default;
 };

@@ -18,6 +18,7 @@
 #include "archivers/archive_check.h"
 #include "archivers/archive_readers.h"
 #include "archivers/contained_unpack.h"
+#include "archivers/held_signals.h"
 #include "archivers/names.h"
 #include "archivers/tool_terminal.h"
 #include "archivers/visible_text.h"
@@ -36,28 +37,6 @@ std::string package_of(const std::string& tool) {
     if (tool == "lsar") return "unar";
     return tool;
 }
-
-// SIGINT and SIGQUIT reach the tool; the program stays to clean up after it.
-class HoldInterrupts {
-  public:
-    HoldInterrupts() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &old_int_);
-        sigaction(SIGQUIT, &ignore, &old_quit_);
-    }
-    ~HoldInterrupts() {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGQUIT, &old_quit_, nullptr);
-    }
-    HoldInterrupts(const HoldInterrupts&) = delete;
-    HoldInterrupts& operator=(const HoldInterrupts&) = delete;
-
-  private:
-    struct sigaction old_int_ {};
-    struct sigaction old_quit_ {};
-};
 
 // Where a tool's output goes: through the program to its own output, control
 // characters shown visibly, or kept for the program to look at.
@@ -144,26 +123,24 @@ Spawned spawn_and_wait(const std::string& tool, const std::vector<std::string>& 
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | (terminal ? POSIX_SPAWN_SETSID : 0));
 
-    {
-        const HoldInterrupts hold;
-        pid_t pid = 0;
-        std::fflush(stdout);
-        const int error =
-            posix_spawn(&pid, tool.c_str(), &actions, &attr, argv.data(), envp.data());
-        if (!terminal) ::close(pipe_ends[1]);
-        if (error != 0) {
-            out.failure = std::strerror(error);
-        } else {
-            out.started = true;
-            if (terminal)
-                terminal->relay();
-            else
-                relay_output(pipe_ends[0], output, out);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_t pid = 0;
+    std::fflush(stdout);
+    const int error = posix_spawn(&pid, tool.c_str(), &actions, &attr, argv.data(), envp.data());
+    if (!terminal) ::close(pipe_ends[1]);
+    if (error != 0) {
+        out.failure = std::strerror(error);
+    } else {
+        out.started = true;
+        HeldSignals::tool_running(pid);
+        if (terminal)
+            terminal->relay();
+        else
+            relay_output(pipe_ends[0], output, out);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        HeldSignals::tool_running(0);
+        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (!terminal) ::close(pipe_ends[0]);
     posix_spawn_file_actions_destroy(&actions);
@@ -219,6 +196,7 @@ class Run {
         }
         for (const std::string& error : plan_.errors) complain(visible_text(error));
         if (plan_.refused) return exit_refused;
+        if (!archive_is_regular()) return exit_refused;
         if (!prepare()) return exit_failed;
         bool tools_done = true;
         for (const HostCommand& command : plan_.commands) {
@@ -226,6 +204,7 @@ class Run {
             // What an unpacking tool did unpack is checked and kept.
             if (!tools_done && !plan_.unpack) return exit_failed;
         }
+        if (signalled()) return exit_failed;
         int outcome = plan_.errors.empty() ? exit_done : exit_partly;
         if (plan_.unpack) outcome = std::max(outcome, move_unpacked(tools_done));
         if (!put_back_archive()) return exit_failed;
@@ -243,6 +222,15 @@ class Run {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", program_.name.c_str(), text.c_str());
     }
+    // A tool handed a FIFO or a device as the archive would wait on it for ever.
+    bool archive_is_regular() const {
+        struct stat st {};
+        if (plan_.archive.empty() || ::stat(plan_.archive.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            return true;
+        complain(shown(plan_.archive) + ": not a regular file; nothing done");
+        return false;
+    }
+
     // A host path as the user may read it.
     static std::string shown(const std::string& path) { return visible_text(path); }
 
@@ -260,7 +248,7 @@ class Run {
         if (!plan_.archive.empty()) target_ = archive_target(plan_.archive);
         // Runs killed before their end left their stage directories here.
         if (!target_.empty()) remove_dead_temporaries(directory_of(target_), stage_prefix);
-        if (plan_.stage.empty() && !plan_.stage_archive) return true;
+        if (plan_.stage.empty() && !plan_.stage_archive && !stage_for_temporaries()) return true;
         stage_ = make_own_directory(directory_of(target_), stage_prefix);
         if (stage_.empty()) {
             complain("Cannot create a staging directory beside " + shown(target_) +
@@ -274,6 +262,11 @@ class Run {
             }
         }
         return !plan_.stage_archive || copy_archive();
+    }
+
+    bool stage_for_temporaries() const {
+        return std::any_of(plan_.commands.begin(), plan_.commands.end(),
+                           [](const HostCommand& command) { return !command.temp_switch.empty(); });
     }
 
     bool make_unpack_stage() {
@@ -413,6 +406,15 @@ class Run {
         return false;
     }
 
+    // A signal came: the program ends by it once its temporaries are gone.
+    bool signalled() const {
+        const int signal_number = HeldSignals::received();
+        if (signal_number == 0) return false;
+        complain(std::string("Stopped by SIG") + sigabbrev_np(signal_number) +
+                 "; nothing more done");
+        return true;
+    }
+
     Spawned run_tool(const HostCommand& command, ToolOutput output) {
         const auto tool = find_tool(command.argv.front());
         if (!tool) {
@@ -425,6 +427,8 @@ class Run {
         for (std::string& word : argv) {
             if (plan_.stage_archive && word == plan_.archive) word = staged_archive();
         }
+        if (!command.temp_switch.empty())
+            argv.insert(argv.begin() + 1, {command.temp_switch, stage_});
         const std::string directory = command.in_stage ? stage_ : command.directory;
         Spawned spawned = spawn_and_wait(*tool, argv, command, directory, temp_, output);
         if (!spawned.started && spawned.failure.empty()) spawned.failure = "not started";
@@ -433,6 +437,7 @@ class Run {
     }
 
     bool run(const HostCommand& command) {
+        if (signalled()) return false;
         const Spawned spawned = run_tool(command, ToolOutput::shown);
         if (!spawned.started) {
             complain(spawned.failure + " (nothing more done)");
@@ -489,7 +494,10 @@ class Run {
 }  // namespace
 
 int carry_out(const Program& program, const Plan& plan) {
-    return Run(program, plan).go();
+    const HeldSignals held;
+    const int outcome = Run(program, plan).go();
+    held.end_by_received();
+    return outcome;
 }
 
 std::optional<std::string> find_tool(const std::string& name) {

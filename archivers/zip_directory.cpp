@@ -9,6 +9,7 @@
 
 #include "archivers/names.h"
 #include "archivers/visible_text.h"
+#include "platform/regular_file.h"
 
 namespace goby::archivers {
 namespace {
@@ -267,14 +268,9 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
     return lines;
 }
 
-FileBytes::FileBytes(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+FileBytes::FileBytes(const std::string& path) : fd_(open_regular_file(path)) {
     struct stat st {};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-        size_ = static_cast<std::uint64_t>(st.st_size);
-    } else if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 FileBytes::~FileBytes() {

@@ -286,6 +286,7 @@ void name_commands(const ZipLine& line, const Context& context, const std::vecto
             it->second.argv.push_back(plan.archive);
             it->second.directory = root;
             it->second.terminal_input = asks;
+            if (line.temp_dir.empty()) it->second.temp_switch = "-b";
             it->second.success_codes = codes;
         }
         it->second.argv.push_back(name);

@@ -41,21 +41,28 @@ bool name_and_start_accepted(ArchiverSession& session) {
     return screen.last_key != key_esc;
 }
 
-int non_empty_lines(Dos& dos, std::string_view name) {
+// Whether the exclude list could take in every line of the file: at most 20, none of
+// them too long for a slot.
+bool list_takes_whole_file(Dos& dos, std::string_view name) {
     DosFile file;
-    if (!dos.open(name, file).ok()) return 0;
+    if (!dos.open(name, file).ok()) return true;
     int count = 0;
+    bool whole = true;
     std::string line;
-    while (!dos.at_end(file) && dos.read_line(file, line).ok()) {
+    while (!dos.at_end(file)) {
+        const DosResult read = dos.read_line(file, line);
+        whole = read.code != dos_invalid_data;
+        if (!read.ok()) break;
         if (!line.empty()) ++count;
     }
     dos.close(file);
-    return count;
+    return whole && count <= exclude_capacity;
 }
 
 // The file the exclude switch names, when the switch is on. The list takes in at most
-// 20 lines: a longer file is the user's to keep, and the archiver gets a temporary
-// one, written at once since its name is only known then.
+// 20 lines, none too long for a slot: a file it did not take whole is the user's to
+// keep, and the archiver gets a temporary one, written at once since its name is only
+// known then.
 struct ExcludeTarget {
     bool on = false;
     std::string file;
@@ -70,7 +77,7 @@ ExcludeTarget exclude_target(ArchiverSession& session) {
     target.on = exclude_switch_on(dos, session.settings, session.archiver_index, editor_global);
     if (!target.on) return target;
     target.file = exclude_file_for(dos, editor_global, session.lists.exclude_file_name);
-    if (non_empty_lines(dos, target.file) > exclude_capacity) {
+    if (!list_takes_whole_file(dos, target.file)) {
         target.temporary = true;
         target.written =
             write_temporary_exclude_file(session.screen, session.lists.exclude_list, target.file);
@@ -121,11 +128,16 @@ RunOutcome run_per_file(Screen& screen, std::string_view program, const std::str
     int lines_read = 0;
     std::string name;
     while (outcome.start_error == dos_ok && !dos.at_end(file)) {
-        if (const DosResult read = dos.read_line(file, name); !read.ok()) {
+        const DosResult read = dos.read_line(file, name);
+        if (!read.ok() && read.code != dos_invalid_data) {
             outcome.start_error = read.code;
             break;
         }
         ++lines_read;
+        if (!read.ok()) {
+            write_line(screen, "Name too long: " + name);
+            continue;
+        }
         if (name.empty() || head.empty()) continue;
         // Split at the blank, the name would become two: the second one a file it
         // never meant, to be moved or deleted.

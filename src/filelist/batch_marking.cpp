@@ -182,7 +182,7 @@ void edit_mask_slots(Screen& screen, MaskSlots& slots, std::string_view current_
         if (cursor_pad_keys.contains(screen.last_key)) {
             bar = put_slot_bar(screen, screen.last_key, bar);
         } else if (screen.last_key == key_enter) {
-            Text<255>& slot = slots[static_cast<std::size_t>(bar - 1)];
+            auto& slot = slots[static_cast<std::size_t>(bar - 1)];
             slot = edit_wildcard(screen, bar, slot, current_path);
             park_cursor(screen);
             bar = put_slot_bar(screen, 0, bar);

@@ -12,7 +12,7 @@ namespace goby {
 struct Screen;
 
 // Twenty masks edited in one window: the wildcard list and the exclude list.
-using MaskSlots = std::array<Text<255>, wildcard_capacity>;
+using MaskSlots = std::array<Text<list_line_capacity>, wildcard_capacity>;
 
 // Alt-F5: marks every ordinary file matching the mask asked for (all files when the
 // answer is empty), then shows the box of totals. A file the mark list already holds,

@@ -55,7 +55,7 @@ struct MarkList {
 // Masks handed to the archiver beside the marked files, as full upper-case paths
 // (C:\WORK\*.BAS); an empty slot is free. Numbered 1..20.
 inline constexpr int wildcard_capacity = 20;
-using WildcardList = std::array<Text<255>, wildcard_capacity>;
+using WildcardList = std::array<Text<list_line_capacity>, wildcard_capacity>;
 
 inline constexpr int page_capacity = 51;
 inline constexpr int panel_rows = 17;

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "archiver/run_program.h"
 #include "filelist/batch_marking.h"
 #include "lists/list_file.h"
 #include "names/environment.h"
@@ -28,14 +29,22 @@ std::string with_exclude_extension(std::string name) {
     return upper_case(name);
 }
 
-// A read that fails part-way ends like the end of the file: what was read stays.
-void read_entries(Dos& dos, DosFile& file, ExcludeList& exclude_list) {
+// A read that fails part-way ends like the end of the file: what was read stays. A
+// line too long for a slot is passed over, never cut into another mask; the first
+// such line is given.
+std::string read_entries(Dos& dos, DosFile& file, ExcludeList& exclude_list) {
     std::size_t next = 0;
-    std::string line;
+    std::string line, too_long;
     while (next < exclude_list.size() && !dos.at_end(file)) {
-        if (!dos.read_line(file, line).ok()) break;
-        if (!line.empty()) exclude_list[next++] = upper_case(line);
+        const DosResult read = dos.read_line(file, line);
+        if (read.code == dos_invalid_data) {
+            if (too_long.empty()) too_long = line;
+            continue;
+        }
+        if (!read.ok()) break;
+        if (!line.empty()) exclude_list[next++] = upper_case(line, list_line_capacity);
     }
+    return too_long;
 }
 
 // The non-empty entries in order, one line each, into the file just created (as
@@ -43,7 +52,7 @@ void read_entries(Dos& dos, DosFile& file, ExcludeList& exclude_list) {
 DosResult write_entries(Dos& dos, DosFile& file, DosResult created,
                         const ExcludeList& exclude_list) {
     DosResult result = std::move(created);
-    for (const Text<255>& mask : exclude_list) {
+    for (const auto& mask : exclude_list) {
         if (result.ok() && !mask.empty()) result = dos.write_line(file, mask);
     }
     if (file.is_open()) {
@@ -69,8 +78,11 @@ std::string load_exclude_list(Screen& screen, ExcludeList& exclude_list,
     }
     DosFile file;
     if (!dos.open(file_name, file).ok()) return file_name;
-    read_entries(dos, file, exclude_list);
+    const std::string too_long = read_entries(dos, file, exclude_list);
     dos.close(file);
+    // Before text mode, at the start, a message box cannot be shown.
+    if (!too_long.empty() && at_start) write_line(screen, "Name too long: " + too_long);
+    if (!too_long.empty() && !at_start) show_name_too_long(screen, too_long);
     return file_name;
 }
 

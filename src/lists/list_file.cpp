@@ -23,7 +23,7 @@ std::string write_list_file(Screen& screen, const FileListState& files, ListsSta
         const MarkEntry& mark = files.marks.entries[static_cast<std::size_t>(i)];
         result = dos.write_line(file, mark.directory.str() + mark.name.str());
     }
-    for (const Text<255>& mask : files.wildcards) {
+    for (const auto& mask : files.wildcards) {
         if (result.ok() && !mask.empty()) result = dos.write_line(file, mask);
     }
     if (file.is_open()) {

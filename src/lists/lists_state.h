@@ -9,7 +9,7 @@ namespace goby {
 inline constexpr int exclude_capacity = 20;
 // Masks the archiver is told to leave out, numbered 1..20; an empty entry is free
 // and the used ones need not be contiguous.
-using ExcludeList = std::array<Text<255>, exclude_capacity>;
+using ExcludeList = std::array<Text<list_line_capacity>, exclude_capacity>;
 
 // The lists subsystem's state, owned by the session. Names are held whole.
 struct ListsState {

@@ -23,32 +23,46 @@ constexpr int view_rows = 20;
 constexpr int view_top_row = 4;
 constexpr int view_lines_per_screen = 2 * view_rows;
 
-// The lines of an open list file up to its end or its first Ctrl-Z.
+// Whether a mark holds the line whole: split_path cuts a directory or a name past 255.
+bool fits_a_mark(std::string_view line) {
+    const SplitPath parts = split_path(line);
+    return parts.directory.size() + parts.file.size() == line.size();
+}
+
+// The lines of an open list file up to its end or its first Ctrl-Z. A line that a mark
+// cannot hold whole is passed over, never cut into another name; the first such line
+// is kept in too_long for the message.
 struct ListLines {
     Dos& dos;
     DosFile& file;
     bool ended = false;
     bool failed = false;
+    std::string too_long{};
 
     bool next(std::string& line) {
-        if (ended) return false;
-        // at_end answers true for a failed read as well; the read after it tells which.
-        const bool at_end = dos.at_end(file);
-        if (!dos.read_line(file, line).ok()) {
-            failed = ended = true;
-            return false;
+        while (!ended) {
+            // at_end answers true for a failed read as well; the read after it tells which.
+            const bool at_end = dos.at_end(file);
+            const DosResult read = dos.read_line(file, line);
+            bool whole = read.ok();
+            if (!whole && read.code != dos_invalid_data) {
+                failed = ended = true;
+                return false;
+            }
+            if (at_end && line.empty()) {
+                ended = true;
+                return false;
+            }
+            if (const auto mark = line.find(end_of_file_mark); mark != std::string::npos) {
+                // The file ends here, so a CR before the mark ends the line as at the end.
+                line.resize(mark);
+                if (line.ends_with('\r')) line.pop_back();
+                ended = whole = true;
+            }
+            if (whole && fits_a_mark(line)) return true;
+            if (too_long.empty()) too_long = line;
         }
-        if (at_end && line.empty()) {
-            ended = true;
-            return false;
-        }
-        if (const auto mark = line.find(end_of_file_mark); mark != std::string::npos) {
-            // The file ends here, so a CR before the mark ends the line as at the end.
-            line.resize(mark);
-            if (line.ends_with('\r')) line.pop_back();
-            ended = true;
-        }
-        return true;
+        return false;
     }
 };
 
@@ -84,7 +98,7 @@ void read_back_marks(Screen& screen, FileListState& files, std::string_view list
     files.marks = {};
     ListLines lines{dos, file};
     for (std::string line; lines.next(line);) {
-        const SplitPath parts = split_path(upper_case(line));
+        const SplitPath parts = split_path(upper_case(line, list_line_capacity));
         if (parts.file.empty()) continue;
         if (!add_mark(files.marks, parts.file, parts.directory)) {
             show_mark_list_full(screen);
@@ -93,6 +107,7 @@ void read_back_marks(Screen& screen, FileListState& files, std::string_view list
         if (parts.directory == current_path) set_marked(files.list, parts.file, 1);
     }
     dos.close(file);
+    if (!lines.too_long.empty()) show_name_too_long(screen, lines.too_long);
     if (lines.failed) show_read_error(screen, list_name);
 }
 
@@ -158,6 +173,10 @@ std::string load_mark_list(Screen& screen, FileListState& files, const SearchPla
         set_marked(files.list, parts.file, 1);
     }
     dos.close(file);
+    if (!lines.too_long.empty()) {
+        show_name_too_long(screen, lines.too_long);
+        whole = false;
+    }
     if (lines.failed) {
         show_read_error(screen, found);
         whole = false;
@@ -169,7 +188,7 @@ std::string load_mark_list(Screen& screen, FileListState& files, const SearchPla
 
 void view_mark_list(Screen& screen, const FileListState& files) {
     std::vector<std::string> lines;
-    for (const Text<255>& mask : files.wildcards) {
+    for (const auto& mask : files.wildcards) {
         if (!mask.empty()) lines.push_back(mask.str());
     }
     for (int i = 0; i < files.marks.mark_count; ++i) {

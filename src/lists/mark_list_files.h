@@ -23,8 +23,9 @@ std::string save_mark_list(Screen& screen, const FileListState& files, ListsStat
 
 // F6: asks for a list file and adds its names to the mark list, passing over those
 // the list holds already. Gives the full name of the file when all of it was taken
-// in, otherwise (cancelled, not found, the mark list full, a read error) the empty
-// text, so that no later write replaces the file with less than it held.
+// in, otherwise (cancelled, not found, the mark list full, a line too long for a mark,
+// a read error) the empty text, so that no later write replaces the file with less
+// than it held.
 std::string load_mark_list(Screen& screen, FileListState& files, const SearchPlaces& places);
 
 // F7: the wildcards, then the marks, 40 lines to a screen.

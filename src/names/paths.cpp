@@ -4,8 +4,8 @@
 
 namespace goby {
 
-std::string upper_case(std::string_view text) {
-    std::string result = cut(text);
+std::string upper_case(std::string_view text, std::size_t capacity) {
+    std::string result = cut(text, capacity);
     // Not toupper: under some locales it maps more than a..z.
     for (char& c : result) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));

@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace goby {
 
 // Pure operations on DOS file names and ";" search lists. Every result is a
 // working text: longer than 255 characters it is cut.
 
 // ASCII letters only, whatever the locale: national letters stay as they are.
-std::string upper_case(std::string_view text);
+std::string upper_case(std::string_view text, std::size_t capacity = text_capacity);
 bool has_wildcard(std::string_view name);
 // A drive or a directory in the name: "\" or ":" anywhere.
 bool has_path(std::string_view name);

@@ -21,9 +21,9 @@ namespace goby {
 // DOS error codes, as the system's texts expect them.
 inline constexpr int dos_ok = 0, dos_file_not_found = 2, dos_path_not_found = 3, dos_no_handle = 4,
                      dos_access_denied = 5, dos_invalid_handle = 6, dos_insufficient_memory = 8,
-                     dos_bad_environment = 10, dos_bad_format = 11, dos_invalid_drive = 15,
-                     dos_no_more_files = 18, dos_write_fault = 29, dos_read_fault = 30,
-                     dos_disk_full = 39, dos_file_exists = 80;
+                     dos_bad_environment = 10, dos_bad_format = 11, dos_invalid_data = 13,
+                     dos_invalid_drive = 15, dos_no_more_files = 18, dos_write_fault = 29,
+                     dos_read_fault = 30, dos_disk_full = 39, dos_file_exists = 80;
 
 // File attributes.
 inline constexpr std::uint8_t attr_read_only = 0x01, attr_hidden = 0x02, attr_system = 0x04,
@@ -131,6 +131,9 @@ std::vector<std::pair<char, std::string>> parse_drive_table(std::string_view gob
 // in the build tree, PREFIX/share/goby for PREFIX/bin when installed.
 std::optional<std::string> data_directory_of(std::string_view executable);
 
+// What became of the directory the program was started in.
+enum class StartDirectory { found, gone, unreachable };
+
 // The DOS view of the host: drive letters, "\", upper-case 8.3 names, attribute masks
 // and DOS error codes over POSIX. The process's working directory never changes;
 // relative DOS names are relative to the current directory of the current drive.
@@ -139,9 +142,10 @@ class Dos {
     explicit Dos(DosSetup setup);
     static Dos from_host(int argc, char** argv);
 
-    // False when the directory the program was started in is gone: no drive then
-    // stands for it, and the program must not go on as if one did.
-    bool start_directory_exists() const { return start_directory_exists_; }
+    // Not found when the directory the program was started in is gone, or cannot be
+    // reached (deeper than the host's path limit, or barred): no drive then stands for
+    // it, and the program must not go on as if one did.
+    StartDirectory start_directory() const { return start_directory_; }
 
     // Directory search.
     // Reads the directories named (DOS paths) side by side, for the searches that are
@@ -171,7 +175,10 @@ class Dos {
         return create(name, file, replace_safely ? Creation::safe_save : Creation::direct);
     }
     DosResult open(std::string_view name, DosFile& file);
-    DosResult read_line(DosFile& file, std::string& line);  // CR LF or LF, up to 255 chars
+    // A line ends in CR LF or LF. One longer than list_line_capacity is never given as
+    // a line: the result is dos_invalid_data, line holds its first list_line_capacity
+    // characters (for a message), and the next read starts at the next line.
+    DosResult read_line(DosFile& file, std::string& line);
     bool at_end(DosFile& file);
     DosResult write_line(DosFile& file, std::string_view line);  // ends it with CR LF
     DosResult read_record(DosFile& file, std::span<std::uint8_t> record);
@@ -265,7 +272,7 @@ class Dos {
     // Started by the first read ahead or large directory.
     mutable std::unique_ptr<WorkerPool> readers_;
     WorkerPool& readers() const;
-    bool start_directory_exists_ = true;
+    StartDirectory start_directory_ = StartDirectory::found;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;
 };

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace goby {
 namespace {
 
@@ -71,7 +73,7 @@ bool valid_host_name(std::string_view name) {
 
 std::vector<char> file_text(const std::string& path) {
     std::vector<char> text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(path);
     if (fd < 0) return text;
     struct stat st {};
     if (fstat(fd, &st) == 0 && st.st_size > 0 &&

@@ -34,10 +34,14 @@ std::optional<std::string_view> below_root(std::string_view path, std::string_vi
     return std::nullopt;
 }
 
-// Nothing when the directory is gone (deleted under the shell that started us).
-std::optional<std::string> start_directory_of_process() {
+// Nothing when the directory is gone (deleted under the shell that started us) or
+// cannot be reached; error then tells which.
+std::optional<std::string> start_directory_of_process(int& error) {
     char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
+    if (getcwd(buffer, sizeof buffer) == nullptr) {
+        error = errno;
+        return std::nullopt;
+    }
     // The shell's spelling of the same directory keeps the user's symlinks.
     if (const char* pwd = std::getenv("PWD"); pwd != nullptr && pwd[0] == '/') {
         struct stat a {
@@ -47,6 +51,12 @@ std::optional<std::string> start_directory_of_process() {
             return normal_host_path(pwd);
     }
     return buffer;
+}
+
+// A start directory that is gone, or one the host cannot reach: a path too long for
+// it, a directory above that bars the way.
+StartDirectory start_directory_error(int error) {
+    return error == ENOENT || error == ENOTDIR ? StartDirectory::gone : StartDirectory::unreachable;
 }
 
 }  // namespace
@@ -127,9 +137,13 @@ Dos::Dos(DosSetup setup)
             drives_[static_cast<std::size_t>(index)].root = normal_host_path(root);
     }
     struct stat st {};
-    start_directory_exists_ =
-        setup.start_directory.empty() ||
-        (stat(setup.start_directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (setup.start_directory.empty()) {
+        start_directory_ = StartDirectory::found;
+    } else if (stat(setup.start_directory.c_str(), &st) == 0) {
+        start_directory_ = S_ISDIR(st.st_mode) ? StartDirectory::found : StartDirectory::gone;
+    } else {
+        start_directory_ = start_directory_error(errno);
+    }
     place_start_directory(setup.start_directory);
 }
 
@@ -138,7 +152,8 @@ Dos Dos::from_host(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) setup.params.emplace_back(argv[i]);
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
         setup.environment.emplace_back(*entry);
-    const std::optional<std::string> start = start_directory_of_process();
+    int start_error = 0;
+    const std::optional<std::string> start = start_directory_of_process(start_error);
     setup.start_directory = start.value_or(std::string());
     setup.state_directory = state_directory_of_process();
     const char* table = std::getenv("GOBY_DRIVES");
@@ -158,7 +173,7 @@ Dos Dos::from_host(int argc, char** argv) {
         const std::string_view path(executable, static_cast<std::size_t>(length));
         dos.set_data_directory(data_directory_of(path).value_or(""));
     }
-    if (!start) dos.start_directory_exists_ = false;
+    if (!start) dos.start_directory_ = start_directory_error(start_error);
     return dos;
 }
 

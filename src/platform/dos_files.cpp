@@ -11,11 +11,12 @@
 
 #include "platform/dos.h"
 #include "platform/dos_save.h"
+#include "platform/regular_file.h"
+#include "platform/text.h"
 
 namespace goby {
 namespace {
 
-constexpr std::size_t line_capacity = 255;
 constexpr std::size_t read_chunk = 16384;
 
 DosResult not_open() {
@@ -158,12 +159,9 @@ DosResult Dos::open(std::string_view name, DosFile& file) {
     Resolved resolved;
     if (const int code = resolve(name, resolved); code != dos_ok) return DosResult{code, {}};
     if (resolved.host_leaf.empty()) return DosResult{dos_file_not_found, {}};
-    const std::string path = resolved.host();
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return errno_result(errno);
     // Only ordinary files: a FIFO or a device must never stall the program.
-    if (!S_ISREG(st.st_mode)) return DosResult{dos_access_denied, "not an ordinary file"};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(resolved.host());
+    if (fd < 0 && errno == EINVAL) return DosResult{dos_access_denied, "not an ordinary file"};
     if (fd < 0) return errno_result(errno);
     file.fd_ = fd;
     return {};
@@ -191,8 +189,6 @@ bool Dos::at_end(DosFile& file) {
     return !fill_buffer(file).ok() || file.buffer_.empty();
 }
 
-// A longer line gives its first 255 characters; the rest of it is passed over, so the
-// next read starts at the next line.
 DosResult Dos::read_line(DosFile& file, std::string& line) {
     line.clear();
     if (!file.is_open()) return not_open();
@@ -206,7 +202,9 @@ DosResult Dos::read_line(DosFile& file, std::string& line) {
         const auto begin = file.buffer_.begin() + static_cast<std::ptrdiff_t>(file.buffer_pos_);
         const auto newline = std::find(begin, file.buffer_.end(), '\n');
         const auto count = static_cast<std::size_t>(newline - begin);
-        const std::size_t room = line_capacity + 1 - std::min(line.size(), line_capacity + 1);
+        // One character more than a line holds: it may be the CR before the LF.
+        const std::size_t room =
+            list_line_capacity + 1 - std::min(line.size(), list_line_capacity + 1);
         line.append(begin, begin + static_cast<std::ptrdiff_t>(std::min(count, room)));
         if (count > 0) last = static_cast<char>(*(newline - 1));
         total += count;
@@ -216,9 +214,11 @@ DosResult Dos::read_line(DosFile& file, std::string& line) {
             break;
         }
     }
-    if (last == '\r' && total == line.size()) line.pop_back();
-    if (line.size() > line_capacity) line.resize(line_capacity);
-    return {};
+    const bool ends_in_cr = last == '\r';
+    if (ends_in_cr && total == line.size()) line.pop_back();
+    if (total - (ends_in_cr ? 1 : 0) <= list_line_capacity) return {};
+    line.resize(list_line_capacity);
+    return DosResult{dos_invalid_data, "line too long"};
 }
 
 DosResult Dos::write_bytes(DosFile& file, std::span<const std::uint8_t> bytes) {

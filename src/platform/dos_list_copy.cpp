@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/host_temporaries.h"
+#include "platform/regular_file.h"
 
 namespace goby {
 namespace {
@@ -14,9 +15,7 @@ namespace {
 constexpr char program_drive = 'Y';
 
 bool read_whole(const std::string& path, std::string& text) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(path);
     if (fd < 0) return false;
     char buffer[4096];
     ssize_t got = 0;

@@ -130,18 +130,15 @@ int Dos::start_program(const std::string& host_program, const std::vector<std::s
     int code = dos_ok;
     {
         const IgnoreInterrupts ignore;
+        ProgramRun run;
+        run.prepare(attr, actions);
         pid_t pid = 0;
         const int error =
             posix_spawn(&pid, host_program.c_str(), &actions, &attr, argv.data(), envp.data());
         if (error != 0) {
             code = start_error_code(error);
         } else {
-            set_running_program(pid);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            set_running_program(0);
-            exit_status_ = exit_status_of(status);
+            exit_status_ = exit_status_of(run.wait(pid));
         }
     }
     posix_spawn_file_actions_destroy(&actions);

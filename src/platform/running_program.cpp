@@ -1,22 +1,173 @@
 #include "platform/running_program.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <ctime>
 
 namespace goby {
 
 namespace {
 
+// What the signal handlers need of the run now: its program (the leader of its process
+// group) and the terminal handed to it (-1: none).
 std::atomic<pid_t> running{0};
+std::atomic<int> running_terminal{-1};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "read from signal handlers");
+static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
+
+void sleep_ms(long ms) {
+    timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// Async-signal-safe. GOBY's job takes the terminal from the run. It is not in the
+// foreground while it does, so SIGTTOU would stop it.
+void give_terminal_to_own_job(int terminal, pid_t run) {
+    if (terminal < 0) return;
+    const pid_t foreground = tcgetpgrp(terminal);
+    // Before the run's pid is known (a start that failed after taking the terminal)
+    // only the run can hold it; later another job may, when GOBY was put in the
+    // background meanwhile, and keeps it.
+    if (foreground == getpgrp() || (run != 0 && foreground != run)) return;
+    sigset_t ttou;
+    sigset_t before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    tcsetpgrp(terminal, getpgrp());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 }  // namespace
 
-void set_running_program(pid_t pid) {
-    running.store(pid);
+ProgramRun::ProgramRun() {
+    terminal_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal_ < 0) return;
+    hand_over_ = tcgetpgrp(terminal_) == getpgrp() && tcgetattr(terminal_, &shell_modes_) == 0;
+}
+
+ProgramRun::~ProgramRun() {
+    take_back_terminal();
+    running_terminal.store(-1);
+    if (terminal_ >= 0) ::close(terminal_);
+}
+
+void ProgramRun::prepare(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions) {
+    short flags = 0;
+    posix_spawnattr_getflags(&attr, &flags);
+    posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+    posix_spawnattr_setpgroup(&attr, 0);
+    if (!hand_over_) return;
+    // The child takes the terminal before it runs the program, which could otherwise
+    // read it before GOBY had handed it over, and stop.
+    posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal_);
+    running_terminal.store(terminal_);
+}
+
+int ProgramRun::wait(pid_t program) {
+    run_ = program;
+    running.store(program);
+    int status = 0;
+    for (;;) {
+        const pid_t got = waitpid(program, &status, hand_over_ ? WUNTRACED : 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == program && WIFSTOPPED(status)) {
+            run_stopped();
+            continue;
+        }
+        break;
+    }
+    // Back before the run is forgotten: a signal handler must not find GOBY without
+    // its terminal and no run to take it from.
+    take_back_terminal();
+    running.store(0);
+    return status;
+}
+
+void ProgramRun::take_back_terminal() const {
+    if (hand_over_) give_terminal_to_own_job(terminal_, run_);
+}
+
+// The run stopped (Ctrl-Z reached it): GOBY takes the terminal with the modes it had
+// before the run and stops its own job, so that the user's shell gets it; continued in
+// the foreground, it gives the run the terminal and its modes back.
+void ProgramRun::run_stopped() {
+    termios run_modes{};
+    const bool run_had_terminal =
+        tcgetpgrp(terminal_) == run_ && tcgetattr(terminal_, &run_modes) == 0;
+    if (run_had_terminal) {
+        take_back_terminal();
+        tcsetattr(terminal_, TCSADRAIN, &shell_modes_);
+    }
+    stop_until_continued(true);
+    if (tcgetpgrp(terminal_) == getpgrp()) {
+        if (run_had_terminal) tcsetattr(terminal_, TCSADRAIN, &run_modes);
+        tcsetpgrp(terminal_, run_);
+    }
+    kill(-run_, SIGCONT);
 }
 
 pid_t running_program() {
     return running.load();
+}
+
+void end_running_program(int signal_number, int grace_ms) {
+    const pid_t run = running.load();
+    if (run > 0) {
+        const bool passable = signal_number == SIGTERM || signal_number == SIGHUP ||
+                              signal_number == SIGINT || signal_number == SIGQUIT;
+        const int passed = passable ? signal_number : SIGTERM;  // a crash passes as SIGTERM
+        kill(run, passed);
+        kill(-run, SIGCONT);  // a stopped run could not act on it
+        bool program_ended = false;
+        constexpr int step_ms = 10;
+        for (int waited_ms = 0; waited_ms < grace_ms; waited_ms += step_ms) {
+            if (!program_ended && waitpid(run, nullptr, WNOHANG) != 0) {
+                program_ended = true;
+                kill(-run, passed);  // what it started and left behind
+            }
+            if (program_ended && kill(-run, 0) != 0) break;
+            sleep_ms(step_ms);
+        }
+        kill(-run, SIGKILL);
+        if (!program_ended) waitpid(run, nullptr, 0);
+    }
+    give_terminal_to_own_job(running_terminal.load(), run);
+}
+
+bool pass_stop_to_running_program() {
+    const pid_t run = running.load();
+    if (run <= 0) return false;
+    kill(-run, SIGTSTP);
+    return true;
+}
+
+void stop_until_continued(bool whole_job) {
+    struct sigaction default_action {};
+    struct sigaction before {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(SIGTSTP, &default_action, &before);
+    if (before.sa_handler != SIG_IGN) {
+        sigset_t stop_signal;
+        sigset_t mask_before;
+        sigemptyset(&stop_signal);
+        sigaddset(&stop_signal, SIGTSTP);
+        sigprocmask(SIG_UNBLOCK, &stop_signal, &mask_before);
+        if (whole_job) {
+            kill(0, SIGTSTP);
+        } else {
+            raise(SIGTSTP);
+        }
+        sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    }
+    sigaction(SIGTSTP, &before, nullptr);
 }
 
 }  // namespace goby

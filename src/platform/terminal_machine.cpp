@@ -5,7 +5,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,12 +71,6 @@ void wake_main_flow() {
     if (emergency.self_pipe[1] >= 0) (void)::write(emergency.self_pipe[1], &byte, 1);
 }
 
-void sleep_ms(long ms) {
-    timespec left{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
-
 // Async-signal-safe: only write(2), tcsetattr(3) and re-raising.
 void restore_terminal_now() {
     if (emergency.full_screen != 0 && emergency.leave_screen_length > 0) {
@@ -86,26 +79,10 @@ void restore_terminal_now() {
     if (emergency.termios_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &emergency.original);
 }
 
-// Async-signal-safe. A program left running would go on writing to the terminal
-// after GOBY has gone: it gets the signal (a crash passes on as SIGTERM), a moment
-// to end, and then SIGKILL.
-void end_running_program(int signal_number) {
-    const pid_t child = running_program();
-    if (child <= 0) return;
-    const bool passable = signal_number == SIGTERM || signal_number == SIGHUP ||
-                          signal_number == SIGINT || signal_number == SIGQUIT;
-    kill(child, passable ? signal_number : SIGTERM);
-    constexpr int step_ms = 10;
-    for (int waited_ms = 0; waited_ms < program_grace_ms; waited_ms += step_ms) {
-        if (waitpid(child, nullptr, WNOHANG) != 0) return;
-        sleep_ms(step_ms);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-}
-
+// A run left going would go on writing to the terminal, and changing the user's files,
+// after GOBY has gone.
 void on_fatal_signal(int signal_number) {
-    end_running_program(signal_number);
+    end_running_program(signal_number, program_grace_ms);
     restore_terminal_now();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -117,41 +94,24 @@ void on_resize_signal(int) {
     errno = saved_errno;
 }
 
-// Async-signal-safe. Stops the process as SIGTSTP's default would; returns once
-// it is continued.
-void stop_until_continued() {
-    struct sigaction default_action {};
-    struct sigaction ours {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(SIGTSTP, &default_action, &ours);
-    sigset_t stop_signal;
-    sigemptyset(&stop_signal);
-    sigaddset(&stop_signal, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
-    std::raise(SIGTSTP);
-    sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
-    sigaction(SIGTSTP, &ours, nullptr);
-}
-
-// Ctrl-Z, or a stop sent from outside: the terminal goes back to the shell as it
-// was, and GOBY takes it again when continued; the main flow then redraws the
-// whole screen. While an outside program runs the terminal is that program's,
-// so GOBY only stops with it.
+// Ctrl-Z, or a stop sent from outside: the terminal goes back to the shell as it was,
+// and GOBY takes it again when continued; the main flow then redraws the whole screen.
+// While an outside program runs the stop is the run's, and GOBY stops with it.
 void on_stop_signal(int) {
     const int saved_errno = errno;
-    const bool terminal_is_ours = running_program() == 0;
-    termios current{};
-    const bool have_current = terminal_is_ours && tcgetattr(STDIN_FILENO, &current) == 0;
-    if (terminal_is_ours) restore_terminal_now();
-    stop_until_continued();
-    if (terminal_is_ours) {
-        if (have_current) tcsetattr(STDIN_FILENO, TCSADRAIN, &current);
-        if (emergency.full_screen != 0) {
-            write_all(STDOUT_FILENO, emergency.enter_screen, emergency.enter_screen_length);
-        }
-        wake_main_flow();
+    if (pass_stop_to_running_program()) {
+        errno = saved_errno;
+        return;
     }
+    termios current{};
+    const bool have_current = tcgetattr(STDIN_FILENO, &current) == 0;
+    restore_terminal_now();
+    stop_until_continued(false);
+    if (have_current) tcsetattr(STDIN_FILENO, TCSADRAIN, &current);
+    if (emergency.full_screen != 0) {
+        write_all(STDOUT_FILENO, emergency.enter_screen, emergency.enter_screen_length);
+    }
+    wake_main_flow();
     errno = saved_errno;
 }
 

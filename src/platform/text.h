@@ -68,6 +68,8 @@ class ShortText {
 
 // Working texts of 255 are plain strings, cut where a rule says so.
 inline constexpr std::size_t text_capacity = 255;
+// A list file line: a directory of up to 255 characters and an 8.3 name.
+inline constexpr std::size_t list_line_capacity = text_capacity + 12;
 inline std::string cut(std::string_view value, std::size_t capacity = text_capacity) {
     return std::string(value.substr(0, capacity));
 }

@@ -141,6 +141,10 @@ bool name_accepted(Screen& screen, std::string_view name, std::size_t capacity) 
     return false;
 }
 
+void show_name_too_long(Screen& screen, std::string_view name) {
+    show_message(screen, "Name too long: " + std::string(name), 300, 50, 2000);
+}
+
 void show_line_too_long(Screen& screen) {
     show_message(screen, "Command line too long", 300, 50, 2000);
 }

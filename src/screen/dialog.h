@@ -25,6 +25,8 @@ void show_message(Screen& screen, std::string_view text, int frequency_hz, int d
 // blank would split a program's parameter line: "Name too long: " or "Blank in name: "
 // and the name in the message box, held by the tone.
 bool name_accepted(Screen& screen, std::string_view name, std::size_t capacity);
+// "Name too long: " and the name in the message box, as name_accepted refuses one.
+void show_name_too_long(Screen& screen, std::string_view name);
 // "Command line too long" in the message box: a parameter line past 255 runs nothing.
 void show_line_too_long(Screen& screen);
 

@@ -24,7 +24,10 @@ void page_file(Goby& goby, DosFile& file) {
     clear_console(machine);
     int line_counter = 1;
     std::string line;
-    while (!dos.at_end(file) && dos.read_line(file, line).ok()) {
+    while (!dos.at_end(file)) {
+        // A line too long for a list is still text: its start is shown.
+        const DosResult read = dos.read_line(file, line);
+        if (!read.ok() && read.code != dos_invalid_data) break;
         write_line(screen, line);
         ++line_counter;
         if (!waits || line_counter <= page_lines) continue;

@@ -74,8 +74,10 @@ int start_up(Goby& goby) {
     Machine& m = goby.machine;
     Screen& s = goby.screen;
     // Without it C: stands for nothing; going on would list and scan some other tree.
-    if (!m.dos().start_directory_exists()) {
-        m.write("The directory GOBY was started in no longer exists.");
+    if (m.dos().start_directory() != StartDirectory::found) {
+        m.write(m.dos().start_directory() == StartDirectory::gone
+                    ? "The directory GOBY was started in no longer exists."
+                    : "The directory GOBY was started in cannot be reached.");
         m.write_line_end();
         return 1;
     }

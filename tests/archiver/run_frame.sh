@@ -34,7 +34,17 @@ echo "NAPPER runs"
 sleep 2
 echo "NAPPER done"
 SCRIPT
-chmod 755 "$dir/sleepy" "$dir/stubborn" "$dir/napper"
+# Asks on the terminal with echo off, as zip -e asks for its password.
+cat > "$dir/asker" <<'SCRIPT'
+#!/bin/sh
+printf 'Password: '
+stty -echo < /dev/tty
+read -r answer < /dev/tty
+stty echo < /dev/tty
+echo
+echo "ASKER got $answer"
+SCRIPT
+chmod 755 "$dir/sleepy" "$dir/stubborn" "$dir/napper" "$dir/asker"
 
 start_program "$dir" "$demo" "'C:\\CHATTY.EXE'" "'3 one two'" "'C:\\CHATTY.EXE'" "'40'" \
     "'C:\\GONE.EXE'" "'x'"
@@ -99,6 +109,21 @@ for program in SLEEPY STUBBORN; do
     [ "$(row 1)" = "$program runs" ] || fail "the normal screen was disturbed by the restore"
     running "$child" && { kill -KILL "$child"; fail "$program still runs after GOBY ended"; }
 done
+
+# A program that asks on the terminal gets what is typed, and nothing is echoed.
+"${TMUX_CMD[@]}" kill-server 2>/dev/null
+new_server
+start_program "$dir" "$demo" "'C:\\ASKER.EXE'" "''"
+wait_for "Make/Update ZIP file: None"
+before=$(screen_with_colours)
+send 1
+wait_for "Password:"
+"${TMUX_CMD[@]}" send-keys -l "secret"
+send Enter
+wait_for "ASKER got secret"
+wait_for "Press any key to continue..."
+[ "$(screen | grep -c secret)" = 1 ] || fail "the answer was echoed"
+back_exactly "a program that asked on the terminal"
 
 # Ctrl-Z during a run goes to the program: it stops with us, and after fg it goes on.
 "${TMUX_CMD[@]}" kill-server 2>/dev/null

@@ -17,13 +17,7 @@ start_program "$dir" "$goby"
 wait_for "Make/Update ZIP file: None"
 wait_for "ZETA.TXT"
 send Enter Enter Enter          # the first three in name order
-send F10
-wait_for "ZIP file name:"
-send B A C K U P . Z I P Enter
-wait_for "Make/Update ZIP file: BACKUP.ZIP"
-send F9
-wait_for "Ready to begin ZIP File construction  <ESC>--EXITS"
-send Enter
+zip_marked_into BACKUP.ZIP
 wait_for "Press any key to continue..."
 cursor_is 1 || fail "the cursor is hidden while the program's outcome is shown"
 screen | grep -q "adding: Alpha.txt" || fail "zip's own output is not on the screen"

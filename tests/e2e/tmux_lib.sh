@@ -137,6 +137,20 @@ terminal_is_sane() {
     grep -qE '(^| )icanon( |$)' "$STATUS_FILE" && grep -qE '(^| )echo( |$)' "$STATUS_FILE"
 }
 
+# F10 with the ZIP file name NAME (letters, digits, a dot), then F9 and Enter: the
+# marked files go into it.
+zip_marked_into() {
+    local name=$1 i
+    send F10
+    wait_for "ZIP file name:"
+    for ((i = 0; i < ${#name}; i++)); do send "${name:i:1}"; done
+    send Enter
+    wait_for "Make/Update ZIP file: $name"
+    send F9
+    wait_for "Ready to begin ZIP File construction  <ESC>--EXITS"
+    send Enter
+}
+
 # Esc and ANSWER (y unless given) at the exit question: the program ends with exit
 # code 0 and the terminal's modes back.
 quit_goby() {

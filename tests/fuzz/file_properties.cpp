@@ -18,7 +18,7 @@ namespace goby::fuzz {
 
 namespace {
 
-constexpr std::size_t line_capacity = 255;
+constexpr std::size_t line_capacity = 267;
 constexpr std::size_t read_chunk = 16384;  // the DOS view's read buffer
 
 // One temporary drive C: for the whole run of a fuzz target; aliases it keeps are
@@ -45,13 +45,20 @@ Drive& drive() {
     return instance;
 }
 
-std::vector<std::string> model_lines(std::string_view text) {
-    std::vector<std::string> lines;
+// Each line as read_line gives it: whole, or its start when it is too long.
+struct ModelLine {
+    std::string text;
+    bool too_long = false;
+    bool operator==(const ModelLine&) const = default;
+};
+
+std::vector<ModelLine> model_lines(std::string_view text) {
+    std::vector<ModelLine> lines;
     while (!text.empty()) {
         const auto newline = text.find('\n');
         std::string line(text.substr(0, newline));
         if (line.ends_with('\r')) line.pop_back();
-        lines.push_back(line.substr(0, line_capacity));
+        lines.push_back({line.substr(0, line_capacity), line.size() > line_capacity});
         if (newline == std::string_view::npos) break;
         text.remove_prefix(newline + 1);
     }
@@ -164,12 +171,13 @@ void check_read_line(Bytes data) {
 
     DosFile file;
     require(d.dos->open("C:\\LINES.TXT", file).ok(), "the file opens");
-    std::vector<std::string> lines;
+    std::vector<ModelLine> lines;
     std::string line;
     while (!d.dos->at_end(file)) {
-        require(d.dos->read_line(file, line).ok(), "a line reads");
-        require(line.size() <= line_capacity, "a line holds at most 255 characters");
-        lines.push_back(line);
+        const DosResult read = d.dos->read_line(file, line);
+        require(read.ok() || read.code == dos_invalid_data, "a line reads");
+        require(line.size() <= line_capacity, "a line holds at most 267 characters");
+        lines.push_back({line, !read.ok()});
     }
     d.dos->close(file);
     require(lines == model_lines(text), "the lines read are the model's");

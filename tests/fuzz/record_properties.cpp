@@ -69,7 +69,8 @@ bool same_but_password(const SettingsBytes& a, const SettingsBytes& b) {
 
 // The lines of a list file as the reader must take them: each divided into directory
 // and name, those without a name and those already taken passed over, up to a Ctrl-Z
-// among the 255 characters a line keeps.
+// among the 267 characters a line may hold. A longer line, or one with a directory or
+// a name past 255, is passed over whole.
 std::vector<std::string> model_list_entries(std::string_view text) {
     std::vector<std::string> entries;
     bool ended = false;
@@ -77,15 +78,17 @@ std::vector<std::string> model_list_entries(std::string_view text) {
         const auto newline = text.find('\n');
         std::string line(text.substr(0, newline));
         if (line.ends_with('\r')) line.pop_back();
-        line = line.substr(0, 255);
+        bool whole = line.size() <= 267;
+        line = line.substr(0, 267);
         if (const auto mark = line.find('\x1a'); mark != std::string::npos) {
             line.resize(mark);
             if (line.ends_with('\r')) line.pop_back();
-            ended = true;
+            ended = whole = true;
         }
         const SplitPath parts = split_path(line);
         const std::string entry = parts.directory + parts.file;
-        if (!parts.file.empty() && std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+        if (whole && entry == line && !parts.file.empty() &&
+            std::find(entries.begin(), entries.end(), entry) == entries.end()) {
             entries.push_back(entry);
         }
         if (newline == std::string_view::npos) break;
@@ -129,8 +132,8 @@ void check_list_readers(Bytes data) {
     write_scratch_file(machine, "FUZZ.EXL", data);
     ExcludeList exclude{};
     load_exclude_list(screen, exclude, "C:\\", false, "C:\\FUZZ.EXL");
-    for (const Text<255>& mask : exclude) {
-        require(upper_case(mask) == mask.str(), "exclude masks are upper case");
+    for (const auto& mask : exclude) {
+        require(upper_case(mask, list_line_capacity) == mask.str(), "exclude masks are upper case");
         require(mask.str().find('\n') == std::string::npos, "a mask is one line");
     }
 

@@ -112,6 +112,35 @@ TEST(LoadExcludeList, Cases) {
     }
 }
 
+// A mask of a 255-character directory and an 8.3 name is taken whole; a longer line
+// is passed over and told, on the console at the start and in the message box after.
+TEST(LoadExcludeList, ALongerLineThanAListHoldsIsToldAndNeverCut) {
+    const std::string longest = "C:\\" + std::string(251, 'D') + "\\ABCDEFGH.BAK";
+    ASSERT_EQ(longest.size(), 267u);
+    for (const bool at_start : {true, false}) {
+        HostTree tree;
+        std::ofstream(tree.host("GOBY.EXL"), std::ios::binary)
+            << lines({longest, longest + "X", "*.TMP"});
+        Dos dos = test_trees::dos_over(tree, "", {});
+        HeadlessMachine machine(dos);
+        Screen screen(machine);
+        init_screen(screen);
+        if (!at_start) machine.set_text_mode();
+        ExcludeList list{};
+        load_exclude_list(screen, list, "C:\\", at_start, "GOBY.EXL");
+        EXPECT_EQ(list, list_of({longest, "*.TMP"})) << at_start;
+        const std::string told = "Name too long: " + longest;
+        if (at_start) {
+            EXPECT_EQ(machine.console_lines(), std::vector<std::string>{told});
+        } else {
+            ASSERT_FALSE(machine.held_screens().empty());
+            EXPECT_EQ(row_text_of(machine.held_screens().back(), 6).find("Name too long: C:\\DD"),
+                      1u);
+            EXPECT_EQ(machine.tones(), (std::vector<Tone>{{300, 50, 2000}}));
+        }
+    }
+}
+
 // Every file under the tree, by relative path, with its bytes.
 std::map<std::string, std::string> tree_files(const HostTree& tree) {
     std::map<std::string, std::string> files;

@@ -221,6 +221,48 @@ TEST_F(MarkListFilesTest, LoadFailuresGiveNoListName) {
     EXPECT_EQ(machine.tones().back(), (Tone{300, 50, 2000}));
 }
 
+// "C:\...\DDDDDDD.D\": a directory of 255 characters, as deep as GOBY shows one.
+std::string deepest_directory() {
+    std::string directory = "C:\\";
+    while (directory.size() + 13 <= 245) directory += "DDDDDDDD.DDD\\";
+    directory += std::string(254 - 2 - directory.size(), 'D') + ".D\\";
+    return directory;
+}
+
+// A line of up to 267 characters is a mark; a longer one, or one whose directory or
+// name a mark cannot hold, is refused whole, and the list was not taken in whole.
+TEST_F(MarkListFilesTest, LoadTakesLinesOfUpTo267CharactersAndRefusesLongerOnesWhole) {
+    const std::string directory = deepest_directory();
+    ASSERT_EQ(directory.size(), 255u);
+    const std::string deep_dir = "C:\\" + std::string(258, 'D') + "\\";
+    write_host("LONG.MRK", directory + "ABCDEFGH.TXT\r\n" + directory + "ABCDEFGH.TXTX\r\n" +
+                               deep_dir + "A.B\r\n" + std::string(260, 'N') + "\r\nC:\\B.TXT\r\n");
+    type("long");
+    EXPECT_EQ(load_mark_list(screen, files, places()), "");
+    EXPECT_EQ(marks(), (Lines{directory + "|ABCDEFGH.TXT", "C:\\|B.TXT"}));
+    EXPECT_EQ(row_text_of(machine.held_screens().back(), 6).find("Name too long: C:\\DD..."), 1u);
+    EXPECT_EQ(machine.tones(), (std::vector<Tone>{{300, 50, 2000}}));
+}
+
+// What F5 writes, F6 and the read-back after Alt-F7 give back as the same names.
+TEST_F(MarkListFilesTest, MarksWrittenReadBackAsTheSameNames) {
+    const std::string directory = deepest_directory();
+    add_mark(files.marks, "ABCDEFGH.TXT", directory);
+    add_mark(files.marks, "A.TXT", "C:\\");
+    const Lines written = marks();
+    type("round");
+    EXPECT_EQ(save_mark_list(screen, files, lists, "C:\\"), "ROUND.MRK");
+    files.marks = {};
+    type("round");
+    EXPECT_EQ(load_mark_list(screen, files, places()), "C:\\ROUND.MRK");
+    EXPECT_EQ(marks(), written);
+
+    write_program("ed", "true");
+    machine.push_key(ch('x'));
+    edit_mark_list(screen, archiver, files, lists, "C:\\", "C:\\ED.EXE", "C:\\NONE.EXE");
+    EXPECT_EQ(marks(), written);
+}
+
 TEST_F(MarkListFilesTest, ViewShowsFortyLinesToAScreen) {
     for (int i = 1; i <= 45; ++i) add_mark(files.marks, "F" + std::to_string(i) + ".TXT", "C:\\");
     EXPECT_THROW(view_mark_list(screen, files), KeysExhausted);

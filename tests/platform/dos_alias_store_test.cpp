@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/dos_fixture.h"
 #include "platform/scratch_dos.h"
+#include "support/time_limit.h"
 
 namespace goby {
 namespace {
@@ -83,6 +84,22 @@ TEST(AliasStore, AliasesStayPutAcrossRuns) {
     ASSERT_EQ(unlink(state.store_file(tree.root()).c_str()), 0);
     EXPECT_EQ(run(tree, state.path, three), fresh);
     EXPECT_EQ(run(tree, state.path, three), fresh);
+}
+
+// A FIFO where the store file would be: passed over at once, and the run goes on
+// with fresh aliases.
+TEST(AliasStore, AFifoAsTheStoreFileDoesNotHoldTheRun) {
+    DosTree tree;
+    StateDirectory state;
+    for (const auto& name : three) tree.file(name);
+    const std::string store = state.store_file(tree.root());
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    ASSERT_EQ(mkfifo(store.c_str(), 0644), 0);
+    const Aliases fresh = {{"long name 0.txt", "C:\\LONGNA~1.TXT"},
+                           {"long name a.txt", "C:\\LONGNA~2.TXT"},
+                           {"long name b.txt", "C:\\LONGNA~3.TXT"}};
+    EXPECT_TRUE(test_limits::finishes_within(
+        20, [&] { return run(tree, state.path, three) == fresh; }));
 }
 
 // Anything amiss in a store file gives fresh aliases, never a wrong name, and the file

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos_fixture.h"
+#include "support/time_limit.h"
 
 namespace goby {
 namespace {
@@ -55,15 +56,28 @@ TEST(DosFiles, LinesEndInCrLfAndReadBackEitherWay) {
     EXPECT_EQ(lines_of(tree.dos(), "MIXED.TXT"), "one|two|three\r\rfour|");
 }
 
-TEST(DosFiles, ALongLineIsCutWithoutLosingTheNextOne) {
+// A list line holds a 255-character directory and an 8.3 name: 267 characters come
+// whole, a longer line is never given as a line, and the next one is not lost.
+TEST(DosFiles, ALineOfUpTo267CharactersIsWholeALongerOneIsRefused) {
     DosTree tree;
-    const std::string long_line(300, 'a');
-    const std::string exact(255, 'b');
-    tree.file("long.txt",
-              long_line + "\r\n" + exact + "\r\nnext\n" + std::string(40000, 'c') + "\nend");
-    const std::string text = lines_of(tree.dos(), "LONG.TXT");
-    EXPECT_EQ(text,
-              std::string(255, 'a') + "|" + exact + "|next|" + std::string(255, 'c') + "|end|");
+    const std::string longest = std::string(255, 'd') + "ABCDEFGH.TXT";
+    tree.file("long.txt", longest + "\r\n" + longest + "\n" + longest + "X\r\n" + longest +
+                              "XY\nnext\n" + std::string(40000, 'c') + "\nend");
+    DosFile file;
+    ASSERT_TRUE(tree.dos().open("LONG.TXT", file).ok());
+    std::vector<std::pair<int, std::string>> lines;
+    for (std::string line; !tree.dos().at_end(file);) {
+        const int code = tree.dos().read_line(file, line).code;
+        lines.emplace_back(code, line);
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::pair<int, std::string>>{{dos_ok, longest},
+                                                        {dos_ok, longest},
+                                                        {dos_invalid_data, longest},
+                                                        {dos_invalid_data, longest},
+                                                        {dos_ok, "next"},
+                                                        {dos_invalid_data, std::string(267, 'c')},
+                                                        {dos_ok, "end"}}));
 }
 
 TEST(DosFiles, RecordsRoundTripAndAShortOneIsAnError) {
@@ -258,6 +272,23 @@ TEST(DosFiles, CreatingOverAFifoWithoutAReaderDoesNotWait) {
     int status = 0;
     waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A FIFO without a writer, a directory: refused at once, as a file that cannot be opened.
+TEST(DosFiles, OnlyARegularFileIsOpenedToRead) {
+    DosTree tree;
+    mkfifo(tree.path("pipe").c_str(), 0644);
+    tree.dir("sub");
+    tree.file("list.mrk", "A.TXT\r\n");
+    const bool in_time = test_limits::finishes_within(20, [&tree] {
+        DosFile file;
+        const DosResult pipe = tree.dos().open("PIPE", file);
+        const DosResult sub = tree.dos().open("SUB", file);
+        const bool refused =
+            pipe.code == dos_access_denied && sub.code == dos_access_denied && !file.is_open();
+        return refused && lines_of(tree.dos(), "LIST.MRK") == "A.TXT|";
+    });
+    EXPECT_TRUE(in_time);
 }
 
 TEST(DosMemory, FreeMemoryIsTheHostsAvailableMemory) {

@@ -298,7 +298,7 @@ TEST(DosDrives, AStartDirectoryThatIsGoneIsReportedAndGivesNoDrive) {
         char name[] = "goby";
         char* argv[] = {name, nullptr};
         Dos dos = Dos::from_host(1, argv);
-        const bool reported = !dos.start_directory_exists();
+        const bool reported = dos.start_directory() == StartDirectory::gone;
         const bool no_root = dos.host_path("C:\\") == std::nullopt;
         _exit(reported && no_root ? 0 : 11);
     }
@@ -306,9 +306,10 @@ TEST(DosDrives, AStartDirectoryThatIsGoneIsReportedAndGivesNoDrive) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    EXPECT_FALSE(
-        Dos(DosSetup{{{'C', tree.root()}}, tree.path("gone"), {}, {}}).start_directory_exists());
-    EXPECT_TRUE(Dos(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}}).start_directory_exists());
+    EXPECT_EQ(Dos(DosSetup{{{'C', tree.root()}}, tree.path("gone"), {}, {}}).start_directory(),
+              StartDirectory::gone);
+    EXPECT_EQ(Dos(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}}).start_directory(),
+              StartDirectory::found);
 }
 
 }  // namespace

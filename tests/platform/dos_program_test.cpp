@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <regex>
@@ -6,6 +8,7 @@
 
 #include "platform/dos_fixture.h"
 #include "platform/dos_list_copy.h"
+#include "platform/pty_session.h"
 
 namespace goby {
 namespace {
@@ -253,6 +256,63 @@ TEST(DosProgram, InterruptsBelongToTheChildWhileItRuns) {
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     EXPECT_NE(now.sa_handler, SIG_IGN);
+}
+
+// Writes its pid, its process group and its terminal's foreground group (-1: none).
+constexpr const char* job_reporter =
+    "#!/bin/sh\nread -r pid name state parent group session tty foreground rest < /proc/$$/stat\n"
+    "echo \"$pid $group $foreground\" > \"${0%/*}/job.out\"\n";
+
+struct JobReport {
+    pid_t pid = 0;
+    pid_t group = 0;
+    pid_t foreground = 0;
+};
+
+JobReport job_report(const DosTree& tree) {
+    JobReport report;
+    std::istringstream(tree.read("job.out")) >> report.pid >> report.group >> report.foreground;
+    return report;
+}
+
+// On a terminal, a run is a job of its own, as a shell starts one: Ctrl-C and Ctrl-Z reach
+// it and not GOBY. The terminal is GOBY's again afterwards, also after a start that failed
+// once the child had taken it.
+TEST(DosProgramJob, TheRunLeadsAProcessGroupThatHasTheTerminal) {
+    DosTree tree;
+    tree.file("job", job_reporter, 0755);
+    tree.file("nohash", "echo hi\n", 0755);
+    test_pty::PtySession session(
+        [&] {
+            if (tree.dos().exec("C:\\JOB.EXE", "") != dos_ok) return 1;
+            if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return 2;
+            if (tree.dos().exec("C:\\NOHASH.EXE", "") != dos_bad_format) return 3;
+            if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return 4;
+            return 0;
+        },
+        {});
+    EXPECT_EQ(session.wait_for_exit(), 0);
+    const JobReport job = job_report(tree);
+    EXPECT_GT(job.pid, 0);
+    EXPECT_EQ(job.group, job.pid);
+    EXPECT_EQ(job.foreground, job.pid);
+}
+
+TEST(DosProgramJob, WithoutATerminalTheRunStillLeadsAProcessGroup) {
+    DosTree tree;
+    tree.file("job", job_reporter, 0755);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();  // no controlling terminal, as under cron
+        _exit(tree.dos().exec("C:\\JOB.EXE", "") == dos_ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const JobReport job = job_report(tree);
+    EXPECT_GT(job.pid, 0);
+    EXPECT_EQ(job.group, job.pid);
+    EXPECT_EQ(job.foreground, -1);
 }
 
 TEST(DosProgram, AnArgumentListTooLongForTheHostIsCode10) {

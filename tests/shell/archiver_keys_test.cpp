@@ -406,6 +406,22 @@ TEST_F(ArchiverKeysTest, TheTemporaryExcludeFileTakesANameNoFileHolds) {
     }
 }
 
+// A line the exclude list passed over as too long is still the user's: the file is
+// handed over in a copy and stays as it was.
+TEST_F(ArchiverKeysTest, ExcludeFileWithALineTooLongForTheListIsKept) {
+    goby.settings.archive_name = "BACKUP.ZIP";
+    goby.settings.option_on[15] = true;
+    goby.lists.exclude_list[0] = "*.BAK";
+    const std::string user_file = "C:\\" + std::string(300, 'D') + "\\*.TMP\r\n*.BAK\r\n";
+    write_host_file("GOBY.EXL", user_file);
+    keys({f(9), enter, enter});
+    EXPECT_EQ(host_file("GOBY.EXL"), user_file);
+    const Lines ran = log();
+    ASSERT_GE(ran.size(), 3u);
+    EXPECT_NE(ran[1], "arg:-x@GOBY.EXL");
+    EXPECT_EQ(ran[2], "file:*.BAK");
+}
+
 TEST_F(ArchiverKeysTest, LinePast255RunsNothing) {
     goby.settings.archive_name = "BACKUP.ZIP";
     goby.lists.mark_list_name = "C:\\" + std::string(240, 'M') + ".MRK";

@@ -82,6 +82,19 @@ expect_args "not run"
 run 0 ARCCFG LIST
 [ "$(sed -n 1,2p args.out)" = "$(printf 'a\nOLD.ARC')" ] || fail "ARC's line: $(cat args.out)"
 
+# A FIFO where an alias store file was: the run goes on at once, with fresh aliases.
+echo long >"long name.txt"
+XDG_STATE_HOME="$work/state" run 0 WORK LIST
+stores=$(find "$work/state" -type f | wc -l)
+[ "$stores" -gt 0 ] || fail "no alias store was written"
+find "$work/state" -type f | while read -r store; do rm "$store" && mkfifo "$store"; done
+rm -f args.out
+XDG_STATE_HOME="$work/state" timeout -k 5 20 "$goby" WORK LIST </dev/null >out 2>err
+status=$?
+[ "$status" -eq 0 ] || { fail "with FIFOs as alias stores: status $status"; cat out err; }
+expect_output "the archiver ran"
+rm -rf "$work/state" "long name.txt"
+
 "$goby" --help </dev/null >out 2>err; status=$?
 [ "$status" -eq 0 ] || fail "--help gave $status"
 expect_output "Usage: goby [CONFIG]"

@@ -182,13 +182,18 @@ TEST(CommandLine, AConfigurationSavedUnderArcRunsTheArcProgramWithArcsLine) {
     EXPECT_EQ(s.args(), "a\nOLD.ARC\n@C:\\LIST.MRK\n");
 }
 
-TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
+// LZH's "Update files" (u), run once per listed file by C:\LOG.EXE.
+Settings lzh_update_settings() {
     Settings lzh;
     lzh.archiver_index = archiver_lzh;
-    lzh.option_on[12] = true;  // "Update files": u, once per file
+    lzh.option_on[12] = true;
     lzh.archiver_program = "C:\\LOG.EXE";
     lzh.archive_name = "SRC.LZH";
-    CliSession s({"WORK", "LIST"}, lzh);
+    return lzh;
+}
+
+TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
+    CliSession s({"WORK", "LIST"}, lzh_update_settings());
     std::ofstream(s.host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\nC:\\B.TXT\r\n";
     // Appends its line; fails for A.TXT only.
     s.write_program("LOG",
@@ -196,6 +201,22 @@ TEST(CommandLine, LzhRunsOncePerListedFileAndTheFirstFailureIsTheStatus) {
                     "case $3 in *A.TXT) exit 4;; esac\nexit 0\n");
     EXPECT_EQ(start_up(s.goby), 4);
     EXPECT_EQ(s.args(), "u SRC.LZH C:\\A.TXT\nu SRC.LZH C:\\B.TXT\n");
+}
+
+// A line longer than a list holds is never cut into another name: it is told on the
+// console and the run goes on with the next line.
+TEST(CommandLine, APerFileRunPassesOverALineTooLongForAList) {
+    CliSession s({"WORK", "LIST"}, lzh_update_settings());
+    const std::string too_long = "C:\\" + std::string(252, 'D') + "\\ABCDEFGH.TXT";
+    std::ofstream(s.host("LIST.MRK"), std::ios::binary) << "C:\\A.TXT\r\n"
+                                                        << too_long << "\r\nC:\\B.TXT\r\n";
+    s.write_program("LOG", "#!/bin/sh\necho \"$*\" >> \"${0%/*}/args.out\"\n");
+    EXPECT_EQ(start_up(s.goby), 0);
+    EXPECT_EQ(s.args(), "u SRC.LZH C:\\A.TXT\nu SRC.LZH C:\\B.TXT\n");
+    const Lines console = s.lines();
+    EXPECT_NE(
+        std::find(console.begin(), console.end(), "Name too long: " + too_long.substr(0, 267)),
+        console.end());
 }
 
 TEST(CommandLine, ADigitNeedsNoConfigurationZipDefaultsInTheEnvironmentMode) {

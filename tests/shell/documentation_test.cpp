@@ -143,5 +143,17 @@ TEST(Documentation, WithoutATerminalTheWholeFileIsWrittenAndNothingWaits) {
     EXPECT_EQ(none.lines().back(), banner);
 }
 
+// A line longer than a list line is still text: its start is shown and the rest follows.
+TEST(Documentation, ALongLineShowsItsStartAndThePagingGoesOn) {
+    DocSession s;
+    s.machine.set_terminal(false);
+    std::ofstream(s.host("GOBY.DOC"), std::ios::binary)
+        << "line 1\r\n"
+        << std::string(300, '=') << "\r\nline 2\r\n";
+    EXPECT_EQ(start_up(s.goby), 0);
+    const std::vector<std::string> shown = {"line 1", std::string(267, '='), "line 2"};
+    EXPECT_EQ(s.lines(), shown + banner_lines);
+}
+
 }  // namespace
 }  // namespace goby

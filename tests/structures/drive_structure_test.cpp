@@ -1,9 +1,15 @@
 #include "structures/drive_structure.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
 
 #include "names/host_tree.h"
 #include "platform/headless_machine.h"
@@ -196,6 +202,69 @@ TEST(StartUp, AStartDirectoryThatIsGoneEndsWithStatusOne) {
               (std::vector<std::string>{"The directory GOBY was started in no longer exists."}));
     EXPECT_TRUE(machine.in_console_mode());
     EXPECT_FALSE(goby.structures.slot_in_use[0]);
+}
+
+// A chain of directories deeper than the host's path limit, made and removed through
+// descriptors, since no path reaches its bottom.
+class DeepDirectory {
+  public:
+    explicit DeepDirectory(const std::string& parent) : path(parent) {
+        parents_.push_back(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (path.size() <= PATH_MAX) {
+            mkdirat(parents_.back(), name_.c_str(), 0755);
+            parents_.push_back(
+                openat(parents_.back(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            path += "/" + name_;
+        }
+    }
+    ~DeepDirectory() {
+        ::close(parents_.back());
+        parents_.pop_back();
+        for (; !parents_.empty(); parents_.pop_back()) {
+            unlinkat(parents_.back(), name_.c_str(), AT_REMOVEDIR);
+            ::close(parents_.back());
+        }
+    }
+    DeepDirectory(const DeepDirectory&) = delete;
+    DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+    int bottom() const { return parents_.back(); }
+    std::string path;
+
+  private:
+    const std::string name_ = std::string(200, 'd');
+    std::vector<int> parents_;
+};
+
+// Deeper than the host's path limit, the start directory is there but cannot be
+// reached by its path: said so, not that it is gone.
+TEST(StartUp, AStartDirectoryPastThePathLimitEndsWithStatusOne) {
+    HostTree tree;
+    const DeepDirectory deep(tree.root());
+    const std::vector<std::string> told = {"The directory GOBY was started in cannot be reached."};
+    Dos named(DosSetup{{{'C', tree.root()}}, deep.path, {}, {}});
+    HeadlessMachine machine{named};
+    Goby goby{machine};
+    EXPECT_EQ(start_up(goby), 1);
+    EXPECT_EQ(machine.console_lines(), told);
+
+    // Started there, as from a shell that went down step by step.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (fchdir(deep.bottom()) != 0) _exit(10);
+        unsetenv("PWD");
+        unsetenv("GOBY_DRIVES");
+        setenv("XDG_STATE_HOME", (tree.root() + "/state").c_str(), 1);
+        char name[] = "goby";
+        char* argv[] = {name, nullptr};
+        Dos dos = Dos::from_host(1, argv);
+        HeadlessMachine started{dos};
+        Goby session{started};
+        _exit(start_up(session) == 1 && started.console_lines() == told ? 0 : 11);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(StartUp, EscDuringTheStartUpScanEndsItWithWhatWasFound) {
