@@ -3,6 +3,7 @@
 #include <set>
 
 #include "archivers/archive_readers.h"
+#include "archivers/contained_unpack.h"
 #include "platform/dos_directory.h"
 
 namespace goby::archivers {
@@ -10,7 +11,8 @@ namespace {
 
 // One run of arc: its command, the modifiers that are safe to pass, the names.
 struct ArcJob {
-    char command = 0;  // a m u f d x l v t p c; 0: none given
+    char command = 0;   // a m u f d x l v t p c; 0: none given
+    bool move = false;  // PAK's -ma, -mu, -mf: add, update or freshen, then delete
     bool overwrite = false, backup = false, store = false, quiet_warnings = false,
          quiet_notes = false, help = false;
     std::string archive;
@@ -100,7 +102,6 @@ std::string modifiers(const ArcJob& job, bool extracting) {
     if (job.quiet_warnings) out += 'w';
     if (job.quiet_notes) out += 'n';
     if (job.overwrite && extracting) out += 'o';
-    if (job.backup && !extracting) out += 'b';
     return out;
 }
 
@@ -110,17 +111,19 @@ bool refuse(Plan& plan, const std::string& why) {
     return false;
 }
 
-// arc keeps the old archive as NAME.BAK beside it: only where that names no file.
-void guard_backup(const Context& context, ArcJob& job, const std::string& archive) {
-    if (!job.backup) return;
-    const std::string base = base_name(archive);
+// The old archive is kept as NAME.BAK beside it, only where that names no file. arc's
+// own backup is never asked for: it names it from the start of the path as given.
+void guard_backup(const Context& context, ArcJob& job, Plan& plan) {
+    if (!job.backup || !exists(context, plan.archive)) return;
+    const std::string base = base_name(plan.archive);
     const std::string backup =
-        join_host_path(directory_of(archive), base.substr(0, base.rfind('.')) + ".BAK");
+        join_host_path(directory_of(plan.archive), base.substr(0, base.rfind('.')) + ".BAK");
     if (archive_path(context, backup, "BAK") != backup || exists(context, backup)) {
-        job.backup = false;
         job.notes.push_back("b: " + base_name(backup) +
                             " exists and is not overwritten; no backup kept");
+        return;
     }
+    plan.backup = backup;
 }
 
 void add_files(const Context& context, ArcJob& job, Plan& plan) {
@@ -140,7 +143,7 @@ void add_files(const Context& context, ArcJob& job, Plan& plan) {
         refuse(plan, "Two files would be stored as " + *clash + "; nothing written");
         return;
     }
-    guard_backup(context, job, plan.archive);
+    guard_backup(context, job, plan);
     // A move is an add, and the originals go only once the archive holds them.
     const char command = job.command == 'm' ? 'a' : job.command;
     HostCommand run{{"arc", std::string(1, command) + modifiers(job, false), plan.archive}, ""};
@@ -148,40 +151,33 @@ void add_files(const Context& context, ArcJob& job, Plan& plan) {
     for (std::size_t i = 0; i < aliases.size(); ++i) {
         plan.stage.push_back(StageEntry{gathered.files[i].path, aliases[i]});
         run.argv.push_back(safe_argument(aliases[i]));
-        if (job.command == 'm') plan.moved.push_back(MovedFile{gathered.files[i].path, aliases[i]});
+        if (job.command == 'm' || job.move)
+            plan.moved.push_back(MovedFile{gathered.files[i].path, aliases[i]});
     }
+    plan.stage_archive = true;
     plan.commands.push_back(run);
-    if (job.command != 'f') plan.must_hold = aliases;
+    if (command == 'a') plan.must_hold = aliases;
 }
 
 std::optional<std::vector<ArcEntry>> entries_of(const Context& context,
                                                 const std::string& archive) {
     const auto bytes = context.files.read(archive);
     if (!bytes) return std::nullopt;
-    struct Bytes : ByteSource {
-        const std::string& text;
-        explicit Bytes(const std::string& t) : text(t) {}
-        std::uint64_t size() const override { return text.size(); }
-        std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const override {
-            if (offset > text.size() || length > text.size() - offset) return std::nullopt;
-            return text.substr(offset, length);
-        }
-    };
-    return read_arc_entries(Bytes(*bytes));
+    return read_arc_entries(TextBytes(*bytes));
 }
 
-// Unpacking: without a terminal and without "o" only what is not there yet, so that
-// arc never asks (it would ask forever with nothing to answer).
+// Unpacking goes through a staging directory (see Unpack): arc never finds a file
+// there to ask about. PAK's own methods go to unar, the rest to arc.
 void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_methods_by_unar) {
     std::string destination = context.cwd;
-    std::vector<std::string> members(job.names.begin(), job.names.end());
-    if (!members.empty() && is_destination(context, members.front())) {
-        destination = absolute_path(context.cwd, members.front());
-        if (unmapped_dos_name(context, members.front(), destination)) {
-            refuse(plan, unmapped_dos_name_error(members.front()) + "; nothing done");
+    std::vector<std::string> masks(job.names.begin(), job.names.end());
+    if (!masks.empty() && is_destination(context, masks.front())) {
+        destination = absolute_path(context.cwd, masks.front());
+        if (unmapped_dos_name(context, masks.front(), destination)) {
+            refuse(plan, unmapped_dos_name_error(masks.front()) + "; nothing done");
             return;
         }
-        members.erase(members.begin());
+        masks.erase(masks.begin());
         if (!exists(context, destination)) plan.make_directories.push_back(destination);
     }
     const auto entries = entries_of(context, plan.archive);
@@ -190,40 +186,39 @@ void extract(const Context& context, const ArcJob& job, Plan& plan, bool pak_met
                plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
         return;
     }
-    bool own_methods = false;
-    for (const ArcEntry& entry : *entries) own_methods = own_methods || entry.method > 9;
-    if (own_methods && pak_methods_by_unar) {
-        HostCommand run{{"unar", "-D", "-o", destination}, ""};
-        run.argv.push_back(job.overwrite ? "-f" : "-s");
-        run.argv.push_back(plan.archive);
-        for (const std::string& member : members) run.argv.push_back(member);
-        plan.commands.push_back(run);
-        return;
-    }
-    HostCommand run{{"arc", "x" + modifiers(job, true), plan.archive}, destination};
-    if (job.overwrite || context.terminal) {
-        run.terminal_input = !job.overwrite;
-        for (const std::string& member : members) run.argv.push_back(safe_argument(member));
-        plan.commands.push_back(run);
-        return;
-    }
-    std::set<std::string> wanted;
-    for (const std::string& member : members) wanted.insert(upper(member));
-    std::size_t kept = 0;
-    for (const ArcEntry& entry : *entries) {
-        bool asked = wanted.empty();
-        for (const std::string& mask : wanted) asked = asked || dos_match(mask, entry.name);
+    Unpack unpack;
+    unpack.destination = destination;
+    unpack.existing = job.overwrite      ? Existing::replace
+                      : context.terminal ? Existing::ask
+                                         : Existing::keep;
+    unpack.every_member = true;
+    HostCommand by_arc{{"arc", "x" + modifiers(job, false), plan.archive}, ""};
+    HostCommand by_unar{{"unar", "-D", "-o", ".", "-i", "--", plan.archive}, ""};
+    by_arc.in_stage = by_unar.in_stage = true;
+    bool all_by_arc = masks.empty();
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+        const ArcEntry& entry = (*entries)[index];
+        bool asked = masks.empty();
+        for (const std::string& mask : masks) asked = asked || dos_match(mask, entry.name);
         if (!asked) continue;
-        if (exists(context, join_host_path(destination, entry.name))) {
-            ++kept;
+        if (climbs_out(entry.name) || entry.name.find(':') != std::string::npos) {
+            plan.errors.push_back(entry.name +
+                                  ": a name that climbs out of the directory; not unpacked");
+            all_by_arc = false;
             continue;
         }
-        run.argv.push_back(safe_argument(entry.name));
+        unpack.members.push_back(UnpackMember{entry.name, entry.size, entry.crc});
+        if (entry.method > 9 && pak_methods_by_unar) {
+            by_unar.argv.push_back(std::to_string(index));
+            all_by_arc = false;
+        } else {
+            by_arc.argv.push_back(safe_argument(entry.name));
+        }
     }
-    if (kept > 0)
-        plan.notes.push_back(std::to_string(kept) +
-                             " file(s) exist and are not overwritten (no terminal to ask)");
-    if (run.argv.size() > 3) plan.commands.push_back(run);
+    if (all_by_arc) by_arc.argv.resize(3);  // every member: arc needs no names
+    if (by_arc.argv.size() > 3 || all_by_arc) plan.commands.push_back(by_arc);
+    if (by_unar.argv.size() > 7) plan.commands.push_back(by_unar);
+    plan.unpack = unpack;
 }
 
 void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_unar) {
@@ -250,9 +245,13 @@ void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_u
                 refuse(plan, "No members named; nothing done");
                 break;
             }
+            guard_backup(context, job, plan);
             HostCommand run{{"arc", "d" + modifiers(job, false), plan.archive}, ""};
-            for (const Named& file : gathered.files)
-                run.argv.push_back(safe_argument(context.files.dos_name(file.path)));
+            for (const Named& file : gathered.files) {
+                plan.removes.push_back(context.files.dos_name(file.path));
+                run.argv.push_back(safe_argument(plan.removes.back()));
+            }
+            plan.stage_archive = true;
             plan.commands.push_back(run);
             break;
         }
@@ -329,8 +328,9 @@ Plan plan_pkpak(const Context& context, const std::vector<std::string>& args) {
         } else if (!token.starts_with('-') || token.size() < 2) {
             job.archive = token;
         } else if (token.starts_with("-m") && token.size() == 3) {
-            job.command = 'm';
-            if (token[2] == 'f') job.notes.push_back("-mf: moves every named file, as an add does");
+            // Update and freshen take only what is newer than the member, as -u and -f do.
+            job.move = true;
+            job.command = token[2] == 'u' ? 'u' : token[2] == 'f' ? 'f' : 'a';
         } else if (token.starts_with("-v")) {
             view = true;
             other_v = token.size() > 2;

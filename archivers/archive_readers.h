@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archivers/checksums.h"
 #include "archivers/plan.h"
 #include "archivers/zip_directory.h"
 
@@ -17,14 +18,26 @@ struct ArcEntry {
     int method = 0;  // 10 and 11 are PAK's own (crushed, distilled)
     std::uint32_t packed = 0;
     std::uint32_t size = 0;
+    std::uint16_t crc = 0;
     bool operator==(const ArcEntry&) const = default;
 };
 std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source);
 
-// LZH headers of levels 0, 1 and 2: the member's path as stored ("/" between parts).
-std::optional<std::vector<std::string>> read_lzh_names(const ByteSource& source);
+// What the programs check of a member: its name as stored, its size and checksum.
+struct Member {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool link = false;  // a symbolic link (ZIP members made on Unix)
+    bool operator==(const Member&) const = default;
+};
 
-std::optional<std::vector<std::string>> read_member_names(ArchiveKind kind,
-                                                          const std::string& path);
+// LZH headers of levels 0, 1 and 2: the member's path as stored ("/" between parts).
+std::optional<std::vector<Member>> read_lzh_members(const ByteSource& source);
+
+// The members of an archive of that kind, read by the program itself; none when it
+// cannot be read.
+std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path);
+Checksum checksum_of(ArchiveKind kind);
 
 }  // namespace goby::archivers

@@ -130,7 +130,7 @@ Contents read_lzh(std::string_view archive) {
         const std::string number_of = "member " + std::to_string(out.members.size() + 1);
         if (archive.size() - at < 22) return damaged("cut off in the header of " + number_of);
         const std::string_view base = archive.substr(at);
-        Member member;
+        PackedMember member;
         member.method = std::string(base.substr(2, 5));
         if (!is_lzh_method(member.method))
             return damaged("no LZH header" + at_byte(at) + " (" + number_of + ")");
@@ -203,9 +203,9 @@ Contents read_lzh(std::string_view archive) {
     return out;
 }
 
-Member pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
-                       unsigned mode) {
-    Member member;
+PackedMember pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
+                             unsigned mode) {
+    PackedMember member;
     member.name = name;
     member.size = content.size();
     member.crc = crc16(content);
@@ -249,9 +249,9 @@ Member pack_lzh_member(const std::string& name, std::string_view content, std::i
     return member;
 }
 
-std::string write_lzh(const std::vector<Member>& members) {
+std::string write_lzh(const std::vector<PackedMember>& members) {
     std::string out;
-    for (const Member& member : members) out += member.header + member.packed;
+    for (const PackedMember& member : members) out += member.header + member.packed;
     out.push_back('\0');
     return out;
 }
@@ -292,7 +292,7 @@ Contents read_zoo(std::string_view archive) {
         if (next > archive.size())
             return damaged("cut off in " + number_of + " (the archive ends before it does)");
         if (next <= at) return damaged("the header of " + number_of + at_byte(at) + " is damaged");
-        Member member;
+        PackedMember member;
         const int method = static_cast<unsigned char>(entry[5]);
         if (method > 2)
             return damaged(number_of + at_byte(at) + ": unknown method " + std::to_string(method));
@@ -354,9 +354,9 @@ Contents read_zoo(std::string_view archive) {
     }
 }
 
-Member pack_zoo_member(const std::string& name, const std::string& short_name,
-                       std::string_view content, std::int64_t mtime, unsigned mode) {
-    Member member;
+PackedMember pack_zoo_member(const std::string& name, const std::string& short_name,
+                             std::string_view content, std::int64_t mtime, unsigned mode) {
+    PackedMember member;
     member.name = name;
     member.short_name = short_name.substr(0, 12);
     member.size = content.size();
@@ -374,7 +374,7 @@ namespace {
 
 // A new member's entry, its offsets filled in by the writer: type 2, with the long
 // name, the directory and the Unix permissions in its variable part.
-std::string zoo_entry(const Member& member) {
+std::string zoo_entry(const PackedMember& member) {
     std::string file;
     const std::string directory = split_directory(member.name, file);
     std::string variable;
@@ -415,7 +415,7 @@ std::string zoo_entry(const Member& member) {
 
 }  // namespace
 
-std::string write_zoo(const std::vector<Member>& members) {
+std::string write_zoo(const std::vector<PackedMember>& members) {
     std::string out = "ZOO 2.10 Archive.\x1a";
     out.resize(20, '\0');
     put(out, zoo_tag, 4);
@@ -427,7 +427,7 @@ std::string write_zoo(const std::vector<Member>& members) {
     put(out, 0, 4);    // archive comment
     put(out, 0, 2);
     out.push_back(0);  // no generations
-    for (const Member& member : members) {
+    for (const PackedMember& member : members) {
         const std::size_t start = out.size();
         std::string entry = member.header.empty() ? zoo_entry(member) : member.header;
         const std::size_t data_at = start + entry.size();
@@ -454,7 +454,7 @@ std::string write_zoo(const std::vector<Member>& members) {
     return out;
 }
 
-std::optional<std::string> unpack_member(const Member& member, bool zoo) {
+std::optional<std::string> unpack_member(const PackedMember& member, bool zoo) {
     std::optional<std::string> content;
     if (!zoo)
         content = lha_decode(member.method, member.packed, member.size);

@@ -10,7 +10,7 @@
 // each with its packed data, written again unchanged when it stays.
 namespace goby::archivers {
 
-struct Member {
+struct PackedMember {
     std::string name;        // the stored path, "/" between its parts
     std::string short_name;  // ZOO: the 8.3 name beside the long one
     std::string method;      // "-lh5-", "-lh0-"; ZOO: "lzw", "stored", "lh5"
@@ -27,7 +27,7 @@ struct Member {
 };
 
 struct Contents {
-    std::vector<Member> members;
+    std::vector<PackedMember> members;
     std::string damage;  // empty when the archive read whole; else what is damaged
 };
 
@@ -35,15 +35,15 @@ Contents read_lzh(std::string_view archive);
 Contents read_zoo(std::string_view archive);
 
 // A new member of the content: -lh5- or LZW where that shrinks it, else stored.
-Member pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
-                       unsigned mode);
-Member pack_zoo_member(const std::string& name, const std::string& short_name,
-                       std::string_view content, std::int64_t mtime, unsigned mode);
+PackedMember pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
+                             unsigned mode);
+PackedMember pack_zoo_member(const std::string& name, const std::string& short_name,
+                             std::string_view content, std::int64_t mtime, unsigned mode);
 
-std::string write_lzh(const std::vector<Member>& members);
-std::string write_zoo(const std::vector<Member>& members);
+std::string write_lzh(const std::vector<PackedMember>& members);
+std::string write_zoo(const std::vector<PackedMember>& members);
 
 // The member's content, decoded and its CRC checked; none when either fails.
-std::optional<std::string> unpack_member(const Member& member, bool zoo);
+std::optional<std::string> unpack_member(const PackedMember& member, bool zoo);
 
 }  // namespace goby::archivers

@@ -15,9 +15,11 @@
 #include <optional>
 #include <vector>
 
+#include "archivers/contained_unpack.h"
 #include "archivers/lzh_zoo_archive.h"
 #include "archivers/names.h"
 #include "archivers/runner.h"
+#include "archivers/visible_text.h"
 #include "platform/dos_directory.h"
 #include "platform/host_temporaries.h"
 
@@ -111,7 +113,7 @@ std::vector<std::string> name_parts(const std::string& name) {
 
 // A member named by a word of the line: its whole stored name, or a DOS mask of its
 // last part.
-bool names_member(const std::string& word, const Member& member) {
+bool names_member(const std::string& word, const PackedMember& member) {
     return word == member.name || dos_match(word, base_name(member.name));
 }
 
@@ -156,14 +158,14 @@ class OwnRun {
     std::optional<Contents> read_archive() const {
         const FileContent file = read_whole(plan_.archive);
         if (!file.error.empty()) {
-            complain(visible(plan_.archive) + ": cannot be read (" + file.error + ")");
+            complain(visible_text(plan_.archive) + ": cannot be read (" + file.error + ")");
             return std::nullopt;
         }
         return parse(file.bytes);
     }
 
     void report_damage(const Contents& contents) const {
-        complain(visible(plan_.archive) + " is damaged: " + visible(contents.damage));
+        complain(visible_text(plan_.archive) + " is damaged: " + visible_text(contents.damage));
     }
 
     int list() {
@@ -173,7 +175,7 @@ class OwnRun {
         say("--------- --------- ----- ---------- ----- ------ ---- ----");
         std::uint64_t size = 0, packed = 0;
         int count = 0;
-        for (const Member& member : contents->members) {
+        for (const PackedMember& member : contents->members) {
             if (member.deleted) continue;
             char line[96];
             std::snprintf(line, sizeof line, "%9llu %9llu %5s %s %-6s %04x ",
@@ -181,14 +183,14 @@ class OwnRun {
                           static_cast<unsigned long long>(member.packed.size()),
                           ratio_text(member.packed.size(), member.size).c_str(),
                           date_text(member.mtime).c_str(), member.method.c_str(), member.crc);
-            std::string name = visible(member.name);
+            std::string name = visible_text(member.name);
             if (zoo_ && member.short_name != member.name)
-                name += "  (" + visible(member.short_name) + ")";
+                name += "  (" + visible_text(member.short_name) + ")";
             say(line + name);
             std::string_view comment = member.comment;
             while (!comment.empty()) {
                 const std::size_t end = comment.find('\n');
-                say("  " + visible(comment.substr(0, end)));
+                say("  " + visible_text(comment.substr(0, end)));
                 comment.remove_prefix(end == std::string_view::npos ? comment.size() : end + 1);
             }
             size += member.size;
@@ -213,12 +215,12 @@ class OwnRun {
         const auto contents = read_archive();
         if (!contents) return exit_failed;
         bool sound = contents->damage.empty();
-        for (const Member& member : contents->members) {
+        for (const PackedMember& member : contents->members) {
             if (member.deleted || member.directory) continue;
             if (unpack_member(member, zoo_)) {
-                say("Tested " + visible(member.name) + ": OK");
+                say("Tested " + visible_text(member.name) + ": OK");
             } else {
-                complain(visible(member.name) + ": damaged (fails its CRC check)");
+                complain(visible_text(member.name) + ": damaged (fails its CRC check)");
                 sound = false;
             }
         }
@@ -242,7 +244,7 @@ class OwnRun {
                 ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             ::close(dir);
             if (next < 0) {
-                complain(visible(name) + ": its directory " + visible(parts[i]) +
+                complain(visible_text(name) + ": its directory " + visible_text(parts[i]) +
                          " is a link or not a directory; not unpacked");
                 return -1;
             }
@@ -254,19 +256,19 @@ class OwnRun {
     bool may_replace(const std::string& name) const {
         if (run_.overwrite) return true;
         if (!run_.ask) {
-            say(visible(name) + ": exists; kept");
+            say(visible_text(name) + ": exists; kept");
             return false;
         }
-        std::printf("%s exists; overwrite it (y/n)? ", visible(name).c_str());
+        std::printf("%s exists; overwrite it (y/n)? ", visible_text(name).c_str());
         std::fflush(stdout);
         std::string answer;
         std::getline(std::cin, answer);
         if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) return true;
-        say(visible(name) + ": kept");
+        say(visible_text(name) + ": kept");
         return false;
     }
 
-    Placed place(int destination, const Member& member, const std::string& content) const {
+    Placed place(int destination, const PackedMember& member, const std::string& content) const {
         const std::vector<std::string> parts = name_parts(member.name);
         const Descriptor dir(open_parent(destination, parts, member.name));
         if (dir.get() < 0) return Placed::refused;
@@ -274,8 +276,8 @@ class OwnRun {
         struct stat st {};
         if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) {
-                complain(visible(member.name) + ": a link or something else is in its place; " +
-                         "not unpacked");
+                complain(visible_text(member.name) +
+                         ": a link or something else is in its place; " + "not unpacked");
                 return Placed::refused;
             }
             if (!may_replace(member.name)) return Placed::kept;
@@ -296,7 +298,7 @@ class OwnRun {
             done = ::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0;
         }
         if (!done) {
-            complain(visible(member.name) + ": cannot be written: " + std::strerror(errno));
+            complain(visible_text(member.name) + ": cannot be written: " + std::strerror(errno));
             ::unlinkat(dir.get(), temp.c_str(), 0);
             return Placed::refused;
         }
@@ -310,7 +312,7 @@ class OwnRun {
             std::error_code error;
             std::filesystem::create_directories(dir, error);
             if (error) {
-                complain("Cannot create " + visible(dir) + ": " + error.message() +
+                complain("Cannot create " + visible_text(dir) + ": " + error.message() +
                          "; nothing done");
                 return exit_failed;
             }
@@ -318,21 +320,21 @@ class OwnRun {
         const Descriptor destination(
             ::open(run_.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (destination.get() < 0) {
-            complain("Cannot open " + visible(run_.destination) + ": " + std::strerror(errno));
+            complain("Cannot open " + visible_text(run_.destination) + ": " + std::strerror(errno));
             return exit_failed;
         }
         bool failed = !contents->damage.empty();
         std::vector<bool> word_used(run_.members.size(), false);
-        for (const Member& member : contents->members) {
+        for (const PackedMember& member : contents->members) {
             if (member.deleted) continue;
             bool wanted = run_.members.empty();
             for (std::size_t i = 0; i < run_.members.size(); ++i) {
                 if (names_member(run_.members[i], member)) wanted = word_used[i] = true;
             }
             if (!wanted) continue;
-            const std::string name = visible(member.name);
-            if (climbs_out(member.name)) {
-                complain(name + ": its name leads out of " + visible(run_.destination) +
+            const std::string name = visible_text(member.name);
+            if (member.name.empty() || climbs_out(member.name)) {
+                complain(name + ": its name leads out of " + visible_text(run_.destination) +
                          "; skipped");
                 partly();
                 continue;
@@ -361,7 +363,7 @@ class OwnRun {
         }
         for (std::size_t i = 0; i < run_.members.size(); ++i) {
             if (!word_used[i]) {
-                complain(visible(run_.members[i]) + ": no such member");
+                complain(visible_text(run_.members[i]) + ": no such member");
                 partly();
             }
         }
@@ -383,24 +385,24 @@ class OwnRun {
         return pack_zoo_member("", "", "", seconds, 0).mtime;  // two-second DOS steps
     }
 
-    void take_files(std::vector<Member>& members, std::vector<Taken>& taken,
+    void take_files(std::vector<PackedMember>& members, std::vector<Taken>& taken,
                     std::vector<std::string>& lines) {
         for (const ArchiveFile& file : run_.files) {
             const FileContent content = read_whole(file.path);
             if (!content.error.empty()) {
-                complain(visible(file.path) + ": cannot be read (" + content.error +
+                complain(visible_text(file.path) + ": cannot be read (" + content.error +
                          "); not taken");
                 partly();
                 continue;
             }
-            Member* old = nullptr;
-            for (Member& member : members)
+            PackedMember* old = nullptr;
+            for (PackedMember& member : members)
                 if (!member.deleted && member.name == file.stored) old = &member;
             // A move never replaces a member: its content may be all that is left of a
             // file moved before (two marked files of one name, one run each).
             if (old != nullptr && run_.move) {
-                complain(visible(file.path) + ": kept, since the archive already holds " +
-                         visible(file.stored));
+                complain(visible_text(file.path) + ": kept, since the archive already holds " +
+                         visible_text(file.stored));
                 partly();
                 continue;
             }
@@ -408,19 +410,20 @@ class OwnRun {
                 run_.command == OwnCommand::update || run_.command == OwnCommand::freshen;
             if (old != nullptr && by_date &&
                 stored_time(content.info.st_mtim.tv_sec) <= old->mtime) {
-                say(visible(file.stored) + ": not newer than its member; left as it is");
+                say(visible_text(file.stored) + ": not newer than its member; left as it is");
                 continue;
             }
             if (old == nullptr && run_.command == OwnCommand::freshen) {
-                say(visible(file.stored) + ": not in the archive; not added");
+                say(visible_text(file.stored) + ": not in the archive; not added");
                 continue;
             }
             const unsigned mode = content.info.st_mode & 07777;
-            Member member = zoo_ ? pack_zoo_member(file.stored, file.short_name, content.bytes,
-                                                   content.info.st_mtim.tv_sec, mode)
-                                 : pack_lzh_member(file.stored, content.bytes,
-                                                   content.info.st_mtim.tv_sec, mode);
-            lines.push_back((old != nullptr ? "Replaced " : "Added ") + visible(file.stored) +
+            PackedMember member = zoo_
+                                      ? pack_zoo_member(file.stored, file.short_name, content.bytes,
+                                                        content.info.st_mtim.tv_sec, mode)
+                                      : pack_lzh_member(file.stored, content.bytes,
+                                                        content.info.st_mtim.tv_sec, mode);
+            lines.push_back((old != nullptr ? "Replaced " : "Added ") + visible_text(file.stored) +
                             " (" + member.method + ", " +
                             ratio_text(member.packed.size(), member.size) + ")");
             taken.push_back(Taken{&file, member.size, member.crc, content.info});
@@ -433,13 +436,13 @@ class OwnRun {
         }
     }
 
-    bool remove_members(std::vector<Member>& members, std::vector<std::string>& lines) {
+    bool remove_members(std::vector<PackedMember>& members, std::vector<std::string>& lines) {
         bool changed = false;
         for (const std::string& word : run_.members) {
             bool found = false;
             for (auto it = members.begin(); it != members.end();) {
                 if (!it->deleted && names_member(word, *it)) {
-                    lines.push_back("Deleted " + visible(it->name));
+                    lines.push_back("Deleted " + visible_text(it->name));
                     it = members.erase(it);
                     found = changed = true;
                 } else {
@@ -447,22 +450,23 @@ class OwnRun {
                 }
             }
             if (!found) {
-                complain(visible(word) + ": no such member");
+                complain(visible_text(word) + ": no such member");
                 partly();
             }
         }
         return changed;
     }
 
-    bool comment_members(std::vector<Member>& members) {
+    bool comment_members(std::vector<PackedMember>& members) {
         bool changed = false;
-        for (Member& member : members) {
+        for (PackedMember& member : members) {
             if (member.deleted) continue;
             bool wanted = run_.members.empty();
             for (const std::string& word : run_.members)
                 wanted = wanted || names_member(word, member);
             if (!wanted) continue;
-            say("Comment for " + visible(member.name) + " (end with a line holding only /end):");
+            say("Comment for " + visible_text(member.name) +
+                " (end with a line holding only /end):");
             std::string comment, line;
             while (std::getline(std::cin, line) && line != "/end") comment += line + "\n";
             if (comment != member.comment) {
@@ -474,19 +478,20 @@ class OwnRun {
     }
 
     // Every member decoded and its CRC checked, and the list the one written.
-    std::string check_written(const std::string& path, const std::vector<Member>& members) const {
+    std::string check_written(const std::string& path,
+                              const std::vector<PackedMember>& members) const {
         const FileContent file = read_whole(path);
         if (!file.error.empty()) return "cannot be read (" + file.error + ")";
         const Contents contents = parse(file.bytes);
         if (!contents.damage.empty()) return contents.damage;
         if (contents.members.size() != members.size()) return "members missing";
         for (std::size_t i = 0; i < members.size(); ++i) {
-            const Member& got = contents.members[i];
+            const PackedMember& got = contents.members[i];
             if (got.name != members[i].name || got.size != members[i].size ||
                 got.crc != members[i].crc)
-                return visible(members[i].name) + " is not as written";
+                return visible_text(members[i].name) + " is not as written";
             if (!got.directory && !got.link && !got.deleted && !unpack_member(got, zoo_))
-                return visible(got.name) + " fails its CRC check";
+                return visible_text(got.name) + " fails its CRC check";
         }
         return {};
     }
@@ -508,11 +513,11 @@ class OwnRun {
         const std::string backup = join_host_path(directory_of(target), name + ".BAK");
         struct stat st {};
         if (::lstat(backup.c_str(), &st) == 0) {
-            say(visible(backup) + " exists; no backup kept");
+            say(visible_text(backup) + " exists; no backup kept");
         } else if (::link(target.c_str(), backup.c_str()) != 0) {
-            say("No backup kept: " + visible(backup) + ": " + std::strerror(errno));
+            say("No backup kept: " + visible_text(backup) + ": " + std::strerror(errno));
         } else {
-            say("Backup kept as " + visible(backup));
+            say("Backup kept as " + visible_text(backup));
         }
     }
 
@@ -524,18 +529,18 @@ class OwnRun {
         if (existed) {
             const FileContent file = read_whole(target);
             if (!file.error.empty()) {
-                complain(visible(plan_.archive) + ": cannot be read (" + file.error +
+                complain(visible_text(plan_.archive) + ": cannot be read (" + file.error +
                          "); nothing done");
                 return exit_failed;
             }
             old = parse(file.bytes);
             if (!old.damage.empty()) {
-                complain(visible(plan_.archive) + " is damaged: " + visible(old.damage) +
+                complain(visible_text(plan_.archive) + " is damaged: " + visible_text(old.damage) +
                          "; nothing done");
                 return exit_failed;
             }
         }
-        std::vector<Member> members = old.members;
+        std::vector<PackedMember> members = old.members;
         std::vector<Taken> taken;
         std::vector<std::string> lines;
         bool changed = false;
@@ -557,7 +562,7 @@ class OwnRun {
         }
         if (run_.pack) {
             const auto before = members.size();
-            std::erase_if(members, [](const Member& member) { return member.deleted; });
+            std::erase_if(members, [](const PackedMember& member) { return member.deleted; });
             changed = changed || members.size() != before;
         }
         if (!existed && members.empty()) {
@@ -576,7 +581,7 @@ class OwnRun {
     }
 
     bool replace(const std::string& target, bool existed, const struct stat& old_info,
-                 const std::vector<Member>& members) const {
+                 const std::vector<PackedMember>& members) const {
         const std::string bytes = zoo_ ? write_zoo(members) : write_lzh(members);
         // Beside the archive, as the other programs stage theirs.
         std::string temp =
@@ -584,13 +589,13 @@ class OwnRun {
                                                      std::to_string(::getpid()) + "-XXXXXX");
         const Descriptor fd(::mkstemp(temp.data()));
         if (fd.get() < 0) {
-            complain("Cannot write beside " + visible(plan_.archive) + ": " + std::strerror(errno) +
-                     "; nothing done");
+            complain("Cannot write beside " + visible_text(plan_.archive) + ": " +
+                     std::strerror(errno) + "; nothing done");
             return false;
         }
         const auto fail = [&](const std::string& why) {
             ::unlink(temp.c_str());
-            complain("The new archive " + why + "; " + visible(plan_.archive) +
+            complain("The new archive " + why + "; " + visible_text(plan_.archive) +
                      (existed ? " is left as it was" : " is not made"));
             return false;
         };
@@ -614,9 +619,9 @@ class OwnRun {
         return true;
     }
 
-    void fix_date(const std::string& target, const std::vector<Member>& members) const {
+    void fix_date(const std::string& target, const std::vector<PackedMember>& members) const {
         std::int64_t newest = 0;
-        for (const Member& member : members)
+        for (const PackedMember& member : members)
             if (!member.deleted) newest = std::max(newest, member.mtime);
         if (newest == 0) return;
         const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(newest), 0}};
@@ -624,11 +629,11 @@ class OwnRun {
     }
 
     // An original goes only when the archive, as read back, holds its content as read.
-    void move_originals(const std::vector<Taken>& taken, const std::vector<Member>& members) {
+    void move_originals(const std::vector<Taken>& taken, const std::vector<PackedMember>& members) {
         if (!run_.move) return;
         for (const Taken& take : taken) {
             bool held = false;
-            for (const Member& member : members)
+            for (const PackedMember& member : members)
                 held = held || (!member.deleted && member.name == take.file->stored &&
                                 member.size == take.size && member.crc == take.crc);
             struct stat now {};
@@ -637,12 +642,12 @@ class OwnRun {
                                    now.st_mtim.tv_sec == take.info.st_mtim.tv_sec &&
                                    now.st_mtim.tv_nsec == take.info.st_mtim.tv_nsec;
             if (!held || !unchanged) {
-                complain(visible(take.file->path) + ": kept, since " +
+                complain(visible_text(take.file->path) + ": kept, since " +
                          (held ? "it changed while it was archived"
                                : "the archive does not hold its content"));
                 partly();
             } else if (::unlink(take.file->path.c_str()) != 0) {
-                complain(visible(take.file->path) +
+                complain(visible_text(take.file->path) +
                          ": archived but not deleted: " + std::strerror(errno));
                 partly();
             }
@@ -657,44 +662,6 @@ class OwnRun {
 };
 
 }  // namespace
-
-std::string visible(std::string_view text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            out += '^';
-            out += static_cast<char>(c ^ 0x40);
-        } else if (c == 0xc2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            const auto c1 = static_cast<unsigned char>(text[++i]);
-            out += "\\x";
-            out += hex[c1 >> 4];
-            out += hex[c1 & 15];
-        } else if (c >= 0x80 && c <= 0x9f &&
-                   (i == 0 || static_cast<unsigned char>(text[i - 1]) < 0xc0)) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-bool climbs_out(std::string_view name) {
-    if (name.empty() || name.starts_with('/') || name.starts_with('\\')) return true;
-    if (name.size() >= 2 && name[1] == ':') return true;
-    for (std::size_t start = 0;;) {
-        const std::size_t slash = name.find_first_of("/\\", start);
-        if (name.substr(start, slash - start) == "..") return true;
-        if (slash == std::string_view::npos) return false;
-        start = slash + 1;
-    }
-}
 
 int carry_out_own(const std::string& program, const Plan& plan) {
     // Runs killed before their end left their temporaries beside the archive.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "archivers/plan.h"
 
@@ -12,12 +11,5 @@
 namespace goby::archivers {
 
 int carry_out_own(const std::string& program, const Plan& plan);
-
-// Text from outside (names, comments) with control characters in a visible form:
-// C0 and DEL as ^X, C1 (raw or as UTF-8) as \x9b.
-std::string visible(std::string_view text);
-
-// A stored name that would lead out of the directory it is unpacked into.
-bool climbs_out(std::string_view name);
 
 }  // namespace goby::archivers

@@ -74,6 +74,23 @@ struct ZipListing {
     bool operator==(const ZipListing&) const = default;
 };
 
+// An unpacking: every command runs in a fresh staging directory inside the
+// destination, whose files the program then moves in itself.
+enum class Existing { keep, replace, ask, newer, freshen };
+struct UnpackMember {
+    std::string name;  // as stored, "/" between parts
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool operator==(const UnpackMember&) const = default;
+};
+struct Unpack {
+    std::string destination;
+    Existing existing = Existing::keep;
+    std::vector<UnpackMember> members;  // every member that may be unpacked
+    bool every_member = false;          // all of them were asked for
+    bool operator==(const Unpack&) const = default;
+};
+
 struct Plan {
     std::vector<std::string> notes;   // one line each, shown before the run
     std::vector<std::string> errors;  // named files that could not be taken; exit non-zero
@@ -84,14 +101,19 @@ struct Plan {
     std::vector<std::string> make_directories;
     std::vector<StageEntry> stage;
     // The tool works on a copy of the archive in the staging directory (by its base
-    // name), put back over the archive when it has done: its backups stay there.
+    // name; a word of a command that is the archive names the copy). The copy takes
+    // the archive's place only when it passed a full test and holds every member the
+    // old one held but those in removes, and those in must_hold.
     bool stage_archive = false;
+    std::vector<std::string> removes;  // member names (ARC: masks) the line deletes
+    std::string backup;                // host path the old archive is kept under, if any
     std::vector<HostCommand> commands;
     std::vector<std::string> must_hold;  // member names the archive must hold afterwards
     std::vector<MovedFile> moved;
     bool keep_archive_time = false;
     std::optional<ZipListing> zip_listing;
     std::optional<OwnArchiveRun> own;
+    std::optional<Unpack> unpack;
     bool operator==(const Plan&) const = default;
 };
 

@@ -22,9 +22,6 @@ struct Program {
 
 int carry_out(const Program& program, const Plan& plan);
 
-// The member names of an archive, read by the program itself; none when unreadable.
-std::optional<std::vector<std::string>> archive_members(ArchiveKind kind, const std::string& path);
-
 // The host tool of that name on PATH, never this program itself.
 std::optional<std::string> find_tool(const std::string& name);
 

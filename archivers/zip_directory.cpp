@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archivers/names.h"
+#include "archivers/visible_text.h"
 #include "platform/regular_file.h"
 
 namespace goby::archivers {
@@ -56,7 +58,7 @@ void read_zip64_extra(std::string_view extra, ZipEntry& entry) {
         if (at + 4 + length > extra.size()) return;
         if (id == 0x0001) {
             std::size_t field = at + 4;
-            for (std::uint64_t* value : {&entry.size, &entry.packed}) {
+            for (std::uint64_t* value : {&entry.size, &entry.packed, &entry.local_offset}) {
                 if (*value == 0xffffffff && field + 8 <= at + 4 + length) {
                     *value = little_endian(extra, field, 8);
                     field += 8;
@@ -119,9 +121,9 @@ void sort_entries(std::vector<ZipEntry>& entries, const ZipListing& listing) {
             case ListOrder::date:
                 return packed_time(a) < packed_time(b);
             case ListOrder::extension:
-                return extension_of(a.name) < extension_of(b.name);
+                return upper(extension_of(a.name)) < upper(extension_of(b.name));
             case ListOrder::name:
-                return a.name < b.name;
+                return upper(a.name) < upper(b.name);
             case ListOrder::percentage:
                 return saving(a) < saving(b);
             case ListOrder::size:
@@ -151,12 +153,16 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
         if (at + 46 + name_length + extra_length + comment_length > b.size()) return std::nullopt;
         ZipEntry entry;
         entry.encrypted = (u16(b, at + 8) & 1) != 0;
+        constexpr unsigned made_on_unix = 3, file_type = 0170000, symbolic_link = 0120000;
+        entry.link = (u16(b, at + 4) >> 8) == made_on_unix &&
+                     ((u32(b, at + 38) >> 16) & file_type) == symbolic_link;
         entry.method = u16(b, at + 10);
         entry.dos_time = u16(b, at + 12);
         entry.dos_date = u16(b, at + 14);
         entry.crc = u32(b, at + 16);
         entry.packed = u32(b, at + 20);
         entry.size = u32(b, at + 24);
+        entry.local_offset = u32(b, at + 42);
         entry.name = std::string(b.substr(at + 46, name_length));
         read_zip64_extra(b.substr(at + 46 + name_length, extra_length), entry);
         entry.comment = std::string(b.substr(at + 46 + name_length + extra_length, comment_length));
@@ -172,14 +178,53 @@ std::optional<ZipDirectory> read_zip_file(const std::string& path) {
     return read_zip_directory(file);
 }
 
+bool mark_utf8_names(const std::string& path) {
+    const auto directory_bytes = [](const ByteSource& source) {
+        const auto where = find_directory(source);
+        return where ? source.read(where->offset, where->size) : std::nullopt;
+    };
+    const FileBytes file(path);
+    const auto where = file.is_open() ? find_directory(file) : std::nullopt;
+    const auto bytes = file.is_open() ? directory_bytes(file) : std::nullopt;
+    if (!where || !bytes) return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    constexpr std::uint16_t utf8_flag = 0x0800;
+    bool done = true;
+    const std::string_view b = *bytes;
+    for (std::size_t at = 0; done && at + 46 <= b.size() && u32(b, at) == 0x02014b50;) {
+        const std::size_t name_length = u16(b, at + 28);
+        const std::size_t next = at + 46 + name_length + u16(b, at + 30) + u16(b, at + 32);
+        if (next > b.size()) break;
+        const std::string_view name = b.substr(at + 46, name_length);
+        const std::uint16_t flags = u16(b, at + 8);
+        const std::uint32_t local = u32(b, at + 42);
+        const bool ascii = std::all_of(name.begin(), name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        // A local header beyond 4 GB stands in a ZIP64 field: left as zip wrote it.
+        if (!ascii && is_utf8(name) && (flags & utf8_flag) == 0 && local != 0xffffffff) {
+            const std::uint16_t marked = flags | utf8_flag;
+            const unsigned char field[2] = {static_cast<unsigned char>(marked & 0xff),
+                                            static_cast<unsigned char>(marked >> 8)};
+            const auto local_flags = file.read(local, 8);
+            done = local_flags && u32(*local_flags, 0) == 0x04034b50 &&
+                   ::pwrite(fd, field, 2, static_cast<off_t>(local + 6)) == 2 &&
+                   ::pwrite(fd, field, 2, static_cast<off_t>(where->offset + at + 8)) == 2;
+        }
+        at = next;
+    }
+    if (::close(fd) != 0) done = false;
+    return done;
+}
+
 std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
                                             const ZipListing& listing,
                                             const std::string& archive_name) {
     std::vector<ZipEntry> entries = directory.entries;
     sort_entries(entries, listing);
-    std::vector<std::string> lines{"Searching ZIP: " + archive_name};
+    std::vector<std::string> lines{"Searching ZIP: " + visible_text(archive_name)};
     if (listing.comments && !directory.comment.empty())
-        lines.push_back("ZIP comment: " + directory.comment);
+        lines.push_back("ZIP comment: " + visible_text(directory.comment));
     lines.emplace_back();
     lines.push_back(listing.brief
                         ? " Length     Date    Time   Name"
@@ -192,7 +237,7 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
     for (const ZipEntry& e : entries) {
         total_size += e.size;
         total_packed += e.packed;
-        const std::string name = e.name + (e.encrypted ? " *" : "");
+        const std::string name = visible_text(e.name) + (e.encrypted ? " *" : "");
         if (listing.brief) {
             std::snprintf(row, sizeof row, "%7llu  %s  ", static_cast<unsigned long long>(e.size),
                           date_text(e).c_str());
@@ -203,9 +248,12 @@ std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
                           date_text(e).c_str(), e.crc);
         }
         lines.push_back(row + name);
-        if (listing.comments && !e.comment.empty()) lines.push_back("        " + e.comment);
+        if (listing.comments && !e.comment.empty())
+            lines.push_back("        " + visible_text(e.comment));
     }
-    const ZipEntry total{"", "", total_size, total_packed};
+    ZipEntry total;
+    total.size = total_size;
+    total.packed = total_packed;
     if (listing.brief) {
         lines.push_back(" ------                  ----");
         std::snprintf(row, sizeof row, "%7llu                  %zu",

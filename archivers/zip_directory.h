@@ -17,11 +17,13 @@ struct ZipEntry {
     std::string comment;
     std::uint64_t size = 0;
     std::uint64_t packed = 0;
+    std::uint64_t local_offset = 0;  // of its local header
     std::uint16_t method = 0;
     std::uint16_t dos_date = 0;
     std::uint16_t dos_time = 0;
     std::uint32_t crc = 0;
     bool encrypted = false;
+    bool link = false;  // made on Unix with the mode of a symbolic link
     bool operator==(const ZipEntry&) const = default;
 };
 
@@ -47,10 +49,29 @@ inline std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::
 std::optional<ZipDirectory> read_zip_directory(const ByteSource& source);
 std::optional<ZipDirectory> read_zip_file(const std::string& path);
 
+// Sets the UTF-8 flag (bit 11) in both headers of every member whose name is UTF-8
+// and not plain ASCII, which Info-ZIP's zip leaves unset; false when the archive
+// cannot be read or written.
+bool mark_utf8_names(const std::string& path);
+
 // The listing of a view switch, line by line.
 std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
                                             const ZipListing& listing,
                                             const std::string& archive_name);
+
+// Bytes in memory as a byte source.
+class TextBytes : public ByteSource {
+  public:
+    explicit TextBytes(const std::string& text) : text_(text) {}
+    std::uint64_t size() const override { return text_.size(); }
+    std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const override {
+        if (offset > text_.size() || length > text_.size() - offset) return std::nullopt;
+        return text_.substr(offset, length);
+    }
+
+  private:
+    const std::string& text_;
+};
 
 // A host file as a byte source.
 class FileBytes : public ByteSource {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archivers/archive_bytes.h"
 #include "archivers/fake_tree.h"
 
 namespace goby::archivers {
@@ -12,19 +13,10 @@ using testing::Argvs;
 using testing::argvs;
 using testing::FakeTree;
 
-// An ARC archive of stored entries, as arc writes it.
 std::string arc_bytes(const std::vector<std::pair<std::string, int>>& entries) {
-    std::string out;
-    for (const auto& [name, method] : entries) {
-        std::string header(29, '\0');
-        header[0] = '\x1a';
-        header[1] = static_cast<char>(method);
-        header.replace(2, name.size(), name);
-        header[15] = 1;  // one byte packed
-        header[25] = 1;
-        out += header + "x";
-    }
-    return out + std::string("\x1a\0", 2);
+    std::vector<testing::ArcMember> members;
+    for (const auto& [name, method] : entries) members.push_back({name, "x", method});
+    return testing::arc_bytes(members);
 }
 
 FakeTree work_tree() {
@@ -38,6 +30,8 @@ FakeTree work_tree() {
     tree.file("/w/EMPTY.MRK", "");
     tree.file("/w/OLD.ARC", arc_bytes({{"X.TXT", 2}, {"Y.TXT", 2}}));
     tree.file("/w/DATA.PAK", arc_bytes({{"X.TXT", 10}}));
+    tree.file("/w/MIXED.PAK", arc_bytes({{"X.TXT", 8}, {"Y.TXT", 10}, {"Z.TXT", 2}}));
+    tree.file("/w/CLIMB.ARC", arc_bytes({{"../X.TXT", 2}, {"C:X.TXT", 2}, {"OK.TXT", 2}}));
     tree.file("/w/OUT/X.TXT");
     return tree;
 }
@@ -75,7 +69,12 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
     const std::vector<Case> cases = {
         // A move is an add; the originals go only once the archive holds them.
         {plan_arc, {"m", "OLD.ARC", "A/X.TXT"}, {{"arc", "a", "/w/OLD.ARC", "X.TXT"}}, 1},
-        {plan_pkpak, {"-mu", "DATA.PAK", "A/X.TXT"}, {{"arc", "a", "/w/DATA.PAK", "X.TXT"}}, 1},
+        // PAK's moves update and freshen as -u and -f do: only what is older goes.
+        {plan_pkpak, {"-mu", "DATA.PAK", "A/X.TXT"}, {{"arc", "u", "/w/DATA.PAK", "X.TXT"}}, 1},
+        {plan_pkpak, {"-mf", "DATA.PAK", "A/X.TXT"}, {{"arc", "f", "/w/DATA.PAK", "X.TXT"}}, 1},
+        {plan_pkpak, {"-ma", "DATA.PAK", "A/X.TXT"}, {{"arc", "a", "/w/DATA.PAK", "X.TXT"}}, 1},
+        // arc's own backup is never asked for: the program keeps OLD.BAK itself.
+        {plan_arc, {"ab", "OLD.ARC", "A/X.TXT"}, {{"arc", "a", "/w/OLD.ARC", "X.TXT"}}, 0},
         {plan_arc, {"u", "w", "OLD.ARC", "A/X.TXT"}, {{"arc", "uw", "/w/OLD.ARC", "X.TXT"}}, 0},
         {plan_arc, {"f", "OLD.ARC", "A/y.txt"}, {{"arc", "f", "/w/OLD.ARC", "Y.TXT"}}, 0},
         {plan_pkpak, {"-f", "DATA.PAK", "A/y.txt"}, {{"arc", "f", "/w/DATA.PAK", "Y.TXT"}}, 0},
@@ -83,14 +82,15 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
         {plan_arc, {"l", "OLD.ARC"}, {{"arc", "l", "/w/OLD.ARC"}}, 0},
         {plan_arc, {"v", "OLD"}, {{"arc", "v", "/w/OLD.ARC"}}, 0},
         {plan_pkpak, {"-v", "DATA.PAK"}, {{"lsar", "-l", "/w/DATA.PAK"}}, 0},
-        // Unpacking with no terminal takes only what is not there yet.
-        {plan_arc, {"x", "OLD.ARC", "/w/OUT"}, {{"arc", "x", "/w/OLD.ARC", "Y.TXT"}}, 0},
-        {plan_arc, {"x", "o", "OLD.ARC", "/w/OUT"}, {{"arc", "xo", "/w/OLD.ARC"}}, 0},
-        {plan_arc, {"e", "OLD.ARC"}, {{"arc", "x", "/w/OLD.ARC", "X.TXT", "Y.TXT"}}, 0},
-        // PAK's own methods are unpacked by unar, which skips what exists.
+        // Unpacking goes into a new staging directory: arc finds nothing to ask about.
+        {plan_arc, {"x", "OLD.ARC", "/w/OUT"}, {{"arc", "x", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"x", "o", "OLD.ARC", "/w/OUT"}, {{"arc", "x", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"e", "OLD.ARC", "/w/OUT", "y.*"}, {{"arc", "x", "/w/OLD.ARC", "Y.TXT"}}, 0},
+        // Only the members in PAK's own methods go to unar, by their index.
         {plan_pkunpak,
-         {"DATA.PAK", "/w/NEW"},
-         {{"unar", "-D", "-o", "/w/NEW", "-s", "/w/DATA.PAK"}},
+         {"MIXED.PAK", "/w/NEW"},
+         {{"arc", "x", "/w/MIXED.PAK", "X.TXT", "Z.TXT"},
+          {"unar", "-D", "-o", ".", "-i", "--", "/w/MIXED.PAK", "1"}},
          0},
     };
     for (const Case& c : cases) {
@@ -103,7 +103,17 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
     }
     const Plan into = plan_arc(context, {"x", "OLD.ARC", "/w/OUT"});
     ASSERT_EQ(into.commands.size(), 1u);
-    EXPECT_EQ(into.commands[0].directory, "/w/OUT");
+    EXPECT_TRUE(into.commands[0].in_stage);
+    ASSERT_TRUE(into.unpack);
+    EXPECT_EQ(into.unpack->destination, "/w/OUT");
+    EXPECT_EQ(into.unpack->existing, Existing::keep);
+    EXPECT_EQ(plan_arc(context, {"x", "o", "OLD.ARC"}).unpack->existing, Existing::replace);
+    EXPECT_EQ(plan_arc(testing::context_over(tree, true), {"x", "OLD.ARC"}).unpack->existing,
+              Existing::ask);
+    // Names that climb out are named and left out; the rest are unpacked.
+    const Plan climb = plan_arc(context, {"x", "CLIMB.ARC", "/w/OUT"});
+    EXPECT_EQ(argvs(climb), (Argvs{{"arc", "x", "/w/CLIMB.ARC", "OK.TXT"}}));
+    EXPECT_EQ(climb.errors.size(), 2u);
 }
 
 TEST(ArcTranslation, HarmfulLinesRunNothing) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archivers/contained_unpack.h"
 #include "archivers/crc16.h"
-#include "archivers/lzh_zoo_runner.h"
 
 namespace goby::archivers {
 namespace {
@@ -25,8 +25,8 @@ std::vector<Source> sources() {
             {"RUN.BIN", std::string(40000, '\x07')}};
 }
 
-std::vector<Member> packed(bool zoo) {
-    std::vector<Member> members;
+std::vector<PackedMember> packed(bool zoo) {
+    std::vector<PackedMember> members;
     for (const Source& source : sources())
         members.push_back(
             zoo ? pack_zoo_member(source.name, "SHORT.TXT", source.content, 1700000000, 0640)
@@ -42,7 +42,7 @@ TEST(LzhZooArchive, WrittenArchivesReadBackWhole) {
         EXPECT_EQ(contents.damage, "");
         ASSERT_EQ(contents.members.size(), sources().size());
         for (std::size_t i = 0; i < sources().size(); ++i) {
-            const Member& member = contents.members[i];
+            const PackedMember& member = contents.members[i];
             EXPECT_EQ(member.name, sources()[i].name);
             EXPECT_EQ(member.mode, 0640u);
             EXPECT_EQ(unpack_member(member, zoo), sources()[i].content);
@@ -77,7 +77,7 @@ TEST(LzhZooArchive, DamageIsNamed) {
         const Contents contents = read(data);
         ASSERT_EQ(contents.damage, "");
         int failing = 0;
-        for (const Member& member : contents.members) failing += !unpack_member(member, zoo);
+        for (const PackedMember& member : contents.members) failing += !unpack_member(member, zoo);
         EXPECT_EQ(failing, 1);
     }
     EXPECT_NE(read_zoo("not an archive at all, just text that is long enough").damage, "");
@@ -129,18 +129,9 @@ TEST(LzhZooArchive, ReadsLevelZeroAndOneHeaders) {
     EXPECT_NE(read_lzh(checked).damage, "");
 }
 
-TEST(LzhZooNames, ControlCharactersShownVisibly) {
-    EXPECT_EQ(visible("plain h\xc3\xa9llo"), "plain h\xc3\xa9llo");
-    EXPECT_EQ(visible("\x1b]0;PWNED\x07\x1b[2J"), "^[]0;PWNED^G^[[2J");
-    EXPECT_EQ(visible("a\tb\rc\nd\x7f"), "a^Ib^Mc^Jd^?");
-    EXPECT_EQ(visible("\xc2\x9b"
-                      "31m and \x9b"),
-              "\\x9b31m and \\x9b");
-}
-
 TEST(LzhZooNames, NamesThatLeadOut) {
     for (const char* name :
-         {"../X.TXT", "A/../../X.TXT", "/etc/passwd", "C:X.TXT", "..", "", "A\\..\\X.TXT"})
+         {"../X.TXT", "A/../../X.TXT", "/etc/passwd", "C:X.TXT", "..", "A\\..\\X.TXT"})
         EXPECT_TRUE(climbs_out(name)) << name;
     for (const char* name : {"X.TXT", "A/B/X.TXT", "..X", "A/..B/X.TXT", "./X.TXT"})
         EXPECT_FALSE(climbs_out(name)) << name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archivers/archive_bytes.h"
 #include "archivers/fake_tree.h"
 
 namespace goby::archivers {
@@ -22,7 +23,7 @@ FakeTree work_tree() {
     tree.file("/w/LUMA.MRK", "/w/A/X.TXT\r\n/w/A/y.txt\r\n/w/A/Report for Q1.Txt\r\n");
     tree.file("/w/GOBY.EXL", "*.BAK\r\n");
     tree.file("/w/EMPTY.MRK", "\r\n\x1a");
-    tree.file("/w/BACKUP.ZIP", "PK");
+    tree.file("/w/BACKUP.ZIP", testing::zip_bytes({{"X.TXT", "upper"}, {"SUB/Z.TXT", "deep"}}));
     return tree;
 }
 
@@ -193,24 +194,20 @@ TEST(PkunzipTranslation, UnpackLinesBecomeUnzipCommands) {
         Argvs commands;
         std::vector<std::string> made;
     };
+    // unzip unpacks into a new staging directory, where nothing is to overwrite; the
+    // program moves the files in as the line says.
     const std::vector<Case> cases = {
-        // Ctrl-F2's line: archive and destination; no terminal: never overwrite.
-        {{"BACKUP.ZIP", "/w/DEST"},
-         false,
-         {{"unzip", "-n", "-C", "/w/BACKUP.ZIP", "-d", "/w/DEST"}},
-         {}},
+        {{"BACKUP.ZIP", "/w/DEST"}, false, {{"unzip", "-o", "-C", "/w/BACKUP.ZIP"}}, {}},
         {{"BACKUP.ZIP", "/w/NEW/DEEP"},
          false,
-         {{"unzip", "-n", "-C", "/w/BACKUP.ZIP", "-d", "/w/NEW/DEEP"}},
+         {{"unzip", "-o", "-C", "/w/BACKUP.ZIP"}},
          {"/w/NEW/DEEP"}},
-        // An empty destination unpacks here; a terminal asks before overwriting.
-        {{"BACKUP.ZIP"}, true, {{"unzip", "-C", "/w/BACKUP.ZIP"}}, {}},
         {{"-o", "BACKUP.ZIP", "/w/DEST", "*.TXT"},
          false,
-         {{"unzip", "-o", "-C", "/w/BACKUP.ZIP", "*.TXT", "-d", "/w/DEST"}},
+         {{"unzip", "-o", "-C", "/w/BACKUP.ZIP", "*.TXT"}},
          {}},
         // A member name in the destination's place is a member name.
-        {{"BACKUP.ZIP", "*.TXT"}, false, {{"unzip", "-n", "-C", "/w/BACKUP.ZIP", "*.TXT"}}, {}},
+        {{"BACKUP.ZIP", "*.TXT"}, false, {{"unzip", "-o", "-C", "/w/BACKUP.ZIP", "*.TXT"}}, {}},
         {{"-t", "BACKUP.ZIP"}, false, {{"unzip", "-t", "-C", "/w/BACKUP.ZIP"}}, {}},
     };
     for (const Case& c : cases) {
@@ -220,9 +217,58 @@ TEST(PkunzipTranslation, UnpackLinesBecomeUnzipCommands) {
         EXPECT_EQ(plan.make_directories, c.made);
         EXPECT_FALSE(plan.refused);
     }
+    struct Policy {
+        Args line;
+        bool terminal;
+        Existing existing;
+    };
+    for (const Policy& p : std::vector<Policy>{{{"BACKUP.ZIP"}, false, Existing::keep},
+                                               {{"BACKUP.ZIP"}, true, Existing::ask},
+                                               {{"-o", "BACKUP.ZIP"}, true, Existing::replace},
+                                               {{"-n", "BACKUP.ZIP"}, false, Existing::newer},
+                                               {{"-f", "BACKUP.ZIP"}, true, Existing::freshen}}) {
+        const Plan plan = plan_pkunzip(testing::context_over(tree, p.terminal), p.line);
+        ASSERT_TRUE(plan.unpack);
+        EXPECT_EQ(plan.unpack->existing, p.existing);
+        EXPECT_EQ(plan.unpack->destination, "/w");
+        EXPECT_TRUE(plan.commands[0].in_stage);
+    }
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {"NONE.ZIP", "/w/DEST"}).refused);
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {"BACKUP.ZIP", "C:\\DEST"}).refused);
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {}).usage);
+}
+
+TEST(PkunzipTranslation, LinksAndNamesThatClimbOutAreNamedAndLeftOut) {
+    FakeTree tree = work_tree();
+    tree.file("/w/BAD.ZIP", testing::zip_bytes({{"OK.TXT", "/home/user/.profile", "", 0120777},
+                                                {"../a[1].TXT", "up"},
+                                                {"/etc/X", "abs"},
+                                                {"SUB/../../Y", "y"},
+                                                {"GOOD.TXT", "good"},
+                                                {"a[1]*.TXT", "wild"},
+                                                {"-rf", "dash"}}));
+    const Plan plan = plan_pkunzip(testing::context_over(tree), {"BAD.ZIP", "/w/DEST"});
+    EXPECT_FALSE(plan.refused);
+    EXPECT_EQ(plan.errors,
+              (std::vector<std::string>{
+                  "OK.TXT: a link (DOS archives hold none); not unpacked",
+                  "../a[1].TXT: a name that climbs out of the directory; not unpacked",
+                  "/etc/X: a name that climbs out of the directory; not unpacked",
+                  "SUB/../../Y: a name that climbs out of the directory; not unpacked"}));
+    // An escaped "-" first: a name, not a switch.
+    EXPECT_EQ(argvs(plan),
+              (Argvs{{"unzip", "-o", "-C", "/w/BAD.ZIP", "GOOD.TXT", "a\\[1\\]\\*.TXT", "\\-rf"}}));
+    ASSERT_TRUE(plan.unpack);
+    EXPECT_EQ(
+        plan.unpack->members,
+        (std::vector<UnpackMember>{{"GOOD.TXT", 4, update_checksum(Checksum::crc32, 0, "good")},
+                                   {"a[1]*.TXT", 4, update_checksum(Checksum::crc32, 0, "wild")},
+                                   {"-rf", 4, update_checksum(Checksum::crc32, 0, "dash")}}));
+    // unzip's patterns: a name's wildcards escaped; only what the line asks is named.
+    const Plan some = plan_pkunzip(testing::context_over(tree), {"BAD.ZIP", "/w/DEST", "*.txt"});
+    EXPECT_EQ(argvs(some),
+              (Argvs{{"unzip", "-o", "-C", "/w/BAD.ZIP", "GOOD.TXT", "a\\[1\\]\\*.TXT"}}));
+    EXPECT_EQ(some.errors.size(), 2u);
 }
 
 }  // namespace

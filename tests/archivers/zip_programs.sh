@@ -52,9 +52,18 @@ expect_output "Two files would be stored as X.TXT"
 # View: the program's own listing, sorted as asked.
 expect_status 0 "$PKZIP" -vbn BACKUP.ZIP
 expect_output "Quarterly Report.Txt"
-expect_same "sorted by name" "$(grep -E '^ +[0-9]+  [0-9]{2}-' out | sed 's/.*  //' | tr '\n' '|')" "-rf|Quarterly Report.Txt|X.TXT|Z.TXT|y.txt|"
+expect_same "sorted by name" "$(grep -E '^ +[0-9]+  [0-9]{2}-' out | sed 's/.*  //' | tr '\n' '|')" "-rf|Quarterly Report.Txt|X.TXT|y.txt|Z.TXT|"
 expect_status 0 "$PKZIP" -vtrs BACKUP.ZIP
 expect_output "Stored"
+
+# A UTF-8 name is marked as one in both headers: other readers show it as it is.
+accented=$'h\xc3\xa9llo.txt'
+printf 'accent\n' >"$WORK/A/$accented"
+expect_status 0 "$PKZIP" UTF.ZIP "$WORK/A/$accented" "$WORK/A/X.TXT"
+expect_same "read back by Python's zipfile" "$(python3 -c '
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(" ".join("%s=%s:%d" % (i.filename, z.read(i).decode().strip(), i.flag_bits >> 11 & 1) for i in z.infolist()))' UTF.ZIP)" "$accented=accent:1 X.TXT=upper:0"
 
 # The harms: an empty list, a missing list, a missing file; none runs zip blindly.
 : >EMPTY.MRK

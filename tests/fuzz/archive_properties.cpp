@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archivers/lzh_zoo_archive.h"
-#include "archivers/lzh_zoo_runner.h"
+#include "archivers/visible_text.h"
 #include "fuzz/properties.h"
 
 namespace goby::fuzz {
@@ -14,13 +14,13 @@ void check_lzh_zoo_archives(Bytes data) {
     for (const bool zoo : {false, true}) {
         const archivers::Contents contents =
             zoo ? archivers::read_zoo(bytes) : archivers::read_lzh(bytes);
-        for (const archivers::Member& member : contents.members) {
+        for (const archivers::PackedMember& member : contents.members) {
             // A member may truly unpack to gigabytes from a few bytes; those are not
             // decoded here, where memory is bounded.
             if (member.directory || member.link || member.size > (std::uint64_t{1} << 24)) continue;
             const auto content = archivers::unpack_member(member, zoo);
             require(!content || content->size() == member.size, "a member decoded to another size");
-            for (const char c : archivers::visible(member.name))
+            for (const char c : archivers::visible_text(member.name))
                 require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f,
                         "a control character shown raw");
         }
