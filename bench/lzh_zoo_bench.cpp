@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "archivers/lh5.h"
-#include "archivers/lzh_zoo_archive.h"
+#include "archiver_programs/lh5.h"
+#include "archiver_programs/lzh_zoo_archive.h"
 #include "bench/bench_support.h"
 
 namespace {

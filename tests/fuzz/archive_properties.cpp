@@ -3,8 +3,8 @@
 // writes back to an archive that reads the same.
 #include <string>
 
-#include "archivers/lzh_zoo_archive.h"
-#include "archivers/visible_text.h"
+#include "archiver_programs/lzh_zoo_archive.h"
+#include "archiver_programs/visible_text.h"
 #include "fuzz/properties.h"
 
 namespace goby::fuzz {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archivers/zip_directory.h"
+#include "archiver_programs/zip_directory.h"
 #include "platform/dos.h"
 #include "platform/headless_machine.h"
 #include "platform/scratch_dos.h"

@@ -1,0 +1,126 @@
+#include "archiver_programs/archive_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "archiver_programs/checksums.h"
+#include "archiver_programs/names.h"
+
+namespace goby::archivers {
+
+std::string archive_target(const std::string& archive) {
+    char resolved[PATH_MAX];
+    return ::realpath(archive.c_str(), resolved) == nullptr ? archive : std::string(resolved);
+}
+
+HostCommand full_test_command(ArchiveKind kind, const std::string& path) {
+    switch (kind) {
+        case ArchiveKind::zip:
+            return HostCommand{{"unzip", "-tqq", path}, ""};
+        case ArchiveKind::lzh:
+            return HostCommand{{"lhasa", "t", path}, ""};
+        case ArchiveKind::zoo:
+            return HostCommand{{"lsar", "-t", path}, ""};
+        case ArchiveKind::arc:
+            break;
+    }
+    // arc cannot decode PAK's own methods; lsar can.
+    const FileBytes file(path);
+    const auto entries = read_arc_entries(file);
+    for (const ArcEntry& entry : entries.value_or(std::vector<ArcEntry>{})) {
+        if (entry.method > 9) return HostCommand{{"lsar", "-t", path}, ""};
+    }
+    return HostCommand{{"arc", "t", path}, ""};
+}
+
+std::vector<std::string> lost_members(ArchiveKind kind, const std::vector<Member>& old_members,
+                                      const std::vector<Member>& new_members,
+                                      const std::vector<std::string>& removed) {
+    std::set<std::string> now;
+    for (const Member& member : new_members) now.insert(member.name);
+    std::vector<std::string> lost;
+    for (const Member& member : old_members) {
+        if (now.count(member.name) != 0) continue;
+        bool deleted = false;
+        for (const std::string& word : removed) {
+            deleted = deleted || word == member.name ||
+                      (kind == ArchiveKind::arc && dos_match(word, member.name));
+        }
+        if (!deleted) lost.push_back(member.name);
+    }
+    return lost;
+}
+
+bool holds_content(ArchiveKind kind, const std::vector<Member>& members, const std::string& stored,
+                   const std::string& path) {
+    const auto sum = file_sum(checksum_of(kind), path);
+    if (!sum) return false;
+    for (const Member& member : members) {
+        if (member.name == stored && member.size == sum->size && member.crc == sum->crc)
+            return true;
+    }
+    return false;
+}
+
+bool replace_archive(const std::string& staged, const std::string& target,
+                     const std::optional<struct stat>& old, bool keep_time, std::string& failure) {
+    if (old) {
+        // Only the owner may give the group back; for anyone else it is theirs already.
+        if (::chown(staged.c_str(), static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM) {
+            failure = std::strerror(errno);
+            return false;
+        }
+        if (::chmod(staged.c_str(), old->st_mode & 07777) != 0) {
+            failure = std::strerror(errno);
+            return false;
+        }
+        if (keep_time) {
+            const struct timespec times[2] = {old->st_atim, old->st_mtim};
+            ::utimensat(AT_FDCWD, staged.c_str(), times, 0);
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::chmod(staged.c_str(), 0666 & ~mask) != 0) {
+            failure = std::strerror(errno);
+            return false;
+        }
+    }
+    if (::rename(staged.c_str(), target.c_str()) != 0) {
+        failure = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool keep_backup(const std::string& target, const std::string& backup, std::string& failure) {
+    if (::link(target.c_str(), backup.c_str()) == 0) return true;
+    if (errno == EEXIST) {
+        failure = "a file of that name exists";
+        return false;
+    }
+    // Another file system, or one without links: a copy, made only where none is.
+    const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    bool done = in >= 0 && out >= 0;
+    char buffer[1 << 16];
+    while (done) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        done = got > 0 && ::write(out, buffer, static_cast<std::size_t>(got)) == got;
+    }
+    if (!done) failure = std::strerror(errno);
+    if (in >= 0) ::close(in);
+    if (out >= 0 && ::close(out) != 0) done = false;
+    if (!done && out >= 0) ::unlink(backup.c_str());
+    return done;
+}
+
+}  // namespace goby::archivers

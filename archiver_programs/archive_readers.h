@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archiver_programs/checksums.h"
+#include "archiver_programs/plan.h"
+#include "archiver_programs/zip_directory.h"
+
+// The headers of ARC (and PAK) and LZH archives, read by the program itself, so that
+// it knows what a run really stored.
+namespace goby::archivers {
+
+struct ArcEntry {
+    std::string name;
+    int method = 0;  // 10 and 11 are PAK's own (crushed, distilled)
+    std::uint32_t packed = 0;
+    std::uint32_t size = 0;
+    std::uint16_t crc = 0;
+    bool operator==(const ArcEntry&) const = default;
+};
+std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source);
+
+// What the programs check of a member: its name as stored, its size and checksum.
+struct Member {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool link = false;  // a symbolic link (ZIP members made on Unix)
+    bool operator==(const Member&) const = default;
+};
+
+// LZH headers of levels 0, 1 and 2: the member's path as stored ("/" between parts).
+std::optional<std::vector<Member>> read_lzh_members(const ByteSource& source);
+
+// The members of an archive of that kind, read by the program itself; none when it
+// cannot be read.
+std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path);
+Checksum checksum_of(ArchiveKind kind);
+
+}  // namespace goby::archivers

@@ -1,0 +1,71 @@
+#include "archiver_programs/checksums.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+namespace goby::archivers {
+namespace {
+
+using Table = std::array<std::uint32_t, 256>;
+
+// ARC's polynomial 0x8005, reflected.
+constexpr Table make_table(std::uint32_t reflected_polynomial) {
+    Table table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? reflected_polynomial ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr Table crc16_table = make_table(0xA001u);
+
+}  // namespace
+
+std::uint32_t update_checksum(Checksum kind, std::uint32_t crc, std::string_view bytes) {
+    if (kind == Checksum::crc32) {
+        // zlib's, several bytes at a step: a 200 MB member is checked in a blink.
+        for (std::size_t done = 0; done < bytes.size();) {
+            const auto piece =
+                static_cast<uInt>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            crc = static_cast<std::uint32_t>(
+                ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), piece));
+            done += piece;
+        }
+        return crc;
+    }
+    for (const char byte : bytes)
+        crc = crc16_table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+std::optional<FileSum> file_sum(Checksum kind, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    FileSum sum;
+    bool good = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string buffer(1 << 16, '\0');
+    while (good) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            good = false;
+            break;
+        }
+        sum.crc = update_checksum(kind, sum.crc,
+                                  std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        sum.size += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    if (!good) return std::nullopt;
+    return sum;
+}
+
+}  // namespace goby::archivers

@@ -1,0 +1,68 @@
+#include "archiver_programs/host_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/regular_file.h"
+
+namespace goby::archivers {
+
+FileInfo HostFiles::info(const std::string& path) const {
+    struct stat st {};
+    FileInfo out;
+    if (stat(path.c_str(), &st) != 0) return out;
+    out.type = S_ISREG(st.st_mode)   ? FileInfo::Type::regular
+               : S_ISDIR(st.st_mode) ? FileInfo::Type::directory
+                                     : FileInfo::Type::other;
+    out.size = st.st_size;
+    out.mtime = st.st_mtime;
+    out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    return out;
+}
+
+std::vector<std::string> HostFiles::list(const std::string& directory) const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> HostFiles::read(const std::string& path) const {
+    const int fd = open_regular_file(path);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    } while (got > 0 || (got < 0 && errno == EINTR));
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    return text;
+}
+
+// The same table GOBY builds for the directory gives the name the user saw there.
+std::string HostFiles::dos_name(const std::string& path) const {
+    const std::string dir = directory_of(path);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) return upper(base_name(path));
+    DirectoryTable& table = tables_[dir];
+    if (!table.is_current(dir)) table.rebuild(dir, st, store_);
+    const DirEntry* entry = table.find_host_name(base_name(path));
+    return entry == nullptr ? upper(base_name(path)) : entry->alias.str();
+}
+
+}  // namespace goby::archivers

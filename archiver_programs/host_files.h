@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "archiver_programs/names.h"
+#include "platform/dos_alias_store.h"
+#include "platform/dos_directory.h"
+
+namespace goby::archivers {
+
+// The host's own files.
+class HostFiles : public FileView {
+  public:
+    FileInfo info(const std::string& path) const override;
+    std::vector<std::string> list(const std::string& directory) const override;
+    std::optional<std::string> read(const std::string& path) const override;
+    std::string dos_name(const std::string& path) const override;
+
+  private:
+    mutable std::unordered_map<std::string, DirectoryTable> tables_;
+    // GOBY's own store, so that a name here is the one GOBY showed the user.
+    mutable AliasStore store_{alias_store_directory(state_directory_of_process()),
+                              SaveSteps::of_host()};
+};
+
+}  // namespace goby::archivers

@@ -1,0 +1,472 @@
+#include "archiver_programs/lzh_zoo_archive.h"
+
+#include <ctime>
+
+#include "archiver_programs/crc16.h"
+#include "archiver_programs/lh5.h"
+#include "archiver_programs/zoo_lzw.h"
+
+namespace goby::archivers {
+namespace {
+
+std::uint64_t number(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void put(std::string& out, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+void patch(std::string& out, std::size_t at, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::string at_byte(std::size_t offset) {
+    return " at byte " + std::to_string(offset);
+}
+
+// DOS packed date and time (date high), in local time as DOS keeps it.
+std::int64_t from_dos_time(std::uint32_t stamp) {
+    std::tm tm{};
+    tm.tm_year = static_cast<int>((stamp >> 25) & 0x7f) + 80;
+    tm.tm_mon = static_cast<int>((stamp >> 21) & 0x0f) - 1;
+    tm.tm_mday = static_cast<int>((stamp >> 16) & 0x1f);
+    tm.tm_hour = static_cast<int>((stamp >> 11) & 0x1f);
+    tm.tm_min = static_cast<int>((stamp >> 5) & 0x3f);
+    tm.tm_sec = static_cast<int>(stamp & 0x1f) * 2;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+std::uint32_t to_dos_time(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) return (1u << 21) | (1u << 16);  // 1980-01-01, DOS's first day
+    const auto field = [](int value) { return static_cast<std::uint32_t>(value); };
+    return (field(std::min(tm.tm_year - 80, 127)) << 25) | (field(tm.tm_mon + 1) << 21) |
+           (field(tm.tm_mday) << 16) | (field(tm.tm_hour) << 11) | (field(tm.tm_min) << 5) |
+           field(tm.tm_sec / 2);
+}
+
+std::string split_directory(const std::string& path, std::string& file) {
+    const std::size_t slash = path.rfind('/');
+    file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool is_lzh_method(std::string_view method) {
+    return method.size() == 5 && method[0] == '-' && method[1] == 'l' && method[4] == '-';
+}
+
+// The extended headers of level 1 and 2, a chain in which each size counts the
+// type byte, the body and the next size: 0 the header's CRC, 1 the file name, 2 the
+// directory (parts separated by 0xFF), 0x50 Unix permissions, 0x54 Unix time.
+struct Extended {
+    std::string name;
+    std::string directory;
+    std::optional<std::uint16_t> header_crc;
+    std::size_t header_crc_at = 0;
+    std::optional<unsigned> mode;
+    std::optional<std::int64_t> mtime;
+    std::size_t end = 0;  // just past the chain
+    bool sound = true;
+};
+
+Extended read_extended(std::string_view bytes, std::size_t p, std::size_t limit) {
+    Extended out;
+    while (true) {
+        if (p + 2 > limit) return out.sound = false, out;
+        const std::size_t size = number(bytes, p, 2);
+        if (size == 0) {
+            out.end = p + 2;
+            return out;
+        }
+        if (size < 3 || p + 2 + size > limit) return out.sound = false, out;
+        const std::string_view block = bytes.substr(p + 2, size - 2);
+        const std::string_view body = block.substr(1);
+        switch (static_cast<unsigned char>(block[0])) {
+            case 0x00:
+                if (body.size() >= 2) {
+                    out.header_crc = static_cast<std::uint16_t>(number(body, 0, 2));
+                    out.header_crc_at = p + 3;
+                }
+                break;
+            case 0x01:
+                out.name = std::string(body);
+                break;
+            case 0x02:
+                out.directory = std::string(body);
+                for (char& c : out.directory) c = (c == '\xff' || c == '\\') ? '/' : c;
+                while (out.directory.ends_with('/')) out.directory.pop_back();
+                break;
+            case 0x50:
+                if (body.size() >= 2) out.mode = static_cast<unsigned>(number(body, 0, 2)) & 07777;
+                break;
+            case 0x54:
+                if (body.size() >= 4) out.mtime = static_cast<std::int64_t>(number(body, 0, 4));
+                break;
+            default:
+                break;
+        }
+        p += size;
+    }
+}
+
+}  // namespace
+
+Contents read_lzh(std::string_view archive) {
+    Contents out;
+    std::size_t at = 0;
+    const auto damaged = [&](const std::string& what) {
+        out.damage = what;
+        return out;
+    };
+    while (at < archive.size() && archive[at] != '\0') {
+        const std::string number_of = "member " + std::to_string(out.members.size() + 1);
+        if (archive.size() - at < 22) return damaged("cut off in the header of " + number_of);
+        const std::string_view base = archive.substr(at);
+        PackedMember member;
+        member.method = std::string(base.substr(2, 5));
+        if (!is_lzh_method(member.method))
+            return damaged("no LZH header" + at_byte(at) + " (" + number_of + ")");
+        std::uint64_t packed = number(base, 7, 4);
+        member.size = number(base, 11, 4);
+        const int level = static_cast<unsigned char>(base[20]);
+        std::size_t header_size = 0;
+        std::size_t data_at = 0;
+        Extended extended;
+        if (level == 0 || level == 1) {
+            header_size = static_cast<unsigned char>(base[0]) + 2u;
+            if (header_size < 24 || header_size > base.size())
+                return damaged("cut off in the header of " + number_of);
+            unsigned sum = 0;
+            for (std::size_t i = 2; i < header_size; ++i)
+                sum += static_cast<unsigned char>(base[i]);
+            if ((sum & 0xff) != static_cast<unsigned char>(base[1]))
+                return damaged("the header of " + number_of + at_byte(at) + " fails its check");
+            const std::size_t name_length = static_cast<unsigned char>(base[21]);
+            if (22 + name_length + 2 > header_size)
+                return damaged("the header of " + number_of + at_byte(at) + " is damaged");
+            member.name = std::string(base.substr(22, name_length));
+            for (char& c : member.name) c = c == '\\' ? '/' : c;
+            member.crc = static_cast<std::uint16_t>(number(base, 22 + name_length, 2));
+            member.mtime = from_dos_time(static_cast<std::uint32_t>(number(base, 15, 4)));
+            data_at = header_size;
+            if (level == 1) {
+                extended = read_extended(base, header_size - 2, base.size());
+                if (!extended.sound) return damaged("cut off in the header of " + number_of);
+                const std::size_t extra = extended.end - header_size;
+                if (extra > packed) return damaged("the header of " + number_of + " is damaged");
+                packed -= extra;
+                data_at = extended.end;
+            }
+        } else if (level == 2) {
+            header_size = number(base, 0, 2);
+            if (header_size < 26 || header_size > base.size())
+                return damaged("cut off in the header of " + number_of);
+            member.crc = static_cast<std::uint16_t>(number(base, 21, 2));
+            member.mtime = static_cast<std::int64_t>(number(base, 15, 4));
+            extended = read_extended(base, 24, header_size);
+            if (!extended.sound)
+                return damaged("the header of " + number_of + at_byte(at) + " is damaged");
+            data_at = header_size;
+        } else {
+            return damaged(number_of + at_byte(at) + " has a header of level " +
+                           std::to_string(level) + ", which this program does not read");
+        }
+        if (extended.header_crc) {
+            std::string copy(base.substr(0, header_size));
+            patch(copy, extended.header_crc_at, 0, 2);
+            if (crc16(copy) != *extended.header_crc)
+                return damaged("the header of " + number_of + at_byte(at) + " fails its CRC");
+        }
+        if (!extended.name.empty() || !extended.directory.empty() || level == 2) {
+            std::string name = extended.name.empty() ? member.name : extended.name;
+            member.name = extended.directory.empty() ? name : extended.directory + "/" + name;
+        }
+        if (extended.mtime) member.mtime = *extended.mtime;
+        if (extended.mode) member.mode = *extended.mode;
+        member.directory = member.method == "-lhd-";
+        member.link = member.directory && member.name.find('|') != std::string::npos;
+        if (packed > base.size() - data_at)
+            return damaged(member.name + ": cut off (the archive ends inside its data)");
+        member.header = std::string(base.substr(0, data_at));
+        member.packed = std::string(base.substr(data_at, packed));
+        out.members.push_back(std::move(member));
+        at += data_at + packed;
+    }
+    return out;
+}
+
+PackedMember pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
+                             unsigned mode) {
+    PackedMember member;
+    member.name = name;
+    member.size = content.size();
+    member.crc = crc16(content);
+    member.mtime = mtime;
+    member.mode = mode & 07777;
+    std::string packed = content.empty() ? std::string() : lh5_encode(content);
+    member.method = !content.empty() && packed.size() < content.size() ? "-lh5-" : "-lh0-";
+    member.packed = member.method == "-lh5-" ? std::move(packed) : std::string(content);
+
+    std::string file;
+    std::string directory = split_directory(name, file);
+    for (char& c : directory) c = c == '/' ? '\xff' : c;
+    if (!directory.empty()) directory += '\xff';
+    std::string& h = member.header;
+    put(h, 0, 2);
+    h += member.method;
+    put(h, member.packed.size(), 4);
+    put(h, member.size, 4);
+    put(h, static_cast<std::uint64_t>(mtime), 4);
+    h.push_back(0x20);  // the DOS archive attribute
+    h.push_back(2);     // header level
+    put(h, member.crc, 2);
+    h.push_back('U');
+    const auto extended = [&h](char type, const std::string& body) {
+        put(h, 1 + body.size() + 2, 2);
+        h.push_back(type);
+        h += body;
+    };
+    extended('\x00', std::string(2, '\0'));
+    const std::size_t crc_at = h.size() - 2;
+    extended('\x01', file);
+    if (!directory.empty()) extended('\x02', directory);
+    std::string permissions;
+    put(permissions, member.mode | 0100000, 2);
+    extended('\x50', permissions);
+    put(h, 0, 2);
+    // A first byte of 0 would read as the end of the archive.
+    if ((h.size() & 0xff) == 0) h.push_back('\0');
+    patch(h, 0, h.size(), 2);
+    patch(h, crc_at, crc16(h), 2);
+    return member;
+}
+
+std::string write_lzh(const std::vector<PackedMember>& members) {
+    std::string out;
+    for (const PackedMember& member : members) out += member.header + member.packed;
+    out.push_back('\0');
+    return out;
+}
+
+namespace {
+
+constexpr std::uint32_t zoo_tag = 0xfdc4a7dc;
+constexpr std::size_t zoo_header_size = 42;
+constexpr std::size_t zoo_entry_size = 56;
+
+int zoo_method_number(const std::string& method) {
+    return method == "lzw" ? 1 : method == "lh5" ? 2 : 0;
+}
+
+}  // namespace
+
+Contents read_zoo(std::string_view archive) {
+    Contents out;
+    const auto damaged = [&](const std::string& what) {
+        out.damage = what;
+        return out;
+    };
+    if (archive.size() < 34 || number(archive, 20, 4) != zoo_tag)
+        return damaged("not a ZOO archive (no ZOO header)");
+    std::size_t at = number(archive, 24, 4);
+    if (((number(archive, 28, 4) + at) & 0xffffffffu) != 0)
+        return damaged("the archive header is damaged");
+    for (std::size_t count = 1;; ++count) {
+        const std::string number_of = "member " + std::to_string(count);
+        if (at + 51 > archive.size())
+            return damaged("cut off in the header of " + number_of + at_byte(at));
+        const std::string_view entry = archive.substr(at);
+        if (number(entry, 0, 4) != zoo_tag)
+            return damaged("no ZOO header" + at_byte(at) + " (" + number_of + ")");
+        const int type = static_cast<unsigned char>(entry[4]);
+        const std::size_t next = number(entry, 6, 4);
+        if (next == 0) return out;
+        if (next > archive.size())
+            return damaged("cut off in " + number_of + " (the archive ends before it does)");
+        if (next <= at) return damaged("the header of " + number_of + at_byte(at) + " is damaged");
+        PackedMember member;
+        const int method = static_cast<unsigned char>(entry[5]);
+        if (method > 2)
+            return damaged(number_of + at_byte(at) + ": unknown method " + std::to_string(method));
+        member.method = method == 1 ? "lzw" : method == 2 ? "lh5" : "stored";
+        const std::size_t data_at = number(entry, 10, 4);
+        member.mtime = from_dos_time(
+            static_cast<std::uint32_t>(number(entry, 14, 2) << 16 | number(entry, 16, 2)));
+        member.crc = static_cast<std::uint16_t>(number(entry, 18, 2));
+        member.size = number(entry, 20, 4);
+        const std::size_t packed = number(entry, 24, 4);
+        member.deleted = entry[30] != 0;
+        const std::size_t comment_at = number(entry, 32, 4);
+        const std::size_t comment_size = number(entry, 36, 2);
+        member.short_name = std::string(entry.substr(38, 13));
+        member.short_name = member.short_name.substr(0, member.short_name.find('\0'));
+        member.name = member.short_name;
+        if (type == 2) {
+            if (at + zoo_entry_size > archive.size())
+                return damaged("cut off in the header of " + number_of + at_byte(at));
+            const std::size_t variable = number(entry, 51, 2);
+            if (at + zoo_entry_size + variable > archive.size())
+                return damaged("cut off in the header of " + number_of + at_byte(at));
+            const std::string_view part = entry.substr(zoo_entry_size, variable);
+            std::string copy(entry.substr(0, 54));
+            copy += std::string(2, '\0');
+            copy += part;
+            if (crc16(copy) != number(entry, 54, 2))
+                return damaged("the header of " + number_of + at_byte(at) + " fails its CRC");
+            const auto text = [](std::string_view bytes) {
+                return std::string(bytes.substr(0, bytes.find('\0')));
+            };
+            if (part.size() >= 2) {
+                const std::size_t name_length = static_cast<unsigned char>(part[0]);
+                const std::size_t directory_length = static_cast<unsigned char>(part[1]);
+                if (2 + name_length + directory_length > part.size())
+                    return damaged("the header of " + number_of + at_byte(at) + " is damaged");
+                const std::string long_name = text(part.substr(2, name_length));
+                std::string directory = text(part.substr(2 + name_length, directory_length));
+                while (directory.ends_with('/')) directory.pop_back();
+                const std::size_t rest = 2 + name_length + directory_length;
+                if (part.size() >= rest + 5) {
+                    const std::uint64_t attributes = number(part, rest + 2, 3);
+                    if ((attributes >> 22) == 1) member.mode = attributes & 0777;
+                }
+                if (!long_name.empty()) member.name = long_name;
+                if (!directory.empty()) member.name = directory + "/" + member.name;
+            }
+        }
+        member.header =
+            std::string(entry.substr(0, type == 2 ? zoo_entry_size + number(entry, 51, 2) : 51));
+        if (data_at > archive.size() || packed > archive.size() - data_at)
+            return damaged(member.name + ": cut off (the archive ends inside its data)");
+        member.packed = std::string(archive.substr(data_at, packed));
+        if (comment_size > 0 && comment_at <= archive.size() &&
+            comment_size <= archive.size() - comment_at)
+            member.comment = std::string(archive.substr(comment_at, comment_size));
+        out.members.push_back(std::move(member));
+        at = next;
+    }
+}
+
+PackedMember pack_zoo_member(const std::string& name, const std::string& short_name,
+                             std::string_view content, std::int64_t mtime, unsigned mode) {
+    PackedMember member;
+    member.name = name;
+    member.short_name = short_name.substr(0, 12);
+    member.size = content.size();
+    member.crc = crc16(content);
+    member.mtime = from_dos_time(to_dos_time(mtime));
+    member.mode = mode & 0777;
+    std::string packed = content.empty() ? std::string() : zoo_lzw_encode(content);
+    const bool shrinks = !content.empty() && packed.size() < content.size();
+    member.method = shrinks ? "lzw" : "stored";
+    member.packed = shrinks ? std::move(packed) : std::string(content);
+    return member;
+}
+
+namespace {
+
+// A new member's entry, its offsets filled in by the writer: type 2, with the long
+// name, the directory and the Unix permissions in its variable part.
+std::string zoo_entry(const PackedMember& member) {
+    std::string file;
+    const std::string directory = split_directory(member.name, file);
+    std::string variable;
+    variable.push_back(static_cast<char>(file.size() + 1));
+    variable.push_back(static_cast<char>(directory.size() + 1));
+    variable += file + '\0';
+    variable += directory + '\0';
+    put(variable, 0, 2);                         // made on Unix
+    put(variable, (1u << 22) | member.mode, 3);  // Unix permissions
+    put(variable, 0, 1);                         // no generations
+    put(variable, 0, 2);
+    const std::uint32_t stamp = to_dos_time(member.mtime);
+    std::string entry;
+    put(entry, zoo_tag, 4);
+    entry.push_back(2);
+    entry.push_back(static_cast<char>(zoo_method_number(member.method)));
+    put(entry, 0, 4);  // the next entry
+    put(entry, 0, 4);  // the data
+    put(entry, stamp >> 16, 2);
+    put(entry, stamp & 0xffff, 2);
+    put(entry, member.crc, 2);
+    put(entry, member.size, 4);
+    put(entry, member.packed.size(), 4);
+    entry.push_back(member.method == "lh5" ? 2 : 1);  // version needed to extract
+    entry.push_back(member.method == "lh5" ? 1 : 0);
+    entry.push_back(0);  // deleted
+    entry.push_back(0);  // file structure
+    put(entry, 0, 4);    // the comment
+    put(entry, 0, 2);
+    std::string short_name = member.short_name.substr(0, 12);
+    short_name.resize(13, '\0');
+    entry += short_name;
+    put(entry, variable.size(), 2);
+    entry.push_back(127);  // time zone unknown: local time
+    put(entry, 0, 2);      // the entry's CRC
+    return entry + variable;
+}
+
+}  // namespace
+
+std::string write_zoo(const std::vector<PackedMember>& members) {
+    std::string out = "ZOO 2.10 Archive.\x1a";
+    out.resize(20, '\0');
+    put(out, zoo_tag, 4);
+    put(out, zoo_header_size, 4);
+    put(out, (~zoo_header_size + 1) & 0xffffffffu, 4);  // minus the start, as a check
+    out.push_back(2);                                   // version needed to read the archive
+    out.push_back(0);
+    out.push_back(1);  // archive header type: with the fields below
+    put(out, 0, 4);    // archive comment
+    put(out, 0, 2);
+    out.push_back(0);  // no generations
+    for (const PackedMember& member : members) {
+        const std::size_t start = out.size();
+        std::string entry = member.header.empty() ? zoo_entry(member) : member.header;
+        const std::size_t data_at = start + entry.size();
+        const std::size_t comment_at = data_at + member.packed.size();
+        patch(entry, 6, comment_at + member.comment.size(), 4);  // the next entry
+        patch(entry, 10, data_at, 4);
+        entry[30] = member.deleted ? 1 : 0;
+        patch(entry, 32, member.comment.empty() ? 0 : comment_at, 4);
+        patch(entry, 36, member.comment.size(), 2);
+        if (entry[4] == 2) {
+            patch(entry, 54, 0, 2);
+            patch(entry, 54, crc16(entry), 2);
+        }
+        out += entry + member.packed + member.comment;
+    }
+    // The end: an entry that points nowhere.
+    const std::size_t end = out.size();
+    put(out, zoo_tag, 4);
+    out.push_back(1);
+    out.push_back(0);
+    put(out, 0, 4);
+    put(out, end + zoo_entry_size, 4);
+    out.resize(end + zoo_entry_size, '\0');
+    return out;
+}
+
+std::optional<std::string> unpack_member(const PackedMember& member, bool zoo) {
+    std::optional<std::string> content;
+    if (!zoo)
+        content = lha_decode(member.method, member.packed, member.size);
+    else if (member.method == "stored")
+        content = member.packed.size() == member.size ? std::optional(member.packed) : std::nullopt;
+    else if (member.method == "lzw")
+        content = zoo_lzw_decode(member.packed, member.size);
+    else
+        content = lha_decode("-lh5-", member.packed, member.size);
+    if (!content || content->size() != member.size || crc16(*content) != member.crc)
+        return std::nullopt;
+    return content;
+}
+
+}  // namespace goby::archivers

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archiver_programs/names.h"
+#include "archiver_programs/plan.h"
+
+// PKZIP and PKUNZIP lines carried out with Info-ZIP zip and unzip.
+namespace goby::archivers {
+
+Plan plan_pkzip(const Context& context, const std::vector<std::string>& args);
+Plan plan_pkunzip(const Context& context, const std::vector<std::string>& args);
+
+}  // namespace goby::archivers

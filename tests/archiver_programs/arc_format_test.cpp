@@ -1,0 +1,151 @@
+#include "archiver_programs/arc_format.h"
+
+#include <gtest/gtest.h>
+
+#include "archiver_programs/archive_bytes.h"
+#include "archiver_programs/fake_tree.h"
+
+namespace goby::archivers {
+namespace {
+
+using testing::Args;
+using testing::Argvs;
+using testing::argvs;
+using testing::FakeTree;
+
+std::string arc_bytes(const std::vector<std::pair<std::string, int>>& entries) {
+    std::vector<testing::ArcMember> members;
+    for (const auto& [name, method] : entries) members.push_back({name, "x", method});
+    return testing::arc_bytes(members);
+}
+
+FakeTree work_tree() {
+    FakeTree tree;
+    tree.file("/w/A/X.TXT")
+        .file("/w/A/y.txt")
+        .file("/w/A/Quarterly Report.Txt", "x", "QUARTE~1.TXT");
+    tree.file("/w/A/-rf").file("/w/B/X.TXT");
+    tree.file("/w/LUMA.MRK",
+              "/w/A/X.TXT\r\n/w/A/y.txt\r\n/w/A/Quarterly Report.Txt\r\n/w/A/-rf\r\n");
+    tree.file("/w/EMPTY.MRK", "");
+    tree.file("/w/OLD.ARC", arc_bytes({{"X.TXT", 2}, {"Y.TXT", 2}}));
+    tree.file("/w/DATA.PAK", arc_bytes({{"X.TXT", 10}}));
+    tree.file("/w/MIXED.PAK", arc_bytes({{"X.TXT", 8}, {"Y.TXT", 10}, {"Z.TXT", 2}}));
+    tree.file("/w/CLIMB.ARC", arc_bytes({{"../X.TXT", 2}, {"C:X.TXT", 2}, {"OK.TXT", 2}}));
+    tree.file("/w/OUT/X.TXT");
+    return tree;
+}
+
+TEST(ArcTranslation, FilesGoUnderTheDosNamesShown) {
+    const FakeTree tree = work_tree();
+    const Context context = testing::context_over(tree);
+    const std::vector<std::string> aliases{"X.TXT", "Y.TXT", "QUARTE~1.TXT", "-RF"};
+    const Argvs stage_run{{"arc", "a", "/w/OLD.ARC", "X.TXT", "Y.TXT", "QUARTE~1.TXT", "./-RF"}};
+    for (const Args& line :
+         {Args{"a", "OLD.ARC", "@LUMA.MRK"}, Args{"-l", "OLD.ARC", "@LUMA.MRK"}}) {
+        const Plan plan = line[0] == "a" ? plan_arc(context, line) : plan_pkpak(context, line);
+        SCOPED_TRACE(::testing::PrintToString(line));
+        Argvs expected = stage_run;
+        if (line[0] != "a") expected[0][2] = "/w/OLD.ARC";
+        EXPECT_EQ(argvs(plan), expected);
+        ASSERT_EQ(plan.commands.size(), 1u);
+        EXPECT_TRUE(plan.commands[0].in_stage);
+        EXPECT_EQ(plan.must_hold, aliases);
+        ASSERT_EQ(plan.stage.size(), 4u);
+        EXPECT_EQ(plan.stage[2], (StageEntry{"/w/A/Quarterly Report.Txt", "QUARTE~1.TXT"}));
+        EXPECT_TRUE(plan.moved.empty());
+    }
+}
+
+TEST(ArcTranslation, LinesOfEveryCommand) {
+    const FakeTree tree = work_tree();
+    const Context context = testing::context_over(tree);
+    struct Case {
+        Plan (*program)(const Context&, const std::vector<std::string>&);
+        Args line;
+        Argvs commands;
+        std::size_t moved;
+    };
+    const std::vector<Case> cases = {
+        // A move is an add; the originals go only once the archive holds them.
+        {plan_arc, {"m", "OLD.ARC", "A/X.TXT"}, {{"arc", "a", "/w/OLD.ARC", "X.TXT"}}, 1},
+        // PAK's moves update and freshen as -u and -f do: only what is older goes.
+        {plan_pkpak, {"-mu", "DATA.PAK", "A/X.TXT"}, {{"arc", "u", "/w/DATA.PAK", "X.TXT"}}, 1},
+        {plan_pkpak, {"-mf", "DATA.PAK", "A/X.TXT"}, {{"arc", "f", "/w/DATA.PAK", "X.TXT"}}, 1},
+        {plan_pkpak, {"-ma", "DATA.PAK", "A/X.TXT"}, {{"arc", "a", "/w/DATA.PAK", "X.TXT"}}, 1},
+        // arc's own backup is never asked for: the program keeps OLD.BAK itself.
+        {plan_arc, {"ab", "OLD.ARC", "A/X.TXT"}, {{"arc", "a", "/w/OLD.ARC", "X.TXT"}}, 0},
+        {plan_arc, {"u", "w", "OLD.ARC", "A/X.TXT"}, {{"arc", "uw", "/w/OLD.ARC", "X.TXT"}}, 0},
+        {plan_arc, {"f", "OLD.ARC", "A/y.txt"}, {{"arc", "f", "/w/OLD.ARC", "Y.TXT"}}, 0},
+        {plan_pkpak, {"-f", "DATA.PAK", "A/y.txt"}, {{"arc", "f", "/w/DATA.PAK", "Y.TXT"}}, 0},
+        {plan_arc, {"d", "OLD.ARC", "A/GONE.TXT"}, {{"arc", "d", "/w/OLD.ARC", "GONE.TXT"}}, 0},
+        {plan_arc, {"l", "OLD.ARC"}, {{"arc", "l", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"v", "OLD"}, {{"arc", "v", "/w/OLD.ARC"}}, 0},
+        {plan_pkpak, {"-v", "DATA.PAK"}, {{"lsar", "-l", "/w/DATA.PAK"}}, 0},
+        // Unpacking goes into a new staging directory: arc finds nothing to ask about.
+        {plan_arc, {"x", "OLD.ARC", "/w/OUT"}, {{"arc", "x", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"x", "o", "OLD.ARC", "/w/OUT"}, {{"arc", "x", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"e", "OLD.ARC", "/w/OUT", "y.*"}, {{"arc", "x", "/w/OLD.ARC", "Y.TXT"}}, 0},
+        // Only the members in PAK's own methods go to unar, by their index.
+        {plan_pkunpak,
+         {"MIXED.PAK", "/w/NEW"},
+         {{"arc", "x", "/w/MIXED.PAK", "X.TXT", "Z.TXT"},
+          {"unar", "-D", "-o", ".", "-i", "--", "/w/MIXED.PAK", "1"}},
+         0},
+    };
+    for (const Case& c : cases) {
+        const Plan plan = c.program(context, c.line);
+        SCOPED_TRACE(::testing::PrintToString(c.line));
+        EXPECT_FALSE(plan.refused) << ::testing::PrintToString(plan.errors);
+        EXPECT_EQ(argvs(plan), c.commands);
+        EXPECT_EQ(plan.moved.size(), c.moved);
+        for (const HostCommand& command : plan.commands) EXPECT_FALSE(command.terminal_input);
+    }
+    const Plan into = plan_arc(context, {"x", "OLD.ARC", "/w/OUT"});
+    ASSERT_EQ(into.commands.size(), 1u);
+    EXPECT_TRUE(into.commands[0].in_stage);
+    ASSERT_TRUE(into.unpack);
+    EXPECT_EQ(into.unpack->destination, "/w/OUT");
+    EXPECT_EQ(into.unpack->existing, Existing::keep);
+    EXPECT_EQ(plan_arc(context, {"x", "o", "OLD.ARC"}).unpack->existing, Existing::replace);
+    EXPECT_EQ(plan_arc(testing::context_over(tree, true), {"x", "OLD.ARC"}).unpack->existing,
+              Existing::ask);
+    // Names that climb out are named and left out; the rest are unpacked.
+    const Plan climb = plan_arc(context, {"x", "CLIMB.ARC", "/w/OUT"});
+    EXPECT_EQ(argvs(climb), (Argvs{{"arc", "x", "/w/CLIMB.ARC", "OK.TXT"}}));
+    EXPECT_EQ(climb.errors.size(), 2u);
+}
+
+TEST(ArcTranslation, HarmfulLinesRunNothing) {
+    const FakeTree tree = work_tree();
+    const Context context = testing::context_over(tree);
+    struct Case {
+        Plan (*program)(const Context&, const std::vector<std::string>&);
+        Args line;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        // arc itself would take every file of the directory, and with m delete them.
+        {plan_arc, {"m", "OLD.ARC", "@EMPTY.MRK"}, "List file is empty: EMPTY.MRK"},
+        {plan_arc, {"a", "OLD.ARC"}, "No files to take; nothing done"},
+        {plan_pkpak, {"-l", "DATA.PAK", "@NONE.MRK"}, "List file not found: NONE.MRK"},
+        {plan_arc,
+         {"a", "OLD.ARC", "/w/A/X.TXT", "/w/B/X.TXT"},
+         "Two files would be stored as X.TXT; nothing written"},
+        {plan_arc, {"x", "NONE.ARC", "/w/OUT"}, "Archive not found: NONE.ARC"},
+        {plan_arc, {"OLD.ARC", "A/X.TXT"}, "No command given; nothing done"},
+    };
+    for (const Case& c : cases) {
+        const Plan plan = c.program(context, c.line);
+        SCOPED_TRACE(::testing::PrintToString(c.line));
+        EXPECT_TRUE(plan.refused);
+        EXPECT_TRUE(plan.commands.empty());
+        ASSERT_FALSE(plan.errors.empty());
+        EXPECT_EQ(plan.errors.front(), c.error);
+    }
+    EXPECT_TRUE(plan_arc(context, {}).usage);
+    EXPECT_TRUE(plan_pkpak(context, {"-?"}).usage);
+}
+
+}  // namespace
+}  // namespace goby::archivers

@@ -1,0 +1,107 @@
+#include "archiver_programs/archive_readers.h"
+
+#include <gtest/gtest.h>
+
+#include "archiver_programs/archive_bytes.h"
+#include "archiver_programs/checksums.h"
+#include "archiver_programs/visible_text.h"
+#include "archiver_programs/zip_directory.h"
+
+namespace goby::archivers {
+namespace {
+
+using testing::ZipMember;
+
+TEST(Checksums, KnownValues) {
+    EXPECT_EQ(update_checksum(Checksum::crc32, 0, "123456789"), 0xCBF43926u);
+    EXPECT_EQ(update_checksum(Checksum::crc16, 0, "123456789"), 0xBB3Du);
+    // In pieces as at once.
+    EXPECT_EQ(
+        update_checksum(Checksum::crc32, update_checksum(Checksum::crc32, 0, "1234"), "56789"),
+        0xCBF43926u);
+}
+
+TEST(ZipHeaders, NamesSizesCrcsCommentsAndLinks) {
+    const std::string bytes = testing::zip_bytes(
+        {ZipMember{"X.TXT", "upper\r\n", "the first file"}, ZipMember{"SUB/y.txt", "", ""},
+         ZipMember{"OK.TXT", "/home/user/.profile", "", 0120777}},
+        "the archive's comment");
+    const auto directory = read_zip_directory(TextBytes(bytes));
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->comment, "the archive's comment");
+    ASSERT_EQ(directory->entries.size(), 3u);
+    const ZipEntry& first = directory->entries[0];
+    EXPECT_EQ(first.name, "X.TXT");
+    EXPECT_EQ(first.comment, "the first file");
+    EXPECT_EQ(first.size, 7u);
+    EXPECT_EQ(first.crc, update_checksum(Checksum::crc32, 0, "upper\r\n"));
+    EXPECT_FALSE(first.link);
+    EXPECT_EQ(directory->entries[1].name, "SUB/y.txt");
+    EXPECT_EQ(directory->entries[1].comment, "");
+    EXPECT_TRUE(directory->entries[2].link);
+    // A cut archive has no directory to read.
+    EXPECT_FALSE(read_zip_directory(TextBytes(bytes.substr(0, bytes.size() - 30))));
+}
+
+TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
+    const std::string bytes = testing::arc_bytes({{"X.TXT", "upper\r\n", 2}, {"Y.TXT", "abc", 10}});
+    const auto entries = read_arc_entries(TextBytes(bytes));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(*entries,
+              (std::vector<ArcEntry>{
+                  {"X.TXT", 2, 7, 7,
+                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "upper\r\n"))},
+                  {"Y.TXT", 10, 3, 3,
+                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "abc"))}}));
+    EXPECT_FALSE(read_arc_entries(TextBytes("PK\x03\x04")));
+}
+
+TEST(LzhHeaders, LevelsZeroOneAndTwo) {
+    for (const int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        const std::string bytes = testing::lzh_member(level, "", "X.TXT", "upper\r\n") +
+                                  testing::lzh_member(level, "SUB/DEEP", "Z.TXT", "deep") +
+                                  std::string(1, '\0');
+        const auto members = read_lzh_members(TextBytes(bytes));
+        ASSERT_TRUE(members);
+        EXPECT_EQ(*members,
+                  (std::vector<Member>{
+                      {"X.TXT", 7, update_checksum(Checksum::crc16, 0, "upper\r\n"), false},
+                      {"SUB/DEEP/Z.TXT", 4, update_checksum(Checksum::crc16, 0, "deep"), false}}));
+    }
+    EXPECT_FALSE(read_lzh_members(TextBytes("not an archive at all")));
+}
+
+TEST(VisibleText, ControlCharactersFromOutsideAreShown) {
+    struct Case {
+        std::string in;
+        Layout layout;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b]0;PWNED\x07\x1b[2J", Layout::none, "^[]0;PWNED^G^[[2J"},
+        {"a\tb\r\nc\x7f", Layout::none, "a^Ib^M^Jc^?"},
+        {"a\tb\r\nc\x7f", Layout::kept, "a\tb\r\nc^?"},
+        {"h\xc3\xa9llo \xe2\x94\x80", Layout::none, "h\xc3\xa9llo \xe2\x94\x80"},  // UTF-8 stays
+        {"\xc2\x9b"
+         "2J",
+         Layout::kept, "\\x9b2J"},  // C1 in UTF-8
+        {"\x9b"
+         "2J \xe9t\xe9",
+         Layout::kept, "\\x9b2J \xe9t\xe9"},  // 8-bit C1
+        {"\xc2", Layout::none, "\xc2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visible_text(c.in, c.layout), c.out) << c.in;
+    // A sequence cut between two pieces of output is seen whole.
+    VisibleStream stream(Layout::kept);
+    std::string out = stream.feed("ok \xc2");
+    out += stream.feed(
+        "\x9b"
+        "H \xc3");
+    out += stream.feed("\xa9");
+    out += stream.finish();
+    EXPECT_EQ(out, "ok \\x9bH \xc3\xa9");
+}
+
+}  // namespace
+}  // namespace goby::archivers

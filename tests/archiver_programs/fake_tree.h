@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archiver_programs/names.h"
+#include "archiver_programs/plan.h"
+
+namespace goby::archivers::testing {
+
+// A tree that exists only in the test: paths to files (with content) and directories.
+class FakeTree : public FileView {
+  public:
+    FakeTree& file(const std::string& path, const std::string& content = "x",
+                   const std::string& dos = "", bool read_only = false) {
+        add_parents(path);
+        entries_[path] = Entry{FileInfo::Type::regular, content, dos, read_only};
+        return *this;
+    }
+    FakeTree& dir(const std::string& path) {
+        add_parents(path);
+        entries_[path] = Entry{FileInfo::Type::directory, "", "", false};
+        return *this;
+    }
+
+    FileInfo info(const std::string& path) const override {
+        const auto it = entries_.find(path);
+        if (it == entries_.end()) return {};
+        return FileInfo{it->second.type, static_cast<std::int64_t>(it->second.content.size()), 0,
+                        it->second.read_only};
+    }
+    std::vector<std::string> list(const std::string& directory) const override {
+        std::vector<std::string> names;
+        const std::string prefix = directory == "/" ? "/" : directory + "/";
+        for (const auto& [path, entry] : entries_) {
+            if (path.starts_with(prefix) && path.size() > prefix.size() &&
+                path.find('/', prefix.size()) == std::string::npos)
+                names.push_back(path.substr(prefix.size()));
+        }
+        return names;
+    }
+    std::optional<std::string> read(const std::string& path) const override {
+        const auto it = entries_.find(path);
+        if (it == entries_.end() || it->second.type != FileInfo::Type::regular) return std::nullopt;
+        return it->second.content;
+    }
+    std::string dos_name(const std::string& path) const override {
+        const auto it = entries_.find(path);
+        if (it != entries_.end() && !it->second.dos.empty()) return it->second.dos;
+        return upper(base_name(path));
+    }
+
+  private:
+    struct Entry {
+        FileInfo::Type type;
+        std::string content;
+        std::string dos;
+        bool read_only;
+    };
+    void add_parents(const std::string& path) {
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            entries_.try_emplace(path.substr(0, slash),
+                                 Entry{FileInfo::Type::directory, "", "", false});
+    }
+    std::map<std::string, Entry> entries_;
+};
+
+// A context over the tree: working in /w, drives C: = /w and Z: = /.
+inline Context context_over(const FakeTree& tree, bool terminal = false) {
+    return Context{tree, "/w", terminal, {{'C', "/w"}, {'Z', "/"}}};
+}
+
+using Args = std::vector<std::string>;
+using Argvs = std::vector<std::vector<std::string>>;
+
+// The host commands of a plan, each as its argv.
+inline Argvs argvs(const Plan& plan) {
+    Argvs out;
+    for (const HostCommand& command : plan.commands) out.push_back(command.argv);
+    return out;
+}
+
+}  // namespace goby::archivers::testing

@@ -1,0 +1,141 @@
+#include "archiver_programs/lzh_zoo_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archiver_programs/contained_unpack.h"
+#include "archiver_programs/crc16.h"
+
+namespace goby::archivers {
+namespace {
+
+struct Source {
+    std::string name;
+    std::string content;
+};
+
+std::vector<Source> sources() {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + " of the text\n";
+    return {{"EMPTY", ""},
+            {"A/SUB/TEXT.TXT", text},
+            {"h\xc3\xa9llo wide name.txt", "short"},
+            {"RUN.BIN", std::string(40000, '\x07')}};
+}
+
+std::vector<PackedMember> packed(bool zoo) {
+    std::vector<PackedMember> members;
+    for (const Source& source : sources())
+        members.push_back(
+            zoo ? pack_zoo_member(source.name, "SHORT.TXT", source.content, 1700000000, 0640)
+                : pack_lzh_member(source.name, source.content, 1700000000, 0640));
+    return members;
+}
+
+TEST(LzhZooArchive, WrittenArchivesReadBackWhole) {
+    for (const bool zoo : {false, true}) {
+        SCOPED_TRACE(zoo ? "ZOO" : "LZH");
+        const std::string bytes = zoo ? write_zoo(packed(zoo)) : write_lzh(packed(zoo));
+        const Contents contents = zoo ? read_zoo(bytes) : read_lzh(bytes);
+        EXPECT_EQ(contents.damage, "");
+        ASSERT_EQ(contents.members.size(), sources().size());
+        for (std::size_t i = 0; i < sources().size(); ++i) {
+            const PackedMember& member = contents.members[i];
+            EXPECT_EQ(member.name, sources()[i].name);
+            EXPECT_EQ(member.mode, 0640u);
+            EXPECT_EQ(unpack_member(member, zoo), sources()[i].content);
+        }
+        // What compresses is compressed; the empty member is stored.
+        EXPECT_EQ(contents.members[0].method, zoo ? "stored" : "-lh0-");
+        EXPECT_EQ(contents.members[1].method, zoo ? "lzw" : "-lh5-");
+        EXPECT_LT(contents.members[3].packed.size(), 2000u);
+        // Written again from what was read, the archive is the same bytes.
+        EXPECT_EQ(zoo ? write_zoo(contents.members) : write_lzh(contents.members), bytes);
+    }
+}
+
+TEST(LzhZooArchive, DamageIsNamed) {
+    for (const bool zoo : {false, true}) {
+        SCOPED_TRACE(zoo ? "ZOO" : "LZH");
+        const std::string bytes = zoo ? write_zoo(packed(zoo)) : write_lzh(packed(zoo));
+        const auto read = [zoo](const std::string& data) {
+            return zoo ? read_zoo(data) : read_lzh(data);
+        };
+        // Cut inside the last member's data.
+        EXPECT_NE(read(bytes.substr(0, bytes.size() - 80)).damage, "");
+        // A byte of a header changed.
+        std::string header = bytes;
+        const std::size_t second = bytes.find(zoo ? "A/SUB" : "TEXT.TXT") + 2;
+        header[second] = static_cast<char>(header[second] ^ 0x20);
+        EXPECT_NE(read(header).damage, "");
+        // A byte of packed data changed: the archive reads, the member fails its CRC.
+        std::string data = bytes;
+        const std::size_t middle = bytes.size() / 2;
+        data[middle] = static_cast<char>(data[middle] ^ 0x01);
+        const Contents contents = read(data);
+        ASSERT_EQ(contents.damage, "");
+        int failing = 0;
+        for (const PackedMember& member : contents.members) failing += !unpack_member(member, zoo);
+        EXPECT_EQ(failing, 1);
+    }
+    EXPECT_NE(read_zoo("not an archive at all, just text that is long enough").damage, "");
+}
+
+void put(std::string& out, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// A stored member with a level 0 or level 1 header, as older LZH writers make them;
+// level 1 carries the directory in an extended header.
+std::string old_member(int level, const std::string& name, const std::string& data,
+                       const std::string& directory) {
+    const std::string extended =
+        level == 1 ? std::string("\x02") + directory + "\xff" + std::string(2, '\0') : "";
+    std::string h(2, '\0');
+    h += "-lh0-";
+    put(h, data.size() + extended.size(), 4);  // level 1 counts its extended headers
+    put(h, data.size(), 4);
+    put(h, 0x5a210000u, 4);  // 2025-01-01 00:00, DOS time
+    h.push_back(0x20);
+    h.push_back(static_cast<char>(level));
+    h.push_back(static_cast<char>(name.size()));
+    h += name;
+    put(h, crc16(data), 2);
+    if (level == 1) {
+        h.push_back('M');
+        put(h, extended.size(), 2);  // the first extended header's size
+    }
+    h[0] = static_cast<char>(h.size() - 2);
+    unsigned sum = 0;
+    for (std::size_t i = 2; i < h.size(); ++i) sum += static_cast<unsigned char>(h[i]);
+    h[1] = static_cast<char>(sum & 0xff);
+    return h + extended + data;
+}
+
+TEST(LzhZooArchive, ReadsLevelZeroAndOneHeaders) {
+    const std::string archive = old_member(0, "OLD\\ZERO.TXT", "zero", "") +
+                                old_member(1, "ONE.TXT", "one!", "DIR") + std::string(1, '\0');
+    const Contents contents = read_lzh(archive);
+    ASSERT_EQ(contents.damage, "");
+    ASSERT_EQ(contents.members.size(), 2u);
+    EXPECT_EQ(contents.members[0].name, "OLD/ZERO.TXT");
+    EXPECT_EQ(contents.members[1].name, "DIR/ONE.TXT");
+    EXPECT_EQ(unpack_member(contents.members[0], false), "zero");
+    EXPECT_EQ(unpack_member(contents.members[1], false), "one!");
+    std::string checked = archive;
+    checked[10] = static_cast<char>(checked[10] ^ 1);  // the header's sum no longer holds
+    EXPECT_NE(read_lzh(checked).damage, "");
+}
+
+TEST(LzhZooNames, NamesThatLeadOut) {
+    for (const char* name :
+         {"../X.TXT", "A/../../X.TXT", "/etc/passwd", "C:X.TXT", "..", "A\\..\\X.TXT"})
+        EXPECT_TRUE(climbs_out(name)) << name;
+    for (const char* name : {"X.TXT", "A/B/X.TXT", "..X", "A/..B/X.TXT", "./X.TXT"})
+        EXPECT_FALSE(climbs_out(name)) << name;
+}
+
+}  // namespace
+}  // namespace goby::archivers
