@@ -1,8 +1,8 @@
 #include "shell/archiver_commands.h"
 
-#include "archiver/archive_run.h"
 #include "archiver/run_program.h"
-#include "archiver/unpack.h"
+#include "archiver_commands/archive_run.h"
+#include "archiver_commands/unpack.h"
 #include "screen/screen.h"
 #include "shell/goby.h"
 #include "shell/main_screen.h"

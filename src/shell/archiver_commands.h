@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archiver/archiver_session.h"
+#include "archiver_commands/archiver_session.h"
 
 namespace goby {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "archiver/archive_run.h"
 #include "archiver/archiver_table.h"
 #include "archiver/run_program.h"
+#include "archiver_commands/archive_run.h"
 #include "names/environment.h"
 #include "names/paths.h"
 #include "names/search.h"

@@ -1,7 +1,7 @@
 #include "shell/main_loop.h"
 
 #include "archiver/archiver_table.h"
-#include "archiver/unpack.h"
+#include "archiver_commands/unpack.h"
 #include "filelist/batch_marking.h"
 #include "filelist/change_directory.h"
 #include "filelist/file_info.h"
@@ -205,11 +205,10 @@ void alt_key_command(Goby& goby, int key) {
             goby.settings.output_path = ask_output_path(goby.screen, goby.settings.output_path);
             break;
         case key_alt_f10:
-            set_archive_name(
-                goby, locate_archive(goby.screen,
-                                     search_places(goby.structures, goby.machine.dos(),
-                                                   goby.current_path),
-                                     extension, goby.settings.archive_name));
+            set_archive_name(goby, locate_archive(goby.screen,
+                                                  search_places(goby.structures, goby.machine.dos(),
+                                                                goby.current_path),
+                                                  extension, goby.settings.archive_name));
             break;
         default:
             break;

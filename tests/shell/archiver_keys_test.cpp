@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "archiver/archive_run.h"
 #include "archiver/archiver_table.h"
-#include "archiver/unpack.h"
+#include "archiver_commands/archive_run.h"
+#include "archiver_commands/unpack.h"
 #include "platform/dos.h"
 #include "platform/headless_machine.h"
 #include "platform/scratch_dos.h"

@@ -1,4 +1,4 @@
-#include "archiver/command_builder.h"
+#include "archiver_commands/command_builder.h"
 
 #include "archiver/archiver_table.h"
 #include "names/environment.h"

@@ -1,4 +1,4 @@
-#include "archiver/unpack.h"
+#include "archiver_commands/unpack.h"
 
 #include "archiver/archiver_table.h"
 #include "archiver/run_program.h"

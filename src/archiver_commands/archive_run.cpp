@@ -1,10 +1,10 @@
-#include "archiver/archive_run.h"
+#include "archiver_commands/archive_run.h"
 
 #include <algorithm>
 
 #include "archiver/archiver_table.h"
-#include "archiver/command_builder.h"
 #include "archiver/run_program.h"
+#include "archiver_commands/command_builder.h"
 #include "lists/exclude_list.h"
 #include "lists/list_file.h"
 #include "names/paths.h"
@@ -247,10 +247,10 @@ std::optional<RunOutcome> run_from_command_line(ArchiverSession& session,
     if (!exclude.written) return creation_failed();
     const RemovedAfterRun removed(dos, exclude);
     const std::string list_argument = "@" + std::string(list_file);
-    const std::string line = build_command(dos, {session.settings, session.archiver_index,
-                                                 session.settings_state.editor_global,
-                                                 exclude.file, list_argument}) +
-                             " ";
+    const std::string line =
+        build_command(dos, {session.settings, session.archiver_index,
+                            session.settings_state.editor_global, exclude.file, list_argument}) +
+        " ";
     if (line.size() > text_capacity) {
         write_line(screen, "Command line too long");
         return std::nullopt;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "archiver/archiver_session.h"
+#include "archiver_commands/archiver_session.h"
 
 namespace goby {
 

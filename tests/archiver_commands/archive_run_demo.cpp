@@ -42,9 +42,9 @@ int run_demo(int argc, char** argv) {
         goby::show_first_page(s, session.files);
     }
     goby::show_status(s, "Arrows-highlight  <Return>-mark  <F9> Execute ");
-    session.files.bar_row = goby::move_bar(s, 0, 0, goby::panel_table[0].left,
-                                           goby::panel_table[0].right, 8, 17,
-                                           goby::colour_yellow, goby::colour_blue);
+    session.files.bar_row =
+        goby::move_bar(s, 0, 0, goby::panel_table[0].left, goby::panel_table[0].right, 8, 17,
+                       goby::colour_yellow, goby::colour_blue);
     s.last_key = 0;
     goby::main_loop(session);
     return 0;
