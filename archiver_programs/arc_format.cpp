@@ -4,7 +4,7 @@
 
 #include "archiver_programs/archive_readers.h"
 #include "archiver_programs/contained_unpack.h"
-#include "platform/dos_directory.h"
+#include "platform/dos/dos_directory.h"
 
 namespace goby::archivers {
 namespace {

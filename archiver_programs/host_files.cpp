@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/regular_file.h"
+#include "platform/dos/regular_file.h"
 
 namespace goby::archivers {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "archiver_programs/names.h"
-#include "platform/dos_alias_store.h"
-#include "platform/dos_directory.h"
+#include "platform/dos/dos_alias_store.h"
+#include "platform/dos/dos_directory.h"
 
 namespace goby::archivers {
 

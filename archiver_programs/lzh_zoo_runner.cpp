@@ -20,8 +20,8 @@
 #include "archiver_programs/names.h"
 #include "archiver_programs/runner.h"
 #include "archiver_programs/visible_text.h"
-#include "platform/dos_directory.h"
-#include "platform/host_temporaries.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/host_temporaries.h"
 
 namespace goby::archivers {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/dos_directory.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_names.h"
 
 namespace goby::archivers {
 namespace {

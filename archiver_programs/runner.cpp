@@ -25,8 +25,8 @@
 #include "archiver_programs/visible_text.h"
 #include "archiver_programs/zip_directory.h"
 #include "archiver_programs/zip_test.h"
-#include "platform/dos_directory.h"
-#include "platform/host_temporaries.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/host_temporaries.h"
 
 extern char** environ;
 

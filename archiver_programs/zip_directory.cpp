@@ -9,7 +9,7 @@
 
 #include "archiver_programs/names.h"
 #include "archiver_programs/visible_text.h"
-#include "platform/regular_file.h"
+#include "platform/dos/regular_file.h"
 
 namespace goby::archivers {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "platform/dos.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "bench/bench_support.h"
 #include "filelist/batch_marking.h"
 #include "filelist/file_list.h"
-#include "platform/dos.h"
-#include "platform/headless_machine.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/terminal_screen.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/scratch_dos.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
 #include "structures/drive_structure.h"
 
 namespace goby {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/text.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -61,8 +61,7 @@ void press_any_key(Screen& screen, ArchiverState& state, bool tone) {
     if (tone) beep(screen, 750, 15, 0);
     screen.machine.write("Press any key to continue...");
     // With no one at a terminal the wait ends at once, as at the end of the input.
-    state.pause_key =
-        screen.machine.has_terminal() ? read_key(screen) : end_of_input_key.scan;
+    state.pause_key = screen.machine.has_terminal() ? read_key(screen) : end_of_input_key.scan;
     screen.last_key = 0;
 }
 

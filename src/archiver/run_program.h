@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "archiver/archiver_state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace goby {
 

@@ -5,7 +5,7 @@
 #include "names/environment.h"
 #include "names/paths.h"
 #include "names/search.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/text.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"

@@ -6,7 +6,7 @@
 #include "archiver/archiver_table.h"
 #include "filelist/file_view.h"
 #include "names/paths.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

@@ -3,7 +3,7 @@
 #include "filelist/file_list.h"
 #include "filelist/file_view.h"
 #include "names/paths.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "structures/structure_store.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "names/paths.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 

@@ -1,6 +1,6 @@
 #include "lists/list_file.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 
@@ -12,8 +12,8 @@ void show_creation_error(Screen& screen, std::string_view name) {
 }
 
 std::string write_list_file(Screen& screen, const FileListState& files, ListsState& lists) {
-    const std::string name =
-        lists.mark_list_name.empty() ? std::string(temporary_list_name) : lists.mark_list_name.str();
+    const std::string name = lists.mark_list_name.empty() ? std::string(temporary_list_name)
+                                                          : lists.mark_list_name.str();
     Dos& dos = screen.machine.dos();
     DosFile file;
     const bool temporary = name == temporary_list_name;

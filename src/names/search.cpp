@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "names/paths.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/text.h"
 #include "screen/dialog.h"
 

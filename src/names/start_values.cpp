@@ -1,6 +1,6 @@
 #include "names/start_values.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace goby {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/terminal/machine.h"
 
 namespace goby {
 
@@ -43,8 +43,8 @@ struct Rect {
 };
 
 // The three file panels, frames included.
-inline constexpr std::array<Rect, 3> panel_table = {
-    Rect{1, 7, 26, 25}, Rect{27, 7, 52, 25}, Rect{53, 7, 79, 25}};
+inline constexpr std::array<Rect, 3> panel_table = {Rect{1, 7, 26, 25}, Rect{27, 7, 52, 25},
+                                                    Rect{53, 7, 79, 25}};
 
 void init_screen(Screen& screen);
 void detect_video(Screen& screen);

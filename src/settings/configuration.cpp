@@ -7,7 +7,7 @@
 #include "lists/exclude_list.h"
 #include "lists/list_file.h"
 #include "names/paths.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

@@ -8,7 +8,7 @@
 #include "names/environment.h"
 #include "names/paths.h"
 #include "names/search.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "settings/configuration.h"
 #include "settings/settings_screen.h"
 #include "shell/archiver_commands.h"

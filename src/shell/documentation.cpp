@@ -3,7 +3,7 @@
 #include "archiver/run_program.h"
 #include "names/paths.h"
 #include "names/search.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "shell/goby.h"

@@ -7,7 +7,7 @@
 #include "filelist/file_list.h"
 #include "lists/lists_state.h"
 #include "names/start_values.h"
-#include "platform/machine.h"
+#include "platform/terminal/machine.h"
 #include "platform/text.h"
 #include "screen/screen.h"
 #include "settings/settings_record.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/terminal_machine.h"
+#include "platform/dos/dos.h"
+#include "platform/terminal/terminal_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
 #include "shell/usage.h"

@@ -9,7 +9,7 @@
 #include "lists/exclude_list.h"
 #include "names/paths.h"
 #include "names/start_values.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/screen.h"
 #include "settings/configuration.h"

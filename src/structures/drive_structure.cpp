@@ -1,6 +1,6 @@
 #include "structures/drive_structure.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

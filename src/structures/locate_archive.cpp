@@ -1,7 +1,7 @@
 #include "structures/locate_archive.h"
 
 #include "names/paths.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

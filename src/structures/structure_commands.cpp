@@ -4,7 +4,7 @@
 
 #include "names/paths.h"
 #include "names/start_values.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "archiver/run_program.h"
-#include "platform/dos.h"
-#include "platform/terminal_machine.h"
+#include "platform/dos/dos.h"
+#include "platform/terminal/terminal_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 

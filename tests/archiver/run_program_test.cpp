@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "support/keys.h"

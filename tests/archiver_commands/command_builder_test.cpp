@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archiver/archiver_table.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace goby {
 namespace {

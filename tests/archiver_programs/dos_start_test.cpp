@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "archiver_programs/zip_directory.h"
-#include "platform/dos.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
 
 namespace goby::archivers {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "filelist/file_view.h"
-#include "platform/dos.h"
-#include "platform/headless_machine.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "support/keys.h"
 

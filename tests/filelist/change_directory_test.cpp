@@ -9,7 +9,7 @@
 #include "filelist/file_view.h"
 #include "lists/list_file.h"
 #include "names/host_tree.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
 #include "support/host_files.h"

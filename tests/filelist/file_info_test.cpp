@@ -9,7 +9,7 @@
 #include "filelist/file_list.h"
 #include "filelist/file_list_fixture.h"
 #include "filelist/file_view.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "support/keys.h"
 

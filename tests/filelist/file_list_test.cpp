@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless_machine.h"
+#include "platform/dos/dos.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 
 namespace goby {

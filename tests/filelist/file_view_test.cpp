@@ -10,7 +10,7 @@
 
 #include "filelist/file_list.h"
 #include "filelist/file_list_fixture.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 

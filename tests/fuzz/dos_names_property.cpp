@@ -1,7 +1,7 @@
 #include <string>
 
 #include "fuzz/properties.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace goby::fuzz {
 
@@ -64,7 +64,8 @@ void check_dos_names(Bytes data) {
     const Basis basis = make_basis(text);
     const int tail = data.empty() ? 1 : 1 + static_cast<int>(data[0]) * 3911 % max_tail;
     require(is_valid_dos_name(tailed_alias(basis, tail), true), "every alias is a valid 8.3 name");
-    if (is_plain_name(text)) require(is_valid_dos_name(upper_ascii(text), false), "plain names are 8.3");
+    if (is_plain_name(text))
+        require(is_valid_dos_name(upper_ascii(text), false), "plain names are 8.3");
 
     // A pattern and a name from the halves of the input, one dot at most in each.
     const std::size_t half = data.size() / 2;

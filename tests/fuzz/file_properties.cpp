@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/properties.h"
-#include "platform/dos.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
 
 namespace goby::fuzz {
 
@@ -210,8 +210,8 @@ void check_parameter_line(Bytes data) {
             require(inside(args[i].substr(root_at), d.root), "a host path lies under a drive root");
         }
     }
-    for (const char* dos_name : {"C:\\WORKDI~1\\AFILE~1.TXT", "C:\\WORKDI~1\\SUB\\LIST.MRK",
-                                 "C:\\README.TXT"}) {
+    for (const char* dos_name :
+         {"C:\\WORKDI~1\\AFILE~1.TXT", "C:\\WORKDI~1\\SUB\\LIST.MRK", "C:\\README.TXT"}) {
         const auto host = d.dos->host_path(dos_name);
         require(host.has_value(), "a file of the tree has a host path");
         require(d.dos->dos_path(*host) == std::optional<std::string>(dos_name),

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "fuzz/properties.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace goby::fuzz {
 

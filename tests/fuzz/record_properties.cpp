@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/properties.h"
 #include "filelist/file_list.h"
+#include "fuzz/properties.h"
 #include "lists/exclude_list.h"
 #include "lists/mark_list_files.h"
 #include "names/paths.h"
 #include "names/search.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "settings/settings_codec.h"
 #include "support/keys.h"
@@ -146,7 +146,8 @@ void check_list_readers(Bytes data) {
     load_mark_list(screen, files, places);
     const std::vector<std::string> model = model_list_entries(
         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    require(files.marks.mark_count == static_cast<int>(std::min<std::size_t>(model.size(), mark_capacity)),
+    require(files.marks.mark_count ==
+                static_cast<int>(std::min<std::size_t>(model.size(), mark_capacity)),
             "every named line up to a Ctrl-Z is marked once, up to the list's capacity");
     for (int i = 0; i < files.marks.mark_count; ++i) {
         const MarkEntry& mark = files.marks.entries[static_cast<std::size_t>(i)];

@@ -11,7 +11,7 @@
 
 #include "names/host_tree.h"
 #include "names/search.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "support/host_files.h"
 #include "support/keys.h"

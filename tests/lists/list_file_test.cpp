@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lists/exclude_list.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "support/host_files.h"
 

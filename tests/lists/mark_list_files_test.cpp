@@ -12,7 +12,7 @@
 #include "lists/list_file.h"
 #include "names/host_tree.h"
 #include "names/search.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "support/host_files.h"
 #include "support/keys.h"

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/scratch_dos.h"
+#include "platform/dos/scratch_dos.h"
 
 namespace goby::test_trees {
 

@@ -4,7 +4,7 @@
 
 #include "names/environment.h"
 #include "names/host_tree.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "structures/drive_structure.h"
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/dos.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
 
 namespace goby {
 namespace {

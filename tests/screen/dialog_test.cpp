@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "support/keys.h"
@@ -156,8 +156,7 @@ TEST(LineEdit, ALongLineStaysInsideTheBoxWithItsEndInView) {
     keys.push_back(enter);
     EXPECT_TRUE(p.edit(shorter, keys));
     EXPECT_EQ(shorter, std::string(49, 'v') + "wwww");
-    EXPECT_EQ(p.machine.row_text(6).substr(23, 56),
-              std::string(49, 'v') + "wwww" + "  \xBA");
+    EXPECT_EQ(p.machine.row_text(6).substr(23, 56), std::string(49, 'v') + "wwww" + "  \xBA");
 }
 
 TEST(LineEdit, MaskedShowsAsterisksOnly) {
@@ -233,9 +232,9 @@ TEST(MessageBox, ALongMessageKeepsItsStartAndEndInsideTheFrame) {
     ASSERT_FALSE(p.machine.held_screens().empty());
     const VideoMemory& held = p.machine.held_screens().back();
     const std::string message = "Name too long: " + name;
-    EXPECT_EQ(row_text_of(held, 6).substr(0, 80),
-              "\xBA" + message.substr(0, 20) + "..." + message.substr(message.size() - 54) +
-                  "\xBA ");
+    EXPECT_EQ(
+        row_text_of(held, 6).substr(0, 80),
+        "\xBA" + message.substr(0, 20) + "..." + message.substr(message.size() - 54) + "\xBA ");
     EXPECT_EQ(row_text_of(held, 7).substr(0, 79), "\xC8" + std::string(77, '\xCD') + "\xBC");
     EXPECT_EQ(fitted_message("Cannot open A.MRK"), "Cannot open A.MRK");
 }

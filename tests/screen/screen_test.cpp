@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "support/keys.h"
@@ -89,7 +89,7 @@ TEST_F(ScreenTest, WriteCenteredPositions) {
     EXPECT_EQ(machine.row_text(3).find('0'), 34u);  // column 35
     write_centered(screen, 20, 30, 4, std::string(20, 'x'));
     EXPECT_EQ(machine.row_text(4).find('x'), 19u);  // never left of `left`
-    write_centered(screen, 60, 20, 5, "ab");         // reversed bounds: |right - left|
+    write_centered(screen, 60, 20, 5, "ab");        // reversed bounds: |right - left|
     EXPECT_EQ(machine.row_text(5).find('a'), 78u);
 }
 

@@ -7,7 +7,7 @@
 
 #include "archiver/archiver_table.h"
 #include "names/host_tree.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "settings/settings_codec.h"
 #include "structures/drive_structure.h"

@@ -5,7 +5,7 @@
 
 #include "archiver/archiver_table.h"
 #include "lists/lists_state.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "settings/settings_menu.h"
 #include "structures/drive_structure.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archiver/archiver_table.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "settings/menu_bench.h"

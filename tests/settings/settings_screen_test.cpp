@@ -8,7 +8,7 @@
 
 #include "archiver/archiver_state.h"
 #include "archiver/archiver_table.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "settings/menu_bench.h"
 #include "support/keys.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless_machine.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
+#include "platform/terminal/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"
@@ -152,7 +152,8 @@ std::vector<Row> rows() {
                     s.main_screen_but({2, 8, 9, 10});
          }},
         // The menu's F9 asks for the run, which goes as the main screen's F9.
-        {"F3", f(3),
+        {"F3",
+         f(3),
          [](const Session& s) {
              return s.shows(2, "Current ZIP settings:") && s.shows(3, "BACKUP.ZIP");
          },

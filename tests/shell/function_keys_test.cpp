@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/screen.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
@@ -35,7 +35,9 @@ TEST_F(FunctionKeysTest, GivesTheCodeOfTheKeyChosen) {
     const Case cases[] = {
         {"Enter at once is F1 itself", {enter}, 59},
         {"page 2, line 3 is Alt-F3", {pgdn, down, down, enter}, 106},
-        {"page 3, line 10 is Ctrl-F10", {pgdn, pgdn, down, down, down, down, down, down, down, down, down, down, enter}, 103},
+        {"page 3, line 10 is Ctrl-F10",
+         {pgdn, pgdn, down, down, down, down, down, down, down, down, down, down, enter},
+         103},
         {"F9 pressed in the window", {f(9)}, 67},
         {"Alt-F5 pressed in the window", {alt_f(5)}, 108},
         {"Ctrl-F2 does not end it", {ctrl_f(2), enter}, 59},
@@ -77,8 +79,7 @@ TEST(FunctionKeyDispatch, TheChosenCommandRunsAndTheMainScreenComesBack) {
     EXPECT_EQ(g.archiver_index, 2);
     EXPECT_EQ(m.row_text(5).find("Make/Update ARC file: None "), 26u);
     // The empty directory's tone at start; clicks: F1, then the Alt-F3 it chose.
-    EXPECT_EQ(m.tones(),
-              (std::vector<Tone>{{300, 0, 1500}, {1500, 15, 0}, {1500, 15, 0}}));
+    EXPECT_EQ(m.tones(), (std::vector<Tone>{{300, 0, 1500}, {1500, 15, 0}, {1500, 15, 0}}));
 
     // F2 chosen from the list leaves its new order on the screen.
     HeadlessMachine sorted;

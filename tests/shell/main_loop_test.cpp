@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
 #include "support/keys.h"

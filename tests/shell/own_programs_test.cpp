@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "archiver_programs/zip_directory.h"
-#include "platform/dos.h"
-#include "platform/headless_machine.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
+#include "platform/terminal/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"

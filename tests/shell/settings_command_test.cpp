@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless_machine.h"
-#include "platform/scratch_dos.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/scratch_dos.h"
+#include "platform/terminal/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/main_loop.h"
 #include "shell/main_screen.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "names/host_tree.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "shell/goby.h"
 #include "shell/start_up.h"
 #include "support/keys.h"

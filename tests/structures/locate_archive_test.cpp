@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "names/host_tree.h"
-#include "platform/headless_machine.h"
+#include "platform/terminal/headless_machine.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "structures/drive_structure.h"

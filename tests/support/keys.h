@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/machine.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/machine.h"
 
 namespace goby::test_keys {
 
@@ -20,13 +20,21 @@ inline constexpr KeyPress pgup{73, 0};
 inline constexpr KeyPress pgdn{81, 0};
 inline constexpr KeyPress home{71, 0};
 inline constexpr KeyPress end{79, 0};
-inline constexpr KeyPress f(int n) { return {static_cast<std::uint8_t>(58 + n), 0}; }
-inline constexpr KeyPress ctrl_f(int n) { return {static_cast<std::uint8_t>(93 + n), 0}; }
-inline constexpr KeyPress alt_f(int n) { return {static_cast<std::uint8_t>(103 + n), 0}; }
+inline constexpr KeyPress f(int n) {
+    return {static_cast<std::uint8_t>(58 + n), 0};
+}
+inline constexpr KeyPress ctrl_f(int n) {
+    return {static_cast<std::uint8_t>(93 + n), 0};
+}
+inline constexpr KeyPress alt_f(int n) {
+    return {static_cast<std::uint8_t>(103 + n), 0};
+}
 inline constexpr KeyPress alt_digit(int n) {
     return {static_cast<std::uint8_t>(n == 0 ? 129 : 119 + n), 0};
 }
-inline KeyPress ch(char c) { return key_for_char(static_cast<std::uint8_t>(c)); }
+inline KeyPress ch(char c) {
+    return key_for_char(static_cast<std::uint8_t>(c));
+}
 inline std::vector<KeyPress> typed(std::string_view text) {
     std::vector<KeyPress> keys;
     for (const char c : text) keys.push_back(ch(c));

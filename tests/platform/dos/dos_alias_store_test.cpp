@@ -1,0 +1,232 @@
+#include "platform/dos/dos_alias_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_fixture.h"
+#include "platform/dos/scratch_dos.h"
+#include "support/time_limit.h"
+
+namespace goby {
+namespace {
+
+using testing::DosTree;
+using Aliases = std::map<std::string, std::string>;
+
+// A state directory of the test's own: the user's is never written.
+struct StateDirectory {
+    StateDirectory() : path(make_temporary_directory("goby-state")) {}
+    ~StateDirectory() { remove_host_tree(path); }
+    StateDirectory(const StateDirectory&) = delete;
+    StateDirectory& operator=(const StateDirectory&) = delete;
+    std::string store_file(const std::string& host_dir) const {
+        return AliasStore(path + "/goby/aliases", SaveSteps::of_host()).file_of(host_dir);
+    }
+    std::string path;
+};
+
+// The DOS name of each host file as a new run of GOBY gives it.
+Aliases run(const DosTree& tree, const std::string& state, const std::vector<std::string>& names) {
+    Dos dos(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}, state});
+    Aliases out;
+    for (const auto& name : names) out[name] = dos.dos_path(tree.path(name)).value_or("?");
+    return out;
+}
+
+std::string text_of(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got = 0; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    if (fd >= 0) ::close(fd);
+    return out;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+const std::vector<std::string> three = {"long name 0.txt", "long name a.txt", "long name b.txt"};
+
+TEST(AliasStore, AliasesStayPutAcrossRuns) {
+    DosTree tree;
+    StateDirectory state;
+    tree.file("long name a.txt");
+    tree.file("long name b.txt");
+    EXPECT_EQ(run(tree, state.path, {"long name a.txt", "long name b.txt"}),
+              (Aliases{{"long name a.txt", "C:\\LONGNA~1.TXT"},
+                       {"long name b.txt", "C:\\LONGNA~2.TXT"}}));
+    // A name that sorts first arrives between runs: the others keep theirs.
+    tree.file("long name 0.txt");
+    const Aliases kept = {{"long name 0.txt", "C:\\LONGNA~3.TXT"},
+                          {"long name a.txt", "C:\\LONGNA~1.TXT"},
+                          {"long name b.txt", "C:\\LONGNA~2.TXT"}};
+    EXPECT_EQ(run(tree, state.path, three), kept);
+    EXPECT_EQ(run(tree, state.path, three), kept);
+
+    // Without the store, a run gives what a fresh machine gives.
+    const Aliases fresh = {{"long name 0.txt", "C:\\LONGNA~1.TXT"},
+                           {"long name a.txt", "C:\\LONGNA~2.TXT"},
+                           {"long name b.txt", "C:\\LONGNA~3.TXT"}};
+    EXPECT_EQ(run(tree, "", three), fresh);
+    ASSERT_EQ(unlink(state.store_file(tree.root()).c_str()), 0);
+    EXPECT_EQ(run(tree, state.path, three), fresh);
+    EXPECT_EQ(run(tree, state.path, three), fresh);
+}
+
+// A FIFO where the store file would be: passed over at once, and the run goes on
+// with fresh aliases.
+TEST(AliasStore, AFifoAsTheStoreFileDoesNotHoldTheRun) {
+    DosTree tree;
+    StateDirectory state;
+    for (const auto& name : three) tree.file(name);
+    const std::string store = state.store_file(tree.root());
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    ASSERT_EQ(mkfifo(store.c_str(), 0644), 0);
+    const Aliases fresh = {{"long name 0.txt", "C:\\LONGNA~1.TXT"},
+                           {"long name a.txt", "C:\\LONGNA~2.TXT"},
+                           {"long name b.txt", "C:\\LONGNA~3.TXT"}};
+    EXPECT_TRUE(
+        test_limits::finishes_within(20, [&] { return run(tree, state.path, three) == fresh; }));
+}
+
+// Anything amiss in a store file gives fresh aliases, never a wrong name, and the file
+// is written anew.
+TEST(AliasStore, ADamagedStoreGivesFreshAliasesAndIsRewritten) {
+    DosTree tree;
+    StateDirectory state;
+    for (const auto& name : three) tree.file(name);
+    tree.file("readme.txt");
+    const Aliases fresh = {{"long name 0.txt", "C:\\LONGNA~1.TXT"},
+                           {"long name a.txt", "C:\\LONGNA~2.TXT"},
+                           {"long name b.txt", "C:\\LONGNA~3.TXT"},
+                           {"readme.txt", "C:\\README.TXT"}};
+    const std::vector<std::string> names = {"long name 0.txt", "long name a.txt", "long name b.txt",
+                                            "readme.txt"};
+    const std::string file = state.store_file(tree.root());
+    const std::string head = "GOBY aliases 1\n" + tree.root() + "\n";
+    const std::string a_first = "LONGNA~1.TXT long name a.txt\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", "\x01\x02 not a store \xff"},
+        {"empty", ""},
+        {"cut short", head + a_first},
+        {"another directory", "GOBY aliases 1\n/elsewhere\n" + a_first + "end 1\n"},
+        {"another version", "GOBY aliases 9\n" + tree.root() + "\n" + a_first + "end 1\n"},
+        {"wrong count", head + a_first + "end 2\n"},
+        {"bytes after the end", head + a_first + "end 1\nLONGNA~5.TXT long name b.txt\n"},
+        {"one alias twice", head + a_first + "LONGNA~1.TXT long name b.txt\nend 2\n"},
+        {"one name twice", head + a_first + "LONGNA~7.TXT long name a.txt\nend 2\n"},
+        {"out of order", head + "LONGNA~2.TXT long name b.txt\n" + a_first + "end 2\n"},
+        {"a line without a name", head + "LONGNA~1.TXT\nend 1\n"},
+        {"a bad escape", head + "LONGNA~1.TXT long%2 name a.txt\nend 1\n"},
+        {"a plain name for an alias", head + "README.TXT long name a.txt\nend 1\n"},
+    };
+    for (const Case& c : cases) {
+        write_text(file, c.text);
+        EXPECT_EQ(run(tree, state.path, names), fresh) << c.what;
+        const std::string rewritten = text_of(file);
+        EXPECT_NE(rewritten.find("LONGNA~2.TXT long name a.txt\n"), std::string::npos) << c.what;
+        EXPECT_TRUE(rewritten.ends_with("end 3\n")) << c.what;
+    }
+    // A store entry no tail could have given that name is passed over; the rest hold.
+    write_text(file, head + "README~1.TXT long name a.txt\nLONGNA~1.TXT long name b.txt\nend 2\n");
+    EXPECT_EQ(run(tree, state.path, names).at("long name b.txt"), "C:\\LONGNA~1.TXT");
+    EXPECT_EQ(run(tree, state.path, names).at("long name a.txt"), "C:\\LONGNA~3.TXT");
+    // A store that cannot be read or written costs nothing but the aliases' memory.
+    unlink(file.c_str());
+    mkdir(file.c_str(), 0700);
+    EXPECT_EQ(run(tree, "", names), fresh);
+    EXPECT_EQ(run(tree, state.path, names), fresh);
+}
+
+// Names and directories with any bytes a host allows survive the store.
+TEST(AliasStore, KeepsNamesWithAnyBytes) {
+    DosTree tree;
+    StateDirectory state;
+    tree.dir("dir %41\nx");
+    const std::vector<std::string> names = {"dir %41\nx/new\nline.txt", "dir %41\nx/100%.txt",
+                                            "dir %41\nx/tab\there.txt"};
+    for (const auto& name : names) tree.file(name);
+    const Aliases first = run(tree, state.path, names);
+    tree.file("dir %41\nx/%.txt");  // sorts first among them
+    EXPECT_EQ(run(tree, state.path, names), first);
+}
+
+// A directory whose names all keep themselves has no store, and its store is not read.
+TEST(AliasStore, OnlyDirectoriesWithTailsUseTheStore) {
+    DosTree tree;
+    StateDirectory state;
+    tree.file("readme.txt");
+    tree.file("GOBY.CFG");
+    run(tree, state.path, {"readme.txt"});
+    EXPECT_FALSE(std::filesystem::exists(state.path + "/goby"));
+    const std::string file = state.store_file(tree.root());
+    write_text(file, "left as it is");
+    run(tree, state.path, {"readme.txt"});
+    EXPECT_EQ(text_of(file), "left as it is");
+    // Once its last long name is gone, the store is emptied in the first run that reads it.
+    tree.file("long name.txt");
+    run(tree, state.path, {"long name.txt"});
+    EXPECT_TRUE(text_of(file).ends_with("end 1\n"));
+}
+
+// The store lives in XDG_STATE_HOME, else in ~/.local/state.
+TEST(AliasStore, LivesInTheUsersStateDirectory) {
+    DosTree tree;
+    tree.file("long name.txt");
+    struct Case {
+        std::string xdg_state_home;  // "" unsets it
+        std::string home;
+        std::string store;  // below the test's directory
+    };
+    StateDirectory place;
+    const std::vector<Case> cases = {
+        {place.path + "/state", place.path + "/home", "/state/goby/aliases"},
+        {"", place.path + "/home", "/home/.local/state/goby/aliases"},
+        {"relative/state", place.path + "/home2", "/home2/.local/state/goby/aliases"},
+    };
+    for (const Case& c : cases) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(tree.root().c_str()) != 0) _exit(10);
+            setenv("PWD", tree.root().c_str(), 1);
+            setenv("HOME", c.home.c_str(), 1);
+            if (c.xdg_state_home.empty()) {
+                unsetenv("XDG_STATE_HOME");
+            } else {
+                setenv("XDG_STATE_HOME", c.xdg_state_home.c_str(), 1);
+            }
+            unsetenv("GOBY_DRIVES");
+            char name[] = "goby";
+            char* argv[] = {name, nullptr};
+            Dos dos = Dos::from_host(1, argv);
+            _exit(dos.dos_path(tree.path("long name.txt")) == "C:\\LONGNA~1.TXT" ? 0 : 11);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.store;
+        EXPECT_EQ(std::filesystem::directory_iterator(place.path + c.store) !=
+                      std::filesystem::directory_iterator(),
+                  true)
+            << c.store;
+    }
+}
+
+}  // namespace
+}  // namespace goby
