@@ -14,6 +14,7 @@
 
 #include "archiver_programs/archive_readers.h"
 #include "archiver_programs/checksums.h"
+#include "archiver_programs/descriptors.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/visible_text.h"
 
@@ -34,29 +35,6 @@ std::vector<std::string> parts_of(std::string_view name) {
     if (!part.empty()) parts.push_back(part);
     return parts;
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
 
 class Mover {
   public:

@@ -16,29 +16,17 @@
 #include <vector>
 
 #include "archiver_programs/contained_unpack.h"
+#include "archiver_programs/descriptors.h"
 #include "archiver_programs/lzh_zoo_archive.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/runner.h"
 #include "archiver_programs/visible_text.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/host_temporaries.h"
+#include "platform/dos/regular_file.h"
 
 namespace goby::archivers {
 namespace {
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 struct FileContent {
     std::string bytes;
@@ -48,13 +36,9 @@ struct FileContent {
 
 FileContent read_whole(const std::string& path) {
     FileContent out;
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor fd(open_regular_file(path));
     if (fd.get() < 0 || ::fstat(fd.get(), &out.info) != 0) {
-        out.error = std::strerror(errno);
-        return out;
-    }
-    if (!S_ISREG(out.info.st_mode)) {
-        out.error = "not a regular file";
+        out.error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         return out;
     }
     out.bytes.resize(static_cast<std::size_t>(out.info.st_size));
@@ -72,16 +56,6 @@ FileContent read_whole(const std::string& path) {
     }
     out.bytes.resize(got);
     return out;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
 }
 
 std::string ratio_text(std::uint64_t packed, std::uint64_t size) {
@@ -270,7 +244,7 @@ class OwnRun {
 
     Placed place(int destination, const PackedMember& member, const std::string& content) const {
         const std::vector<std::string> parts = name_parts(member.name);
-        const Descriptor dir(open_parent(destination, parts, member.name));
+        const FileDescriptor dir(open_parent(destination, parts, member.name));
         if (dir.get() < 0) return Placed::refused;
         const std::string& leaf = parts.back();
         struct stat st {};
@@ -287,9 +261,9 @@ class OwnRun {
         static int serial = 0;
         const std::string temp = std::string(stage_prefix) + "-" + std::to_string(::getpid()) +
                                  "-part-" + std::to_string(serial++);
-        const Descriptor fd(::openat(dir.get(), temp.c_str(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                     member.mode & 0777));
+        const FileDescriptor fd(::openat(dir.get(), temp.c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         member.mode & 0777));
         bool done = fd.get() >= 0 && write_all(fd.get(), content);
         if (done) {
             const struct timespec times[2] = {{static_cast<time_t>(member.mtime), 0},
@@ -317,7 +291,7 @@ class OwnRun {
                 return exit_failed;
             }
         }
-        const Descriptor destination(
+        const FileDescriptor destination(
             ::open(run_.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (destination.get() < 0) {
             complain("Cannot open " + visible_text(run_.destination) + ": " + std::strerror(errno));
@@ -347,7 +321,7 @@ class OwnRun {
             if (member.directory) {
                 std::vector<std::string> parts = name_parts(member.name);
                 parts.emplace_back();  // the directory itself is made and entered
-                const Descriptor dir(open_parent(destination.get(), parts, name));
+                const FileDescriptor dir(open_parent(destination.get(), parts, name));
                 if (dir.get() < 0) partly();
                 continue;
             }
@@ -587,7 +561,7 @@ class OwnRun {
         std::string temp =
             join_host_path(directory_of(target), std::string(stage_prefix) + "-" +
                                                      std::to_string(::getpid()) + "-XXXXXX");
-        const Descriptor fd(::mkstemp(temp.data()));
+        const FileDescriptor fd(::mkstemp(temp.data()));
         if (fd.get() < 0) {
             complain("Cannot write beside " + visible_text(plan_.archive) + ": " +
                      std::strerror(errno) + "; nothing done");

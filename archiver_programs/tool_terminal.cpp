@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "archiver_programs/descriptors.h"
 #include "archiver_programs/visible_text.h"
 
 namespace goby::archivers {
@@ -38,16 +39,6 @@ class RawInput {
     struct termios old_ {};
     bool saved_;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
-}
 
 }  // namespace
 
