@@ -32,9 +32,6 @@ struct Member {
     bool operator==(const Member&) const = default;
 };
 
-// LZH headers of levels 0, 1 and 2: the member's path as stored ("/" between parts).
-std::optional<std::vector<Member>> read_lzh_members(const ByteSource& source);
-
 // The members of an archive of that kind, read by the program itself; none when it
 // cannot be read.
 std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path);

@@ -6,28 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
+
+#include "archiver_programs/crc16.h"
 
 namespace goby::archivers {
-namespace {
-
-using Table = std::array<std::uint32_t, 256>;
-
-// ARC's polynomial 0x8005, reflected.
-constexpr Table make_table(std::uint32_t reflected_polynomial) {
-    Table table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? reflected_polynomial ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-constexpr Table crc16_table = make_table(0xA001u);
-
-}  // namespace
-
 std::uint32_t update_checksum(Checksum kind, std::uint32_t crc, std::string_view bytes) {
     if (kind == Checksum::crc32) {
         // zlib's, several bytes at a step: a 200 MB member is checked in a blink.
@@ -40,9 +22,7 @@ std::uint32_t update_checksum(Checksum kind, std::uint32_t crc, std::string_view
         }
         return crc;
     }
-    for (const char byte : bytes)
-        crc = crc16_table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
-    return crc;
+    return crc16(bytes, static_cast<std::uint16_t>(crc));
 }
 
 std::optional<FileSum> file_sum(Checksum kind, const std::string& path) {

@@ -71,6 +71,13 @@ inline std::string arc_bytes(const std::vector<ArcMember>& members) {
 
 // One LZH member, stored (-lh0-), with a header of level 0, 1 or 2; a path's
 // directory goes into an extended header (levels 1 and 2) or the name (level 0).
+// Levels 0 and 1: the byte sum of the header after its size and sum bytes.
+inline std::string header_sum(const std::string& header) {
+    unsigned sum = 0;
+    for (const char c : header) sum += static_cast<unsigned char>(c);
+    return std::string(1, static_cast<char>(sum & 0xff));
+}
+
 inline std::string lzh_member(int level, const std::string& directory, const std::string& name,
                               const std::string& data) {
     const std::string crc = le(update_checksum(Checksum::crc16, 0, data), 2);
@@ -81,14 +88,16 @@ inline std::string lzh_member(int level, const std::string& directory, const std
         const std::string path = directory.empty() ? name : directory + "\\" + name;
         std::string body = "-lh0-" + le(data.size(), 4) + le(data.size(), 4) + le(0, 4) + '\x20' +
                            '\0' + static_cast<char>(path.size()) + path + crc;
-        return static_cast<char>(body.size()) + std::string("\0", 1) + body + data;
+        return std::string(1, static_cast<char>(body.size())) + header_sum(body) + body + data;
     }
     if (level == 1) {
         const std::string extended = ext_dir + le(0, 2);
         std::string body = "-lh0-" + le(data.size() + extended.size() - 2, 4) + le(data.size(), 4) +
                            le(0, 4) + '\x20' + '\x01' + static_cast<char>(name.size()) + name +
                            crc + 'U';
-        return static_cast<char>(body.size() + 2) + std::string("\0", 1) + body + extended + data;
+        // The sum takes in the size of the first extended header, the base header's end.
+        return std::string(1, static_cast<char>(body.size() + 2)) +
+               header_sum(body + extended.substr(0, 2)) + body + extended + data;
     }
     const std::string extended = le(name.size() + 3, 2) + '\x01' + name + ext_dir + le(0, 2);
     const std::size_t size = 24 + extended.size();

@@ -4,6 +4,7 @@
 
 #include "archiver_programs/archive_bytes.h"
 #include "archiver_programs/checksums.h"
+#include "archiver_programs/lzh_zoo_archive.h"
 #include "archiver_programs/visible_text.h"
 #include "archiver_programs/zip_directory.h"
 
@@ -62,14 +63,17 @@ TEST(LzhHeaders, LevelsZeroOneAndTwo) {
         const std::string bytes = testing::lzh_member(level, "", "X.TXT", "upper\r\n") +
                                   testing::lzh_member(level, "SUB/DEEP", "Z.TXT", "deep") +
                                   std::string(1, '\0');
-        const auto members = read_lzh_members(TextBytes(bytes));
-        ASSERT_TRUE(members);
-        EXPECT_EQ(*members,
+        const Contents contents = read_lzh(bytes);
+        EXPECT_EQ(contents.damage, "");
+        std::vector<Member> members;
+        for (const PackedMember& member : contents.members)
+            members.push_back(Member{member.name, member.size, member.crc, member.link});
+        EXPECT_EQ(members,
                   (std::vector<Member>{
                       {"X.TXT", 7, update_checksum(Checksum::crc16, 0, "upper\r\n"), false},
                       {"SUB/DEEP/Z.TXT", 4, update_checksum(Checksum::crc16, 0, "deep"), false}}));
     }
-    EXPECT_FALSE(read_lzh_members(TextBytes("not an archive at all")));
+    EXPECT_NE(read_lzh("not an archive at all").damage, "");
 }
 
 TEST(VisibleText, ControlCharactersFromOutsideAreShown) {
