@@ -68,11 +68,13 @@ bool same_but_password(const SettingsBytes& a, const SettingsBytes& b) {
 }
 
 // The lines of a list file as the reader must take them: each divided into directory
-// and name, those without a name and those already taken passed over, up to a Ctrl-Z
-// among the 267 characters a line may hold. A longer line, or one with a directory or
-// a name past 255, is passed over whole.
-std::vector<std::string> model_list_entries(std::string_view text) {
+// and name, those without a name and those naming a file already taken (by its full DOS
+// path, whatever the spelling) passed over, up to a Ctrl-Z among the 267 characters a
+// line may hold. A longer line, or one with a directory or a name past 255, is passed
+// over whole.
+std::vector<std::string> model_list_entries(const Dos& dos, std::string_view text) {
     std::vector<std::string> entries;
+    std::vector<std::string> taken;
     bool ended = false;
     while (!text.empty() && !ended) {
         const auto newline = text.find('\n');
@@ -87,9 +89,11 @@ std::vector<std::string> model_list_entries(std::string_view text) {
         }
         const SplitPath parts = split_path(line);
         const std::string entry = parts.directory + parts.file;
+        const std::string path = marked_path(dos, parts.file, parts.directory);
         if (whole && entry == line && !parts.file.empty() &&
-            std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+            std::find(taken.begin(), taken.end(), path) == taken.end()) {
             entries.push_back(entry);
+            taken.push_back(path);
         }
         if (newline == std::string_view::npos) break;
         text.remove_prefix(newline + 1);
@@ -145,7 +149,7 @@ void check_list_readers(Bytes data) {
     SearchPlaces places{machine.dos(), "C:\\", {}};
     load_mark_list(screen, files, places);
     const std::vector<std::string> model = model_list_entries(
-        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        machine.dos(), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     require(files.marks.mark_count ==
                 static_cast<int>(std::min<std::size_t>(model.size(), mark_capacity)),
             "every named line up to a Ctrl-Z is marked once, up to the list's capacity");
