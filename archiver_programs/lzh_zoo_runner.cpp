@@ -17,6 +17,7 @@
 
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/descriptors.h"
+#include "archiver_programs/held_signals.h"
 #include "archiver_programs/lzh_zoo_archive.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/runner.h"
@@ -123,6 +124,8 @@ class OwnRun {
     void partly() {
         if (outcome_ == exit_done) outcome_ = exit_partly;
     }
+    // A signal came that ends the program once it has stopped where it stands.
+    static bool ending() { return HeldSignals::received() != 0; }
 
     Contents parse(std::string_view bytes) const {
         return zoo_ ? read_zoo(bytes) : read_lzh(bytes);
@@ -300,6 +303,9 @@ class OwnRun {
         bool failed = !contents->damage.empty();
         std::vector<bool> word_used(run_.members.size(), false);
         for (const PackedMember& member : contents->members) {
+            // A signal that ends the program stops it between members: each one already
+            // placed is whole.
+            if (ending()) return exit_failed;
             if (member.deleted) continue;
             bool wanted = run_.members.empty();
             for (std::size_t i = 0; i < run_.members.size(); ++i) {
@@ -362,6 +368,7 @@ class OwnRun {
     void take_files(std::vector<PackedMember>& members, std::vector<Taken>& taken,
                     std::vector<std::string>& lines) {
         for (const ArchiveFile& file : run_.files) {
+            if (ending()) return;
             const FileContent content = read_whole(file.path);
             if (!content.error.empty()) {
                 complain(visible_text(file.path) + ": cannot be read (" + content.error +
@@ -538,6 +545,11 @@ class OwnRun {
             const auto before = members.size();
             std::erase_if(members, [](const PackedMember& member) { return member.deleted; });
             changed = changed || members.size() != before;
+        }
+        if (ending()) {
+            complain("Ended by a signal; " + visible_text(plan_.archive) +
+                     (existed ? " is left as it was" : " is not made"));
+            return exit_failed;
         }
         if (!existed && members.empty()) {
             complain("Nothing taken; no archive made");

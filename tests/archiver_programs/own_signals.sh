@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# LHA and ZOO write their archives themselves: ended by a signal while a large file is
+# being packed, the program stops before it writes, ends by that signal, and leaves the
+# archive as it was and no temporary beside it.
+source "$(dirname "$0")/programs_lib.sh"
+head -c 100M /dev/urandom >BIG.BIN
+printf 'kept\n' >OLD.TXT
+
+# Waits up to 60 s for the program to have read the whole of BIG.BIN.
+read_big() {
+    local read
+    for _ in $(seq 600); do
+        read=$(sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null)
+        [ "${read:-0}" -ge $((100 * 1024 * 1024)) ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+for program in lha zoo; do
+    archive=OLD.${program^^}
+    [ "$program" = lha ] && archive=OLD.LZH
+    expect_status 0 "$PROGRAMS/$program" a "$archive" "$WORK/OLD.TXT"
+    cp "$archive" BEFORE
+    for signal in TERM HUP INT; do
+        env --default-signal=INT "$PROGRAMS/$program" a "$archive" "$WORK/BIG.BIN" \
+            </dev/null >out 2>&1 &
+        pid=$!
+        read_big "$pid" || fail "$program: BIG.BIN was not read"
+        kill -"$signal" "$pid"
+        wait "$pid"
+        expect_same "$program SIG$signal: status" "$?" "$((128 + $(kill -l "$signal")))"
+        cmp -s "$archive" BEFORE || fail "$program SIG$signal: $archive changed"
+        ls -A | grep -q '^\.goby-' && fail "$program SIG$signal: a temporary was left"
+    done
+done
+finish
