@@ -650,8 +650,11 @@ class OwnRun {
 }  // namespace
 
 int carry_out_own(const std::string& program, const Plan& plan) {
-    // Runs killed before their end left their temporaries beside the archive.
+    // Runs killed before their end left their temporaries beside the archive, and the
+    // member they were placing in an unpack's destination.
     if (!plan.archive.empty()) remove_dead_temporaries(directory_of(plan.archive), stage_prefix);
+    if (plan.own && !plan.own->destination.empty())
+        remove_dead_temporaries(plan.own->destination, stage_prefix);
     return OwnRun(program, plan).go();
 }
 

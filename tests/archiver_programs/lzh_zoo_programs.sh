@@ -142,8 +142,10 @@ expect_same "deleted" "$(lzh_members DEL.LZH)" "$(grep -v -e noise.bin -e '\.[Tt
 expect_status 0 "$LHA" e SRC.LZH "$WORK/OUT/DEEP"
 expect_same "unpacked with the stored names" "$(cd OUT/DEEP && ls -A | sorted)" "$(cat expected.txt)"
 printf 'mine\n' >"$WORK/OUT/DEEP/X.TXT"
+printf 'half\n' >"$WORK/OUT/DEEP/.goby-stage-$dead-part-0"
 expect_status 0 timeout 30 "$LHA" e SRC.LZH "$WORK/OUT/DEEP"
 expect_same "kept the user's file" "$(cat OUT/DEEP/X.TXT)" "mine"
+[ -e "$WORK/OUT/DEEP/.goby-stage-$dead-part-0" ] && fail "a dead run's half-placed member stayed"
 expect_status 0 "$LHA" h
 expect_output "Usage: LHA"
 # DOS names that name no host file: an unset variable, a directory that is not there.
