@@ -93,6 +93,21 @@ send Space
 wait_for "Make/Update ZIP file: BACKUP.ZIP"
 quit_goby
 
+# The terminal goes away during the run: the hangup reaches the run, which has the
+# terminal, and the pane's shell, but not GOBY, whose reads come back empty; it ends
+# instead of spinning on them, and the run leaves nothing either.
+start_backup
+"${TMUX_CMD[@]}" kill-server
+for _ in $(seq 100); do
+    running "$goby_pid" || break
+    sleep 0.1
+done
+if running "$goby_pid"; then
+    kill -KILL "$goby_pid"
+    fail "GOBY ran on after its terminal had gone"
+fi
+run_left_nothing "a lost terminal"
+
 # Ctrl-Z stops the whole run with GOBY, and the user's shell has the terminal; after fg
 # zip goes on to the end, and the archive is the complete new one.
 start_backup shell

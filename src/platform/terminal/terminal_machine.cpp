@@ -300,6 +300,7 @@ TerminalMachine::TerminalMachine(Dos& dos) : TerminalMachine(dos, read_terminal_
 TerminalMachine::TerminalMachine(Dos& dos, TerminalTraits traits)
     : Machine(video_mode_of(traits), dos), traits_(std::move(traits)) {
     stdout_is_terminal_ = isatty(STDOUT_FILENO) != 0;
+    stdin_is_terminal_ = isatty(STDIN_FILENO) != 0;
     xterm_ = term_is_xterm();
     sixteen_colours_ = traits_.colours >= 16 && traits_.colour_pairs >= 129;
     std::setlocale(LC_ALL, "");
@@ -581,9 +582,14 @@ bool TerminalMachine::read_input(int timeout_ms) {
     constexpr std::size_t burst_limit = 65536;
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
         if (n > 0) burst.append(buffer, static_cast<std::size_t>(n));
-        if (n == 0 && burst.empty()) {
-            if (!isatty(STDIN_FILENO)) {
+        // The end (a terminal that hung up reads as one), or an error no later read
+        // mends: poll would answer at once for ever after.
+        const bool ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        if (ended && !burst.empty()) break;
+        if (ended) {
+            if (n == 0 && !stdin_is_terminal_) {
                 keys_.push_back(end_of_input_key);
                 return true;
             }

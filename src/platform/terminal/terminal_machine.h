@@ -93,6 +93,8 @@ class TerminalMachine : public Machine {
     TerminalTraits traits_;
     struct screen* curses_screen_ = nullptr;
     bool stdout_is_terminal_ = false;
+    // Known from the start: a terminal that hangs up no longer says it is one.
+    bool stdin_is_terminal_ = false;
     bool xterm_ = false;
     bool utf8_ = false;
     bool bell_ = false;
