@@ -3,7 +3,7 @@
 # being packed, the program stops before it writes, ends by that signal, and leaves the
 # archive as it was and no temporary beside it.
 source "$(dirname "$0")/programs_lib.sh"
-head -c 100M /dev/urandom >BIG.BIN
+head -c 16M /dev/urandom >BIG.BIN
 printf 'kept\n' >OLD.TXT
 
 # Waits up to 60 s for the program to have read the whole of BIG.BIN.
@@ -11,7 +11,7 @@ read_big() {
     local read
     for _ in $(seq 600); do
         read=$(sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null)
-        [ "${read:-0}" -ge $((100 * 1024 * 1024)) ] && return 0
+        [ "${read:-0}" -ge $((16 * 1024 * 1024)) ] && return 0
         sleep 0.1
     done
     return 1
