@@ -8,7 +8,7 @@ make_tree
 list LUMA.MRK "$WORK/A/X.TXT"
 mkfifo PIPE.ZIP PIPE.ARC PIPE.PAK PIPE.LZH PIPE.ZOO PIPE.MRK
 
-# within_limit WANT_NONZERO NAME COMMAND...: ends in 20 s with a non-zero status,
+# within_limit NAME COMMAND...: ends in 20 s with a non-zero status,
 # its output naming NAME.
 within_limit() {
     local name=$1; shift
