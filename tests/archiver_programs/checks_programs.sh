@@ -8,7 +8,8 @@ fingerprint() { md5sum "$@" 2>&1; }
 
 # Stand-in tools, first on PATH: one says 0 and stores nothing, one says 0 over an
 # archive it cut short, one over an archive with a byte of a member's data changed, one
-# fails after cutting it. Their test ("arc t") is the real one.
+# over an archive that lost a member it held before (X.TXT), one fails after cutting it.
+# Their test ("arc t") is the real one.
 make_stand_ins() {
     rm -rf "$WORK/STUB" && mkdir -p "$WORK/STUB"
     for tool in zip arc; do
@@ -16,6 +17,7 @@ make_stand_ins() {
             nothing) body='exit 0' ;;
             cut) body="\"$(command -v $tool)\" \"\$@\" >/dev/null; cut_archives \"\$@\"; exit 0" ;;
             flips) body="\"$(command -v $tool)\" \"\$@\" >/dev/null; flip_byte \"\$@\"; exit 0" ;;
+            drops) body="\"$(command -v $tool)\" \"\$@\" >/dev/null; drop_member \"\$@\"; exit 0" ;;
             fails) body='cut_archives "$@"; exit 1' ;;
         esac
         cat >"$WORK/STUB/$tool" <<STUB
@@ -29,6 +31,7 @@ data = bytearray(open(sys.argv[1], "rb").read())
 at = 30 + sum(struct.unpack_from("<HH", data, 26)) if data[:2] == b"PK" else 29
 data[at + 1] ^= 0x20
 open(sys.argv[1], "wb").write(data)' "\$a";; esac; done; }
+drop_member() { for a; do case \$a in *.ZIP|*.ARC|*.PAK) [ -f "\$a" ] && "$(command -v $tool)" $([ $tool = zip ] && echo -d || echo d) "\$a" X.TXT >/dev/null 2>&1;; esac; done; }
 $body
 STUB
         chmod +x "$WORK/STUB/$tool"
@@ -40,11 +43,14 @@ PATH=$REAL_PATH expect_status 0 "$PKZIP" -u KEEP.ZIP "$WORK/A/X.TXT"
 PATH=$REAL_PATH expect_status 0 "$ARC" a KEEP.ARC "$WORK/A/X.TXT"
 PATH=$REAL_PATH expect_status 0 "$PKPAK" -l KEEP.PAK "$WORK/A/X.TXT"
 before=$(fingerprint KEEP.ZIP KEEP.ARC KEEP.PAK)
-for stand_in in nothing cut flips fails; do
+for stand_in in nothing cut flips drops fails; do
     make_stand_ins $stand_in
     export PATH="$WORK/STUB:$REAL_PATH"
     make_tree
-    for line in "$PKZIP -u KEEP.ZIP" "$ARC m KEEP.ARC" "$PKPAK -ma KEEP.PAK" "$PKZIP -u NEW.ZIP" "$ARC m NEW.ARC"; do
+    lines=("$PKZIP -u KEEP.ZIP" "$ARC m KEEP.ARC" "$PKPAK -ma KEEP.PAK")
+    # A new archive has no member to lose.
+    [ $stand_in = drops ] || lines+=("$PKZIP -u NEW.ZIP" "$ARC m NEW.ARC")
+    for line in "${lines[@]}"; do
         # shellcheck disable=SC2086
         "${line%% *}" ${line#* } "$WORK/A/y.txt" "$WORK/A/SKIP.BAK" </dev/null >"$WORK/out" 2>&1
         status=$?
