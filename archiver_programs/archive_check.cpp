@@ -10,6 +10,7 @@
 #include <set>
 
 #include "archiver_programs/checksums.h"
+#include "archiver_programs/descriptors.h"
 #include "archiver_programs/names.h"
 
 namespace goby::archivers {
@@ -114,7 +115,7 @@ bool keep_backup(const std::string& target, const std::string& backup, std::stri
     while (done) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got == 0) break;
-        done = got > 0 && ::write(out, buffer, static_cast<std::size_t>(got)) == got;
+        done = got > 0 && write_all(out, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     if (!done) failure = std::strerror(errno);
     if (in >= 0) ::close(in);

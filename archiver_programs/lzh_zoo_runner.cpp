@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "archiver_programs/archive_check.h"
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/descriptors.h"
 #include "archiver_programs/held_signals.h"
@@ -478,15 +479,6 @@ class OwnRun {
     }
 
     // The archive's own place: where a link to it points.
-    std::string target_path() const {
-        char resolved[PATH_MAX];
-        struct stat st {};
-        if (::lstat(plan_.archive.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-            ::realpath(plan_.archive.c_str(), resolved) != nullptr)
-            return resolved;
-        return plan_.archive;
-    }
-
     void keep_backup(const std::string& target) const {
         std::string name = base_name(target);
         const std::size_t dot = name.rfind('.');
@@ -503,7 +495,7 @@ class OwnRun {
     }
 
     int write() {
-        const std::string target = target_path();
+        const std::string target = archive_target(plan_.archive);
         struct stat old_info {};
         const bool existed = ::stat(target.c_str(), &old_info) == 0;
         Contents old;
@@ -521,7 +513,7 @@ class OwnRun {
                 return exit_failed;
             }
         }
-        std::vector<PackedMember> members = old.members;
+        std::vector<PackedMember> members = std::move(old.members);
         std::vector<Taken> taken;
         std::vector<std::string> lines;
         bool changed = false;
@@ -652,9 +644,10 @@ class OwnRun {
 int carry_out_own(const std::string& program, const Plan& plan) {
     // Runs killed before their end left their temporaries beside the archive, and the
     // member they were placing in an unpack's destination.
-    if (!plan.archive.empty()) remove_dead_temporaries(directory_of(plan.archive), stage_prefix);
+    if (!plan.archive.empty())
+        remove_dead_temporaries(directory_of(archive_target(plan.archive)), {stage_prefix});
     if (plan.own && !plan.own->destination.empty())
-        remove_dead_temporaries(plan.own->destination, stage_prefix);
+        remove_dead_temporaries(plan.own->destination, {stage_prefix});
     return OwnRun(program, plan).go();
 }
 

@@ -181,9 +181,8 @@ class Run {
   public:
     Run(const Program& program, const Plan& plan) : program_(program), plan_(plan) {}
     ~Run() {
-        std::error_code ignored;
-        if (!stage_.empty()) std::filesystem::remove_all(stage_, ignored);
-        if (!temp_.empty()) std::filesystem::remove_all(temp_, ignored);
+        if (!stage_.empty()) remove_host_tree(stage_);
+        if (!temp_.empty()) remove_host_tree(temp_);
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -201,7 +200,8 @@ class Run {
         if (!prepare()) return exit_failed;
         bool tools_done = true;
         for (const HostCommand& command : plan_.commands) {
-            tools_done = run(command);
+            // One tool that failed stays failed, whatever a later one does.
+            tools_done = run(command) && tools_done;
             // What an unpacking tool did unpack is checked and kept.
             if (!tools_done && !plan_.unpack) return exit_failed;
         }
@@ -248,7 +248,7 @@ class Run {
         // Beside the file the archive is, so that the new one takes its place in one step.
         if (!plan_.archive.empty()) target_ = archive_target(plan_.archive);
         // Runs killed before their end left their stage directories here.
-        if (!target_.empty()) remove_dead_temporaries(directory_of(target_), stage_prefix);
+        if (!target_.empty()) remove_dead_temporaries(directory_of(target_), {stage_prefix});
         if (plan_.stage.empty() && !plan_.stage_archive && !stage_for_temporaries()) return true;
         stage_ = make_own_directory(directory_of(target_), stage_prefix);
         if (stage_.empty()) {
@@ -271,7 +271,7 @@ class Run {
     }
 
     bool make_unpack_stage() {
-        remove_dead_temporaries(plan_.unpack->destination, stage_prefix);
+        remove_dead_temporaries(plan_.unpack->destination, {stage_prefix});
         stage_ = make_own_directory(plan_.unpack->destination, stage_prefix);
         if (!stage_.empty()) return true;
         complain("Cannot create a staging directory in " + shown(plan_.unpack->destination) +
