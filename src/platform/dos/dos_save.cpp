@@ -38,7 +38,7 @@ pid_t owner_of(std::string_view host_name) {
 // A save killed between its temporary's creation and the rename left the temporary;
 // its process being gone, nobody else will remove it.
 void remove_stale_temporaries(const std::string& host_dir) {
-    remove_dead_entries(host_dir, owner_of);
+    remove_dead_entries(host_dir, owner_of, Sweep::files);
 }
 
 bool link_may_be_followed(mode_t dir_mode, uid_t dir_owner, uid_t link_owner, uid_t user) {

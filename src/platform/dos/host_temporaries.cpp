@@ -78,7 +78,7 @@ bool process_gone(pid_t pid) {
 }
 
 void remove_dead_entries(const std::string& dir,
-                         const std::function<pid_t(std::string_view name)>& owner_of) {
+                         const std::function<pid_t(std::string_view name)>& owner_of, Sweep sweep) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     const pid_t self = getpid();
@@ -87,15 +87,24 @@ void remove_dead_entries(const std::string& dir,
         const pid_t owner = owner_of(name);
         if (owner == 0 || owner == self || !process_gone(owner)) continue;
         struct stat st {};
-        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == user)
-            remove_at(fd, name.c_str());
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != user) continue;
+        if (sweep == Sweep::files && S_ISDIR(st.st_mode)) continue;
+        remove_at(fd, name.c_str());
     }
     ::close(fd);
 }
 
-void remove_dead_temporaries(const std::string& dir, std::string_view prefix) {
-    remove_dead_entries(dir,
-                        [prefix](std::string_view name) { return process_in_name(name, prefix); });
+void remove_dead_temporaries(const std::string& dir,
+                             std::initializer_list<std::string_view> prefixes) {
+    remove_dead_entries(
+        dir,
+        [prefixes](std::string_view name) {
+            for (const std::string_view prefix : prefixes) {
+                if (const pid_t pid = process_in_name(name, prefix); pid != 0) return pid;
+            }
+            return pid_t{0};
+        },
+        Sweep::files_and_directories);
 }
 
 void remove_host_tree(const std::string& host_path) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -32,14 +33,20 @@ pid_t process_in_name(std::string_view name, std::string_view prefix);
 // counts as alive.
 bool process_gone(pid_t pid);
 
-// Removes the entries of dir that owner_of names a process for, when that process is
-// gone and the user owns the entry; a directory goes with all it holds. No link is
-// followed: a link itself is removed. Never the entries of this process.
-void remove_dead_entries(const std::string& dir,
-                         const std::function<pid_t(std::string_view name)>& owner_of);
+// What a sweep may remove: files only (where our temporaries are files, among the
+// user's own), or directories too, each with all it holds.
+enum class Sweep { files, files_and_directories };
 
-// remove_dead_entries for the names "PREFIX-PID-...".
-void remove_dead_temporaries(const std::string& dir, std::string_view prefix);
+// Removes the entries of dir that owner_of names a process for, when that process is
+// gone and the user owns the entry. No link is followed: a link itself is removed.
+// Never the entries of this process.
+void remove_dead_entries(const std::string& dir,
+                         const std::function<pid_t(std::string_view name)>& owner_of, Sweep sweep);
+
+// remove_dead_entries, directories too, for the names "PREFIX-PID-..." of any of the
+// prefixes.
+void remove_dead_temporaries(const std::string& dir,
+                             std::initializer_list<std::string_view> prefixes);
 
 // Removes a host entry and, for a directory, everything below it, following no link.
 void remove_host_tree(const std::string& host_path);

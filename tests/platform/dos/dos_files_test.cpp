@@ -178,14 +178,19 @@ TEST(DosFiles, TemporariesOfSavesAreOutOfSightAndCleanedUp) {
     tree.file("sub/.goby-" + std::to_string(gone) + "-7.tmp");
     tree.file("sub/.goby-1-7.tmp");  // init lives on
     tree.file("sub/.goby-x-7.tmp");  // not one of ours
+    // A directory of that name is the user's: temporaries of saves are files.
+    const std::string users_dir = "sub/.goby-" + std::to_string(gone) + "-8.tmp";
+    tree.dir(users_dir);
+    tree.file(users_dir + "/KEEP.TXT");
     DosFile file;
     ASSERT_TRUE(tree.dos().create("SUB\\LIST.MRK", file, true).ok());
     EXPECT_EQ(tree.names("SUB\\*.*", 0x37), (std::vector<std::string>{".", "..", "GOBY-X~1.TMP"}));
     tree.dos().write_line(file, "A.TXT");
     ASSERT_TRUE(tree.dos().close(file).ok());
-    EXPECT_EQ(temporaries_in(tree.path("sub")), 2u);  // init's and the stranger
+    EXPECT_EQ(temporaries_in(tree.path("sub")), 3u);  // init's, the stranger, the directory
     EXPECT_EQ(tree.names("SUB\\*.*", 0x37),
               (std::vector<std::string>{".", "..", "GOBY-X~1.TMP", "LIST.MRK"}));
+    EXPECT_EQ(access(tree.path(users_dir + "/KEEP.TXT").c_str(), F_OK), 0);
 }
 
 // The new bytes are on the disk before the new file takes the old one's place.

@@ -80,7 +80,7 @@ TEST(HostTemporaries, DeadOnesAreRemovedAndNothingElse) {
     write_host_file(dir + "/goby-lists-" + mine + "-ours/A", "x");
     write_host_file(dir + "/goby-archiver-" + dead + "-other/A", "x");
     write_host_file(dir + "/goby-lists-oldstyle/A", "x");
-    remove_dead_temporaries(dir, "goby-lists");
+    remove_dead_temporaries(dir, {"goby-lists"});
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         left.insert(entry.path().filename().string());
@@ -99,7 +99,7 @@ TEST(HostTemporaries, AnotherUsersAreNotRemoved) {
     const std::string theirs = dir + "/goby-archiver-" + std::to_string(gone_process()) + "-x";
     write_host_file(theirs + "/A", "x");
     ASSERT_EQ(chown(theirs.c_str(), 4242, 4242), 0);
-    remove_dead_temporaries(dir, "goby-archiver");
+    remove_dead_temporaries(dir, {"goby-archiver"});
     EXPECT_TRUE(std::filesystem::exists(theirs + "/A"));
     remove_host_tree(dir);
 }
