@@ -179,6 +179,37 @@ bool climbs_out(std::string_view name) {
     return false;
 }
 
+InsideName inside_name(std::string_view stored) {
+    InsideName inside;
+    if (is_dos_path(stored)) {
+        stored.remove_prefix(2);
+        inside.dropped = true;
+    }
+    if (stored.starts_with('/') || stored.starts_with('\\')) inside.dropped = true;
+    for (const std::string& part : parts_of(stored)) {
+        if (part == "." || part == "..") {
+            inside.dropped = true;
+            continue;
+        }
+        if (!inside.path.empty()) inside.path += '/';
+        inside.path += part;
+    }
+    return inside;
+}
+
+std::string dropped_parts_line(std::string_view stored, std::string_view path) {
+    return visible_text(stored) + ": unpacked as " + visible_text(path) +
+           " (a leading /, a drive and . and .. parts dropped)";
+}
+
+std::string no_name_left_line(std::string_view stored) {
+    return visible_text(stored) + ": no name is left inside the directory; skipped";
+}
+
+std::string second_member_line(std::string_view stored) {
+    return visible_text(stored) + ": a second member of that name; not unpacked";
+}
+
 UnpackOutcome move_into(const std::string& stage, const Unpack& unpack, ArchiveKind kind,
                         const std::function<bool(const std::string&)>& ask) {
     return Mover(stage, unpack, kind, ask).move_all();

@@ -17,6 +17,21 @@ namespace goby::archivers {
 // with a ".." part ("/" and "\" both separate parts).
 bool climbs_out(std::string_view name);
 
+// Where a member is unpacked inside the directory, whatever its stored name: a leading
+// "/", a drive and every "." and ".." part are dropped ("/" and "\" both separate
+// parts), as unzip does; every other byte of the name is kept.
+struct InsideName {
+    std::string path;      // "/" between its parts; empty when nothing is left
+    bool dropped = false;  // a part was dropped: the member is named in a line
+    bool operator==(const InsideName&) const = default;
+};
+InsideName inside_name(std::string_view stored);
+
+// The lines that say what the rule did with a member, alike in every format.
+std::string dropped_parts_line(std::string_view stored, std::string_view path);
+std::string no_name_left_line(std::string_view stored);
+std::string second_member_line(std::string_view stored);
+
 struct UnpackOutcome {
     std::vector<std::string> lines;  // one per member not unpacked, and why
     bool failed = false;             // a member failed its check or could not be placed

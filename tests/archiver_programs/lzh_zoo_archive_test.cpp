@@ -137,5 +137,27 @@ TEST(LzhZooNames, NamesThatLeadOut) {
         EXPECT_FALSE(climbs_out(name)) << name;
 }
 
+TEST(UnpackNames, WhatIsLeftInside) {
+    struct Case {
+        const char* stored;
+        InsideName inside;
+    };
+    const Case cases[] = {
+        {"A/B.TXT", {"A/B.TXT", false}},
+        {"def\\foo", {"def/foo", false}},
+        {"../EVIL.TXT", {"EVIL.TXT", true}},
+        {"/etc/passwd", {"etc/passwd", true}},
+        {"C:\\DOS\\X.TXT", {"DOS/X.TXT", true}},
+        {"c:X.TXT", {"X.TXT", true}},
+        {"./A/./../B", {"A/B", true}},
+        {"A//B", {"A/B", false}},
+        {"..X/..Y", {"..X/..Y", false}},
+        {"N\x01\x1b" "AME", {"N\x01\x1b" "AME", false}},
+        {"../..", {"", true}},
+        {"/", {"", true}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inside_name(c.stored), c.inside) << c.stored;
+}
+
 }  // namespace
 }  // namespace goby::archivers
