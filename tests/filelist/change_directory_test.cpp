@@ -223,11 +223,12 @@ TEST(ChangeDirectory, TheBrowserChoosesWhileStructuresAreOn) {
     EXPECT_EQ(chosen.goby.files.current_panel, 1);
     EXPECT_NE(chosen.machine.row_text(4).find("Current path: C:\\DOS\\"), std::string::npos);
 
+    // Keys typed ahead wait through the start-up scan; the first Esc ends that scan.
     Session left(true);
-    left.run({f(4), down, esc});
+    left.run({esc, f(4), down, esc});
     EXPECT_EQ(left.goby.current_path, "C:\\");
     Session fresh(true);
-    fresh.run({});
+    fresh.run({esc});
     EXPECT_EQ(left.machine.video(), fresh.machine.video());
 }
 

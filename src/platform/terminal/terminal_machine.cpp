@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -637,8 +638,14 @@ bool TerminalMachine::key_waiting() {
 }
 
 // No flush: the screen stays as it was shown, and long work is not slowed by output.
-bool TerminalMachine::key_ready() {
-    return !keys_.empty() || read_input(0);
+// What arrived meanwhile is decoded and queued, so nothing typed is lost.
+bool TerminalMachine::take_esc() {
+    read_input(0);
+    const auto esc = std::find_if(keys_.begin(), keys_.end(),
+                                  [](const KeyPress& key) { return key.scan == esc_scan; });
+    if (esc == keys_.end()) return false;
+    keys_.erase(esc);
+    return true;
 }
 
 KeyPress TerminalMachine::read_key() {

@@ -58,7 +58,7 @@ class TerminalMachine : public Machine {
 
     bool key_waiting() override;
     KeyPress read_key() override;
-    bool key_ready() override;
+    bool take_esc() override;
     bool has_terminal() const override;
     void show_now() override { flush(); }
     void tone_on(int frequency_hz) override;

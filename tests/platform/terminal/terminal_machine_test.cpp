@@ -131,6 +131,33 @@ TEST(TerminalBytes, TheCursorIsHiddenOnlyWhileParkedAndShownOnEveryWayOut) {
     }
 }
 
+// Long work that looks for Esc between its steps; after the Esc it reads two keys, and
+// its exit status says whether they were the ones typed around the Esc.
+int keys_around_esc() {
+    return on_terminal_machine([](TerminalMachine& machine) {
+        machine.set_text_mode();
+        machine.write("WORKING");
+        machine.show_now();
+        while (!machine.take_esc()) machine.delay(5);
+        machine.write("ENDED");
+        const KeyPress first = machine.read_key();
+        const KeyPress second = machine.read_key();
+        machine.enter_console_mode();
+        return first.character == 'a' && second.character == 'b' ? 0 : 1;
+    });
+}
+
+TEST(TerminalKeys, TheEscThatEndsLongWorkLeavesTheKeysTypedBesideItQueued) {
+    PtySession goby(keys_around_esc, {{"TERM", "xterm-256color"}});
+    ASSERT_TRUE(goby.wait_for("WORKING")) << goby.output();
+    goby.type("a");
+    usleep(100 * 1000);  // apart, or Esc and the next key are one Alt key
+    goby.type("\x1b");
+    ASSERT_TRUE(goby.wait_for("ENDED")) << goby.output();
+    goby.type("b");
+    EXPECT_EQ(goby.wait_for_exit(), 0);
+}
+
 TEST(TerminalBytes, PaddingOfTheTerminalDescriptionNeverShowsAsText) {
     PtySession goby(ready_then_key, {{"TERM", "vt100"}});
     ASSERT_TRUE(goby.wait_for("READY")) << goby.output();
