@@ -638,9 +638,16 @@ bool TerminalMachine::key_waiting() {
 }
 
 // No flush: the screen stays as it was shown, and long work is not slowed by output.
-// What arrived meanwhile is decoded and queued, so nothing typed is lost.
+// What arrived meanwhile is decoded and queued, so nothing typed is lost. A look at the
+// terminal costs a system call, more than many a step of the work that asks, so the
+// terminal is looked at only every few milliseconds.
 bool TerminalMachine::take_esc() {
-    read_input(0);
+    constexpr long look_interval_ms = 10;
+    const long now_ms = monotonic_ms();
+    if (now_ms - last_look_ms_ >= look_interval_ms) {
+        last_look_ms_ = now_ms;
+        read_input(0);
+    }
     const auto esc = std::find_if(keys_.begin(), keys_.end(),
                                   [](const KeyPress& key) { return key.scan == esc_scan; });
     if (esc == keys_.end()) return false;

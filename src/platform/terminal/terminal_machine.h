@@ -104,6 +104,7 @@ class TerminalMachine : public Machine {
     bool cursor_hidden_ = false;  // civis is in force on the terminal
     bool sixteen_colours_ = false;
     int esc_delay_ms_ = 25;
+    long last_look_ms_ = 0;  // when take_esc last read the terminal
     std::string pending_output_;
     VideoMemory shown_{};
     std::deque<KeyPress> keys_;
