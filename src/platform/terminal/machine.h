@@ -65,6 +65,7 @@ class Machine {
     void set_window(int left, int top, int right, int bottom);
     // CR, LF and BS act as on a CRT; every other byte is a glyph.
     void write(std::string_view text);
+    // CR LF in one write, so that a console that is no terminal can end the line by LF.
     void write_line_end() { write("\r\n"); }
     void clear_window();
 
@@ -100,7 +101,8 @@ class Machine {
     // The lifetime of dos exceeds that of the machine.
     Machine(int video_mode, Dos& dos) : video_mode_(video_mode), dos_(dos) {}
 
-    // Console output: bytes in the code page, lines ended by CR LF.
+    // Console output: bytes in the code page, lines ended by CR LF; a console that is
+    // no terminal ends them by LF alone.
     virtual void console_write(std::string_view bytes) = 0;
     virtual void console_clear() = 0;
     virtual void show_console() = 0;

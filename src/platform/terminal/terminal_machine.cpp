@@ -397,11 +397,15 @@ void TerminalMachine::show_console() {
     emergency.full_screen = 0;
 }
 
+// A file, a pipe or a cron log gets lines ended by LF alone, as from every other tool.
 void TerminalMachine::console_write(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         const auto ch = static_cast<std::uint8_t>(c);
+        const bool line_end_cr = ch == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        if (line_end_cr && !stdout_is_terminal_) continue;
         if (ch == '\r' || ch == '\n' || (ch >= 32 && ch < 127)) {
             out += c;
         } else if (utf8_) {
