@@ -81,7 +81,9 @@ void unmark_entry(Screen& screen, FileListState& files, FileEntry& entry) {
     const int index = find_mark(dos, files.marks, entry.name, files.list.directory);
     if (index == 0) return;
     remove_mark(files.marks, index);
-    files.marked_bytes -= file_size(dos, full_name(files, entry));
+    // A mark loaded from a list added no bytes; the total never goes below nothing.
+    files.marked_bytes =
+        std::max<std::int64_t>(0, files.marked_bytes - file_size(dos, full_name(files, entry)));
 }
 
 }  // namespace

@@ -231,6 +231,14 @@ TEST_F(ViewTest, EnterMarksAndUnmarksExactlyTheFileUnderTheBar) {
     toggle_mark(screen, files);
     EXPECT_EQ(marks(), (std::vector<std::string>{"C:\\OTHER\\A.TXT"}));
     EXPECT_EQ(files.marked_bytes, 33);
+
+    // A mark loaded from a list counted no bytes: taking it leaves no total below 0.
+    add_mark(files.marks, "B.TXT", "C:\\");
+    files.marked_bytes = 3;
+    toggle_mark(screen, files);
+    toggle_mark(screen, files);
+    EXPECT_EQ(files.marks.mark_count, 1);
+    EXPECT_EQ(files.marked_bytes, 0);
 }
 
 TEST_F(ViewTest, ResortTwiceReturnsToNamesWithFlagsRecomputed) {
