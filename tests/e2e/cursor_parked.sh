@@ -23,9 +23,13 @@ cursor_is 0 || fail "the cursor shows after End in the tree browser"
 send Escape
 wait_gone "C:\\BETA\\"
 
+# Read while the message is still up: once it goes the cursor is parked anyway.
 send C-F2
 wait_for "No zip file specified!!"
-cursor_is 0 || fail "the cursor shows beside the message"
+sleep 0.3
+beside=$("${TMUX_CMD[@]}" display-message -p '#{cursor_flag}')
+screen | grep -qF "No zip file specified!!" || fail "the message went before the cursor was read"
+[ "$beside" = 0 ] || fail "the cursor shows beside the message"
 wait_gone "No zip file specified!!"
 cursor_is 0 || fail "the cursor shows after the message"
 
