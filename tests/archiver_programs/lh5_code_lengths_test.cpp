@@ -40,10 +40,9 @@ std::string followers(const std::string& out, std::size_t length) {
     std::string found;
     const std::string_view data(out);
     const std::string_view text = data.substr(out.size() - length);
-    const std::size_t from = out.size() > window + length ? out.size() - window - length : 0;
-    for (std::size_t at = from; at + length < out.size(); ++at) {
-        if (data.substr(at, length) == text) found += out[at + length];
-    }
+    std::size_t at = out.size() > window + length ? out.size() - window - length : 0;
+    // The search ends on the text itself, at the end.
+    while ((at = data.find(text, at)) + length < out.size()) found += out[at++ + length];
     return found;
 }
 
