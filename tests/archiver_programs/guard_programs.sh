@@ -76,8 +76,9 @@ for level in 0 1; do
     expect_same "level $level: nothing unpacked past a wrong sum" "$(ls -A HX)" ""
 done
 
-# A level-2 header's size is its first two bytes: one of 256 bytes (a name of 217) or
-# 512 would begin with a 0, the end of the archive, unless the writer pads it.
+# A level-2 header's size is its first two bytes: one of 256 bytes (a name of 217, or
+# of 210 below the directory PAD) would begin with a 0, the end of the archive, unless
+# the writer pads it.
 for length in 216 217 218; do
     name=$(printf 'n%.0s' $(seq $((length - 4)))).txt
     printf '%s\n' "$length" >"$name"
@@ -142,8 +143,8 @@ for line in "$LHA a HUP.LZH" "$PKZIP HUP.ZIP"; do
 done
 rm -f BIG.BIN
 
-# Members that inflate to far more than they pack, at sizes where the output fills a
-# multiple of 256 KiB just as the input runs out: the program's own test of what zip
+# Members that inflate to far more than they pack, some just past a multiple of 256 KiB,
+# where the output fills as the input runs out: the program's own test of what zip
 # wrote takes them.
 for size in 262144 524338 1048581 1048596 1048676 10000000; do
     head -c "$size" /dev/zero >ZEROS.BIN
