@@ -134,7 +134,9 @@ bool save_configuration(ConfigurationContext& context, int archiver_index) {
     const std::string offered = current.empty() ? std::string(default_configuration_name) : current;
     std::string answer = current;
     prompt_input(screen, "Config. file: Default=" + offered, answer);
-    if (screen.last_key == key_esc) return false;
+    // A cursor-pad key cancels as Esc does: it put the old name back, over which the
+    // settings must not go.
+    if (screen.last_key != key_enter) return false;
     std::string file_name = upper_case(answer.empty() ? offered : answer);
     if (file_name.find('.') == std::string::npos) file_name += ".CFG";
     if (!name_accepted(screen, file_name, text_capacity)) return false;

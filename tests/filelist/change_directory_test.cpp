@@ -136,6 +136,16 @@ TEST(ChangeDirectory, NoAnswerOrABlankChangesNothing) {
     EXPECT_EQ(blank.goby.current_path, "C:\\");
 }
 
+// The count of the directory before had two digits: none of them is left beside the 0.
+TEST(ChangeDirectory, TheCountOfNoFilesLeavesNothingOfTheCountBefore) {
+    Session s;
+    for (int i = 0; i < 12; ++i) s.c_tree.file("F" + std::to_string(i) + ".TXT");
+    s.change_to("C:\\EMPTY");
+    EXPECT_EQ(s.machine.row_text(4),
+              "\xBA       Current path: C:\\EMPTY\\                    Files found:  0             "
+              "\xBA");
+}
+
 TEST(ChangeDirectory, ADirectoryWithoutFilesIsTakenWithEmptyPanels) {
     Session s;
     s.change_to("C:\\EMPTY");

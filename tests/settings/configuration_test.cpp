@@ -253,6 +253,27 @@ TEST_F(ConfigurationTest, EscOrAFailedCreationWritesNothingAndKeepsTheName) {
               "Error in creation of: C:\\NOWHERE\\X.CFG");
 }
 
+// A cursor-pad key ends the prompt as a cancel, which puts the old name back: writing
+// then would put the settings over the configuration the user typed a new name to keep.
+TEST_F(ConfigurationTest, APromptEndedByACursorKeyWritesNothing) {
+    full_screen();
+    write_configuration("MY.CFG", "OLD");
+    const std::string before = read_host("MY.CFG");
+    state.config_file_name = "MY.CFG";
+    for (const KeyPress ending : {up, down, pgdn}) {
+        for (const KeyPress key : typed("new")) machine.push_key(key);
+        machine.push_key(ending);
+        EXPECT_FALSE(save_configuration(context, 1)) << int{ending.scan};
+        EXPECT_EQ(state.config_file_name, "MY.CFG");
+        EXPECT_EQ(read_host("MY.CFG"), before);
+        EXPECT_TRUE(read_host("NEW.CFG").empty());
+    }
+    state.config_file_name = "";
+    machine.push_key(down);
+    EXPECT_FALSE(save_configuration(context, 1));
+    EXPECT_TRUE(read_host("GOBY.CFG").empty());
+}
+
 TEST_F(ConfigurationTest, ResetGivesEachArchiverItsDefaultsAndProgram) {
     tree.file("CFG/pkzip", true);
     for (int index = 1; index <= archiver_count; ++index) {

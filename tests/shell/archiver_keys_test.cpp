@@ -251,7 +251,8 @@ TEST_F(ArchiverKeysTest, PerFileLoopStopsAtTheFirstStartError) {
     goby.settings.option_on[12] = true;  // "Update files"
     mark("X.TXT", "C:\\A\\");
     mark("STOP.TXT", "C:\\A\\");  // the recorder deletes itself on this one
-    mark("Z.TXT", "C:\\A\\");
+    mark("Z.TXT", "C:\\A\\");     // its start fails: the lines after it are not read
+    mark("W X.TXT", "C:\\A\\");   // read, it would be named as a name with a blank
     keys({f(9), enter, enter});
     EXPECT_EQ(log(), (Lines{"run", "arg:u", "arg:SRC.LZH", "arg:C:\\A\\X.TXT",  //
                             "run", "arg:u", "arg:SRC.LZH", "arg:C:\\A\\STOP.TXT"}));
@@ -352,6 +353,16 @@ TEST_F(ArchiverKeysTest, ExcludeFileRewrittenUnlessItHoldsMoreThanTheListTookIn)
     goby.lists.exclude_list[0] = "*.BAK";
     goby.lists.exclude_list[4] = "*.TMP";
     write_host_file("GOBY.EXL", "*.OLD\r\n");
+    keys({f(9), enter, enter});
+    EXPECT_EQ(host_file("GOBY.EXL"), "*.BAK\r\n*.TMP\r\n");
+    EXPECT_EQ(log(), (Lines{"run", "arg:-x@GOBY.EXL", "file:*.BAK", "file:*.TMP", "arg:BACKUP.ZIP",
+                            "arg:@LUMA.MRK"}));
+
+    // Twenty lines, as many as the list takes in: the file is the list's to rewrite.
+    std::filesystem::remove(host("rec.log"));
+    std::string full_file;
+    for (int i = 1; i <= 20; ++i) full_file += "*." + std::to_string(i) + "\r\n";
+    write_host_file("GOBY.EXL", full_file);
     keys({f(9), enter, enter});
     EXPECT_EQ(host_file("GOBY.EXL"), "*.BAK\r\n*.TMP\r\n");
     EXPECT_EQ(log(), (Lines{"run", "arg:-x@GOBY.EXL", "file:*.BAK", "file:*.TMP", "arg:BACKUP.ZIP",

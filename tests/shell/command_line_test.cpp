@@ -117,6 +117,18 @@ TEST(CommandLine, WorkAndQuestionMarkListTheSettingsOfTheConfigurationsArchiver)
     EXPECT_EQ(all[all.size() - 3], "Path to temp: Current");
 }
 
+// A third parameter is the archive name, listed as the current one; nothing runs.
+TEST(CommandLine, WorkQuestionMarkAndANameListTheSettingsWithThatName) {
+    CliSession s({"WORK", "?", "new.zip"});
+    s.machine.set_terminal(false);
+    EXPECT_EQ(start_up(s.goby), 0);
+    EXPECT_EQ(s.args(), "not run");
+    const Lines all = s.lines();
+    ASSERT_GE(all.size(), 5u);
+    EXPECT_EQ(Lines(all.begin() + 2, all.begin() + 5),
+              Lines({"Current ZIP settings:", "", "Current ZIP file: NEW.ZIP"}));
+}
+
 TEST(CommandLine, TheExitStatusIsTheArchiversOrTheStartErrorsAsAShellGivesIt) {
     struct Case {
         std::string program;

@@ -124,5 +124,20 @@ TEST(MainLoop, F2FlipsTheOrderAndItsLabel) {
     EXPECT_EQ(twice.machine.row_text(2).substr(25, 27).find("<F2>   Sort by extension"), 1u);
 }
 
+// Each label is written over the one before: the whole row shows it and nothing of the
+// longer one, read as the user reads it.
+TEST(MainLoop, F2LabelLeavesNothingOfTheLabelBefore) {
+    Session s({"b.aaa", "a.zzz"});
+    s.run({f(2)});
+    EXPECT_EQ(s.machine.row_text(2),
+              "\xBA    <F1>  Help Menu         <F2>   Sort by name        <F3>   Zip settings    "
+              "\xBA");
+    Session twice({"b.aaa", "a.zzz"});
+    twice.run({f(2), f(2)});
+    EXPECT_EQ(twice.machine.row_text(2),
+              "\xBA    <F1>  Help Menu      <F2>   Sort by extension      <F3>   Zip settings    "
+              "\xBA");
+}
+
 }  // namespace
 }  // namespace goby

@@ -161,6 +161,44 @@ TEST(TerminalKeys, TheEscThatEndsLongWorkLeavesTheKeysTypedBesideItQueued) {
     EXPECT_EQ(goby.wait_for_exit(), 0);
 }
 
+// A tone of 1500 Hz in the full screen and one in the console, a key after each.
+int two_tones() {
+    return on_terminal_machine([](TerminalMachine& machine) {
+        machine.set_text_mode();
+        machine.write("SCREEN");
+        machine.tone_on(1500);
+        machine.delay(5);
+        machine.tone_off();
+        machine.read_key();
+        machine.enter_console_mode();
+        machine.write("CONSOLE\r\n");
+        machine.tone_on(1500);
+        machine.delay(5);
+        machine.tone_off();
+        machine.read_key();
+        return 0;
+    });
+}
+
+// Silent unless asked: a click on every function key would be unbearable on a bell.
+TEST(TerminalBytes, TonesRingTheBellOnlyUnderGobySoundBell) {
+    struct Case {
+        const char* sound;
+        std::size_t bells;
+    };
+    for (const Case c : {Case{"", 0}, Case{"beep", 0}, Case{"bell", 2}}) {
+        SCOPED_TRACE(c.sound);
+        PtySession goby(two_tones, {{"TERM", "xterm-256color"}, {"GOBY_SOUND", c.sound}});
+        ASSERT_TRUE(goby.wait_for("SCREEN")) << goby.output();
+        goby.type("a");
+        ASSERT_TRUE(goby.wait_for("CONSOLE")) << goby.output();
+        goby.type("b");
+        EXPECT_EQ(goby.wait_for_exit(), 0);
+        const std::string& out = goby.output();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\a')), c.bells);
+    }
+}
+
 TEST(TerminalBytes, PaddingOfTheTerminalDescriptionNeverShowsAsText) {
     PtySession goby(ready_then_key, {{"TERM", "vt100"}});
     ASSERT_TRUE(goby.wait_for("READY")) << goby.output();
