@@ -79,11 +79,13 @@ std::uint32_t packed_time(const ZipEntry& e) {
     return (static_cast<std::uint32_t>(e.dos_date) << 16) | e.dos_time;
 }
 
-// Per mille saved, as PKZIP shows it.
+// Per cent saved, as PKZIP shows it; a packed size far above the size (a header's
+// claim) shows as -999, the most the column holds.
 int saving(const ZipEntry& e) {
     if (e.size == 0) return 0;
     const double saved = 1.0 - static_cast<double>(e.packed) / static_cast<double>(e.size);
-    return static_cast<int>(saved * 100.0 + (saved >= 0 ? 0.5 : -0.5));
+    const double per_cent = std::max(-999.0, saved * 100.0);
+    return static_cast<int>(per_cent + (per_cent >= 0 ? 0.5 : -0.5));
 }
 
 std::string method_name(std::uint16_t method) {
@@ -152,7 +154,8 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
                           comment_length = u16(b, at + 32);
         if (at + 46 + name_length + extra_length + comment_length > b.size()) return std::nullopt;
         ZipEntry entry;
-        entry.encrypted = (u16(b, at + 8) & 1) != 0;
+        entry.flags = u16(b, at + 8);
+        entry.encrypted = (entry.flags & 1) != 0;
         constexpr unsigned made_on_unix = 3, file_type = 0170000, symbolic_link = 0120000;
         entry.link = (u16(b, at + 4) >> 8) == made_on_unix &&
                      ((u32(b, at + 38) >> 16) & file_type) == symbolic_link;
