@@ -101,6 +101,8 @@ std::optional<std::string> password_from_terminal(const std::string& name, bool 
     std::optional<std::string> password = read_line(0);
     ::tcsetattr(0, TCSAFLUSH, &before);
     if (!password) std::printf("\n");
+    // Enter alone: no password is given.
+    if (password && password->empty()) password.reset();
     std::fflush(stdout);
     return password;
 }

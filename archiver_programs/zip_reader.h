@@ -30,7 +30,7 @@ struct ZipMemberInfo {
 using AskPassword = std::function<std::optional<std::string>(const std::string& name, bool again)>;
 
 // The password asked on the terminal (standard input) without echo; none without a
-// terminal, at end of input, or when a signal came while it was asked.
+// terminal, for Enter alone, at end of input, or when a signal came while it was asked.
 std::optional<std::string> password_from_terminal(const std::string& name, bool again);
 
 class ZipReader {
