@@ -401,7 +401,7 @@ class Run {
             std::string failure;
             const bool sound =
                 test_zip_archive(staged, old_archive_ ? target_ : std::string(),
-                                 password_from_terminal, failure);
+                                 password_to_test, failure);
             if (!sound) complain(failure);
             return sound;
         }

@@ -87,12 +87,11 @@ std::optional<std::string> read_line(int fd) {
 
 }  // namespace
 
-std::optional<std::string> password_from_terminal(const std::string& name, bool again) {
+std::optional<std::string> password_from_terminal(const std::string& prompt) {
     if (::isatty(0) != 1) return std::nullopt;
     struct termios before {};
     if (::tcgetattr(0, &before) != 0) return std::nullopt;
-    std::printf("%s%s is encrypted; its password: ", again ? "That password is not its own. " : "",
-                visible_text(name).c_str());
+    std::printf("%s", prompt.c_str());
     std::fflush(stdout);
     struct termios quiet = before;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -105,6 +104,11 @@ std::optional<std::string> password_from_terminal(const std::string& name, bool 
     if (password && password->empty()) password.reset();
     std::fflush(stdout);
     return password;
+}
+
+std::optional<std::string> member_password(const std::string& name, bool again) {
+    return password_from_terminal(std::string(again ? "That password is not its own. " : "") +
+                                  visible_text(name) + " is encrypted; its password: ");
 }
 
 ZipReader::ZipReader(const std::string& path, AskPassword ask)

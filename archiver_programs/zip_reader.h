@@ -31,7 +31,9 @@ using AskPassword = std::function<std::optional<std::string>(const std::string& 
 
 // The password asked on the terminal (standard input) without echo; none without a
 // terminal, for Enter alone, at end of input, or when a signal came while it was asked.
-std::optional<std::string> password_from_terminal(const std::string& name, bool again);
+std::optional<std::string> password_from_terminal(const std::string& prompt);
+// An encrypted member's password, asked that way.
+std::optional<std::string> member_password(const std::string& name, bool again);
 
 class ZipReader {
   public:

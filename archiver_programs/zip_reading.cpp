@@ -29,7 +29,7 @@ class ZipReadingRun {
     int go() {
         if (!plan_.errors.empty()) partly_ = true;
         if (run_.command == ZipReadCommand::unpack && !make_destination()) return exit_failed;
-        ZipReader reader(plan_.archive, password_from_terminal);
+        ZipReader reader(plan_.archive, member_password);
         ContainedWriter writer(run_.destination, run_.existing, ask_replace());
         writer_ = &writer;
         ZipMemberInfo info;

@@ -83,6 +83,12 @@ std::vector<bool> proven_unchanged(const FileBytes& file, const ZipDirectory& di
 
 }  // namespace
 
+std::optional<std::string> password_to_test(const std::string& name, bool again) {
+    return password_from_terminal(std::string(again ? "That password is not its own. " : "") +
+                                  "To test the new archive, the password of " + visible_text(name) +
+                                  ": ");
+}
+
 bool test_zip_archive(const std::string& path, const std::string& old_path, const AskPassword& ask,
                       std::string& failure) {
     const FileBytes file(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "archiver_programs/zip_reader.h"
@@ -15,5 +16,8 @@ namespace goby::archivers {
 // the run encrypted. failure: a line that says what broke the test.
 bool test_zip_archive(const std::string& path, const std::string& old_path, const AskPassword& ask,
                       std::string& failure);
+
+// The password of a member the run encrypted, asked on the terminal to test it.
+std::optional<std::string> password_to_test(const std::string& name, bool again);
 
 }  // namespace goby::archivers

@@ -57,5 +57,24 @@ if command -v 7z >/dev/null; then
     wait_for_exit
     [ "$(exit_code)" = 3 ] || fail "a test given no password ended with $(exit_code)"
     screen | grep -q "PLAIN.TXT: encrypted" || fail "the member given no password is not named"
+    # PKZIP -s: zip asks the password twice; the test of the new archive asks it once
+    # more, and a wrong one there leaves no archive.
+    for answer in pw wrong; do
+        new_server
+        start_program "$dir" "$programs/pkzip" -s "SECRET-$answer.ZIP" PLAIN.TXT
+        wait_for "Enter password:" && send pw Enter
+        wait_for "Verify password:" && send pw Enter
+        wait_for "To test the new archive, the password of PLAIN.TXT:"
+        send "$answer" Enter
+        [ "$answer" = wrong ] && wait_for "That password is not its own." && send Enter
+        wait_for_exit
+        if [ "$answer" = pw ]; then
+            [ "$(exit_code)" = 0 ] || fail "PKZIP -s ended with $(exit_code)"
+            7z t -ppw "$dir/SECRET-pw.ZIP" >/dev/null || fail "SECRET-pw.ZIP fails 7z's test"
+        else
+            [ "$(exit_code)" = 3 ] || fail "PKZIP -s with a wrong password ended with $(exit_code)"
+            [ -e "$dir/SECRET-wrong.ZIP" ] && fail "an archive failing its test was made"
+        fi
+    done
 fi
 echo PASS
