@@ -185,6 +185,10 @@ ZipReader::Data ZipReader::read(const std::function<bool(std::string_view)>& sin
     }
 }
 
+bool ZipReader::unknown_method() const {
+    return failure_.find("Unsupported ZIP compression method") != std::string::npos;
+}
+
 const char* ZipReader::on_passphrase(struct archive*, void* self) {
     auto* reader = static_cast<ZipReader*>(self);
     ::explicit_bzero(reader->password_.data(), reader->password_.size());

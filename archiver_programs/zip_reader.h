@@ -53,6 +53,8 @@ class ZipReader {
     Data read(const std::function<bool(std::string_view)>& sink);
 
     const std::string& failure() const { return failure_; }
+    // The last read failed on a method libarchive lacks (Deflate64, Implode, Shrink).
+    bool unknown_method() const;
 
   private:
     static const char* on_passphrase(struct archive*, void* self);

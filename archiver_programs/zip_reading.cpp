@@ -1,10 +1,16 @@
 #include "archiver_programs/zip_reading.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -15,8 +21,84 @@
 #include "archiver_programs/zip_reader.h"
 #include "platform/dos/host_temporaries.h"
 
+extern char** environ;
+
 namespace goby::archivers {
 namespace {
+
+using Sink = std::function<bool(std::string_view)>;
+
+// unzip's patterns name a member exactly when its wildcards are escaped; an escaped
+// "-" first is a name, never a switch.
+std::string exact_pattern(const std::string& name) {
+    std::string out = name.starts_with('-') ? "\\" : "";
+    for (const char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A member in a method libarchive lacks, decoded by unzip into the sink; unzip checks
+// its CRC, and the size is checked here (a name given twice would bring both members).
+bool from_unzip(const std::string& archive, const ZipMemberInfo& info, const Sink& sink,
+                std::string& why) {
+    const auto unzip = find_tool("unzip");
+    if (!unzip) {
+        why = "its method needs unzip, which is not installed";
+        return false;
+    }
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const std::string pattern = exact_pattern(info.name);
+    std::vector<std::string> args{"unzip", "-p", "-qq", archive, pattern};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, unzip->c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (error != 0) {
+        ::close(ends[0]);
+        why = "unzip cannot be started: " + std::string(std::strerror(error));
+        return false;
+    }
+    HeldSignals::tool_running(pid);
+    std::uint64_t size = 0;
+    bool taken = true;
+    char block[1 << 16];
+    while (taken) {
+        const ssize_t got = ::read(ends[0], block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<std::uint64_t>(got);
+        taken = sink(std::string_view(block, static_cast<std::size_t>(got)));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    HeldSignals::tool_running(0);
+    if (!taken) return false;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = "unzip finds it damaged";
+        return false;
+    }
+    if (size != info.size) {
+        why = "unzip gives " + std::to_string(size) + " bytes, not " + std::to_string(info.size);
+        return false;
+    }
+    return true;
+}
 
 class ZipReadingRun {
   public:
@@ -123,6 +205,22 @@ class ZipReadingRun {
         };
     }
 
+    // The member's data, through libarchive or, for a method it lacks, unzip.
+    ZipReader::Data read_member(ZipReader& reader, const ZipMemberInfo& info, const Sink& sink) {
+        bool any = false;
+        const ZipReader::Data data = reader.read([&](std::string_view block) {
+            any = true;
+            return sink(block);
+        });
+        if (data != ZipReader::Data::damaged || any || info.encrypted || !reader.unknown_method())
+            return data;
+        std::string why;
+        if (from_unzip(plan_.archive, info, sink, why)) return ZipReader::Data::whole;
+        if (why.empty()) return ZipReader::Data::stopped;
+        unknown_method_failure_ = why;
+        return ZipReader::Data::damaged;
+    }
+
     // Why a member's data was not had whole, as a line; false when it was.
     bool read_failed(ZipReader& reader, const ZipMemberInfo& info, ZipReader::Data data,
                      const std::string& tail) {
@@ -138,7 +236,11 @@ class ZipReadingRun {
                 complain(name + ": encrypted; the password given does not open it" + tail);
                 break;
             case ZipReader::Data::damaged:
-                complain(name + ": damaged (" + reader.failure() + ")" + tail);
+                complain(
+                    name + ": damaged (" +
+                    (unknown_method_failure_.empty() ? reader.failure() : unknown_method_failure_) +
+                    ")" + tail);
+                unknown_method_failure_.clear();
                 break;
             case ZipReader::Data::stopped:
                 break;
@@ -148,7 +250,8 @@ class ZipReadingRun {
     }
 
     void test(ZipReader& reader, const ZipMemberInfo& info) {
-        const ZipReader::Data data = reader.read([](std::string_view) { return !ending(); });
+        const ZipReader::Data data =
+            read_member(reader, info, [](std::string_view) { return !ending(); });
         if (!read_failed(reader, info, data, "") && info.type != ZipMemberInfo::Type::directory)
             say("Tested " + visible_text(info.name) + ": OK");
     }
@@ -156,7 +259,7 @@ class ZipReadingRun {
     void show(ZipReader& reader, const ZipMemberInfo& info) {
         if (info.type != ZipMemberInfo::Type::file) return;
         VisibleStream stream(Layout::kept);
-        const ZipReader::Data data = reader.read([&stream](std::string_view block) {
+        const ZipReader::Data data = read_member(reader, info, [&stream](std::string_view block) {
             const std::string text = stream.feed(block);
             std::fwrite(text.data(), 1, text.size(), stdout);
             return !ending();
@@ -207,7 +310,7 @@ class ZipReadingRun {
             begun = writer_->begin(inside.path, info.name, info.mtime, info.mode);
             return begun == ContainedWriter::Begin::writing;
         };
-        const ZipReader::Data data = reader.read([&](std::string_view block) {
+        const ZipReader::Data data = read_member(reader, info, [&](std::string_view block) {
             if (!started && !start()) return false;
             return writer_->write(block) && !ending();
         });
@@ -233,6 +336,7 @@ class ZipReadingRun {
     std::vector<bool> mask_used_;
     ContainedWriter* writer_ = nullptr;
     std::set<std::string> placed_;
+    std::string unknown_method_failure_;
     bool partly_ = false;
     bool failed_ = false;
     bool all_ = false;

@@ -18,7 +18,7 @@ made_by_7z() {  # made_by_7z NAME SWITCH...
     (cd T && 7z a -tzip "$@" "$WORK/$name.ZIP" numbers.txt short.txt sub noise.bin empty.txt) \
         >/dev/null || fail "7z could not make $name"
 }
-for method in Copy Deflate LZMA PPMd BZip2; do made_by_7z "$method" "-m0=$method"; done
+for method in Copy Deflate Deflate64 LZMA PPMd BZip2; do made_by_7z "$method" "-m0=$method"; done
 (cd T && zip -q -r -fz "$WORK/ZIP64.ZIP" .) || fail "zip could not make ZIP64"
 # Python: its own methods, and members packed by other tools in the zipx methods (XZ
 # 95, Zstandard 93), a name in Info-ZIP's Unicode path field (0x7075) and an MS-DOS
@@ -76,7 +76,7 @@ same_as_7z() {  # same_as_7z ARCHIVE
     expect_status 0 "$PKUNZIP" "$1" "$WORK/OUT"
     diff -r REF OUT >/dev/null || { fail "$1 unpacked otherwise than by 7z"; diff -r REF OUT; }
 }
-for archive in Copy Deflate LZMA PPMd BZip2 ZIP64 PYTHON ZIPX UNICODE; do same_as_7z "$archive.ZIP"; done
+for archive in Copy Deflate Deflate64 LZMA PPMd BZip2 ZIP64 PYTHON ZIPX UNICODE; do same_as_7z "$archive.ZIP"; done
 expect_same "the Unicode path's name" "$(ls OUT)" "café €.txt"
 # 7-Zip keeps an MS-DOS backslash; the one rule for names takes it as a separator.
 expect_status 0 "$PKUNZIP" MSDOS.ZIP "$WORK/DOS"
@@ -107,6 +107,19 @@ for archive in MORE MOREDEFL BADCRC; do
     expect_same "$archive: what is left" "$(ls -A OUT)" "ok.txt"
     7z t "$archive.ZIP" >/dev/null 2>&1 && fail "7z finds $archive.ZIP sound"
 done
+
+# Deflate64, which libarchive lacks, goes through unzip: its damage is found there.
+python3 -c '
+import sys
+data = bytearray(open("Deflate64.ZIP", "rb").read())
+data[data.index(b"numbers.txt") + 200] ^= 0x55
+open("BAD64.ZIP", "wb").write(data)'
+rm -rf OUT
+expect_status 3 "$PKUNZIP" -t BAD64.ZIP
+expect_output "numbers.txt: damaged"
+expect_status 3 "$PKUNZIP" BAD64.ZIP "$WORK/OUT"
+[ -e OUT/numbers.txt ] && fail "a damaged Deflate64 member was unpacked"
+ls -A OUT | grep -q '^\.goby' && fail "a temporary was left"
 
 # A name given twice: the first unpacked, the second named, status 1.
 rm -rf OUT
