@@ -4,6 +4,7 @@
 
 #include "archiver_programs/archive_bytes.h"
 #include "archiver_programs/fake_tree.h"
+#include "archiver_programs/zip_directory.h"
 
 namespace goby::archivers {
 namespace {
@@ -233,6 +234,32 @@ TEST(PkunzipTranslation, LinesBecomeTheProgramsOwnReading) {
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {"NONE.ZIP", "/w/DEST"}).refused);
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {"BACKUP.ZIP", "C:\\DEST"}).refused);
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {}).usage);
+}
+
+TEST(ZipListingRatio, AnySizeClaimFitsItsColumn) {
+    // Sizes as a header may claim them: far more packed than unpacked, and the reverse.
+    ZipDirectory directory;
+    for (const auto& [size, packed] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {1, 0xFFFFFFF0}, {0xFFFFFFF0, 1}, {200, 100}, {0, 5}}) {
+        ZipEntry entry;
+        entry.name = "M" + std::to_string(directory.entries.size());
+        entry.size = size;
+        entry.packed = packed;
+        directory.entries.push_back(entry);
+    }
+    const std::vector<std::string> lines = format_zip_listing(directory, ZipListing{}, "A.ZIP");
+    const auto ratio_of = [&lines](const std::string& name) {
+        for (const std::string& line : lines) {
+            if (line.ends_with("  " + name)) return line.substr(line.find('%') - 4, 5);
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(ratio_of("M0"), "-999%");
+    EXPECT_EQ(ratio_of("M1"), " 100%");
+    EXPECT_EQ(ratio_of("M2"), "  50%");
+    EXPECT_EQ(ratio_of("M3"), "   0%");
+    // The total of the claims: 0xFFFFFFF6 packed of 0xFFFFFFF1 bytes.
+    EXPECT_NE(lines.back().find("   0%"), std::string::npos) << lines.back();
 }
 
 }  // namespace
