@@ -78,6 +78,10 @@ same_as_7z() {  # same_as_7z ARCHIVE
 }
 for archive in Copy Deflate Deflate64 LZMA PPMd BZip2 ZIP64 PYTHON ZIPX UNICODE; do same_as_7z "$archive.ZIP"; done
 expect_same "the Unicode path's name" "$(ls OUT)" "café €.txt"
+expect_status 0 "$PKZIP" -v UNICODE.ZIP
+expect_output "café €.txt"
+expect_status 0 "$PKZIP" -v PPMd.ZIP
+expect_output "PPMd"
 # 7-Zip keeps an MS-DOS backslash; the one rule for names takes it as a separator.
 expect_status 0 "$PKUNZIP" MSDOS.ZIP "$WORK/DOS"
 expect_same "MS-DOS member" "$(cat DOS/DEF/FOO)" $'dos\r'
