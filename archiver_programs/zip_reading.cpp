@@ -18,6 +18,7 @@
 #include "archiver_programs/held_signals.h"
 #include "archiver_programs/runner.h"
 #include "archiver_programs/visible_text.h"
+#include "archiver_programs/zip_directory.h"
 #include "archiver_programs/zip_reader.h"
 #include "platform/dos/host_temporaries.h"
 
@@ -119,6 +120,7 @@ class ZipReadingRun {
         while (!ending()) {
             const ZipReader::Step step = reader.next(info);
             if (step == ZipReader::Step::end) break;
+            if (step == ZipReader::Step::broken && !any && holds_no_members()) break;
             if (step == ZipReader::Step::broken) {
                 complain(visible_text(plan_.archive) +
                          (any ? " is damaged: " : ": not a ZIP archive this program can read: ") +
@@ -179,6 +181,14 @@ class ZipReadingRun {
         }
         // Runs killed before their end left the member they were placing here.
         remove_dead_temporaries(run_.destination, {stage_prefix});
+        return true;
+    }
+
+    // An archive of its end record alone, which libarchive does not take for one.
+    bool holds_no_members() const {
+        const auto directory = read_zip_file(plan_.archive);
+        if (!directory || !directory->entries.empty()) return false;
+        say(visible_text(plan_.archive) + ": the archive holds no members");
         return true;
     }
 

@@ -97,6 +97,8 @@ bool test_zip_archive(const std::string& path, const std::string& old_path, cons
         failure = "the archive's directory cannot be read";
         return false;
     }
+    // libarchive takes an archive of no members for no archive at all.
+    if (directory->entries.empty()) return true;
     const std::vector<bool> proven = proven_unchanged(file, *directory, old_path);
     // libarchive meets the members in the order of their local headers.
     std::vector<std::size_t> order(directory->entries.size());

@@ -63,6 +63,7 @@ deflater = zlib.compressobj(9, zlib.DEFLATED, -15)
 archive(work + "/MORE.ZIP", [ok, more(b"long.txt", 0, data)])
 archive(work + "/MOREDEFL.ZIP", [ok, more(b"long.txt", 8, deflater.compress(data) + deflater.flush())])
 archive(work + "/BADCRC.ZIP", [ok, (b"long.txt", 0, data, b"", len(data), 12345)])
+zipfile.ZipFile(work + "/EMPTY.ZIP", "w").close()
 # Names: one given twice, one with control bytes.
 archive(work + "/TWICE.ZIP", [member(b"same.txt", b"first\n"), member(b"same.txt", b"second\n")])
 archive(work + "/CONTROL.ZIP", [member(b"bell\x07\x1b[31m.txt", b"ctl\n")])
@@ -85,6 +86,12 @@ expect_output "PPMd"
 # 7-Zip keeps an MS-DOS backslash; the one rule for names takes it as a separator.
 expect_status 0 "$PKUNZIP" MSDOS.ZIP "$WORK/DOS"
 expect_same "MS-DOS member" "$(cat DOS/DEF/FOO)" $'dos\r'
+
+# An archive of no members, as 7-Zip reads it: nothing to do.
+expect_status 0 "$PKUNZIP" -t EMPTY.ZIP
+expect_output "holds no members"
+expect_status 0 "$PKUNZIP" EMPTY.ZIP "$WORK/NONE"
+expect_same "nothing unpacked" "$(ls -A NONE)" ""
 
 # Encrypted members, without a terminal: named as needing a password, status 3, and
 # nothing of them written.
