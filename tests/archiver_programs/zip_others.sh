@@ -119,6 +119,28 @@ for archive in MORE MOREDEFL BADCRC; do
     7z t "$archive.ZIP" >/dev/null 2>&1 && fail "7z finds $archive.ZIP sound"
 done
 
+# Each byte of a small archive changed in turn: the test and the unpack fail together,
+# and whatever is unpacked is a member's content as it was.
+mkdir -p FLIPS && printf 'alpha alpha alpha\n' >FLIPS/a.txt && seq 1 300 >FLIPS/b.txt
+(cd FLIPS && zip -q -X ../SMALL.ZIP a.txt b.txt)
+python3 -c '
+data = open("SMALL.ZIP", "rb").read()
+for at in range(len(data)):
+    changed = bytearray(data)
+    changed[at] ^= 0x5a
+    open("FLIPS/%04d.ZIP" % at, "wb").write(changed)'
+for archive in FLIPS/0*.ZIP; do
+    "$PKUNZIP" -t "$archive" </dev/null >/dev/null 2>&1
+    tested=$?
+    rm -rf OUT && "$PKUNZIP" "$archive" "$WORK/OUT" </dev/null >/dev/null 2>&1
+    unpacked=$?
+    [ $((tested == 3)) = $((unpacked == 3)) ] ||
+        fail "$archive: the test gave $tested, the unpack $unpacked"
+    for file in $(find OUT -type f 2>/dev/null); do
+        cmp -s "$file" FLIPS/a.txt || cmp -s "$file" FLIPS/b.txt || fail "$archive: $file unpacked otherwise"
+    done
+done
+
 # Deflate64, which libarchive lacks, goes through unzip: its damage is found there.
 python3 -c '
 import sys
