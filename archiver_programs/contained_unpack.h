@@ -8,10 +8,11 @@
 
 #include "archiver_programs/plan.h"
 
-// Unpacking that writes nothing outside its directory: the tool unpacks into a fresh
-// staging directory inside it, where nothing of the user's is, and the program moves
-// each file in, checked against the archive's size and CRC, following no link below
-// the chosen directory (that one may itself be a link) and making none.
+// Unpacking that writes nothing outside its directory, following no link below the
+// chosen directory (that one may itself be a link) and making none: a tool unpacks into
+// a fresh staging directory inside it, where nothing of the user's is, and the program
+// moves each file in, checked against the archive's size and CRC; or the program
+// writes each member itself, beside its place, and puts it there once checked.
 namespace goby::archivers {
 
 // A stored name that would land outside the directory: absolute, with a drive, or
