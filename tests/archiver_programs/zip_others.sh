@@ -154,6 +154,15 @@ expect_status 3 "$PKUNZIP" BAD64.ZIP "$WORK/OUT"
 [ -e OUT/numbers.txt ] && fail "a damaged Deflate64 member was unpacked"
 ls -A OUT | grep -q '^\.goby' && fail "a temporary was left"
 
+# A link in a member's place is never written through: kept, or with -o replaced itself.
+rm -rf OUT && mkdir OUT && printf 'target\n' >TARGET.TXT && ln -s "$WORK/TARGET.TXT" OUT/short.txt
+expect_status 0 "$PKUNZIP" Deflate.ZIP "$WORK/OUT" short.txt
+expect_output "1 file(s) exist and are not overwritten"
+expect_status 0 "$PKUNZIP" -o Deflate.ZIP "$WORK/OUT" short.txt
+[ -L OUT/short.txt ] && fail "-o left the link in the member's place"
+expect_same "the member in place" "$(cat OUT/short.txt)" "short"
+expect_same "the link's target" "$(cat TARGET.TXT)" "target"
+
 # A name given twice: the first unpacked, the second named, status 1.
 rm -rf OUT
 expect_status 1 "$PKUNZIP" TWICE.ZIP "$WORK/OUT"
