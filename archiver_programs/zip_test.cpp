@@ -43,17 +43,28 @@ bool same_bytes(const ByteSource& a, std::uint64_t at_a, const ByteSource& b, st
     return true;
 }
 
+// The UTF-8 flag, which the run sets on the UTF-8 names of old members too: it says how
+// to read the name, which is compared byte for byte, and nothing of the data.
+constexpr std::uint16_t utf8_flag = 0x0800;
+
+std::string without_utf8_flag(std::string header) {
+    header[7] = static_cast<char>(header[7] & ~(utf8_flag >> 8));
+    return header;
+}
+
 // The member of the new archive is the old one as it was: the same fields in the
 // central directory, the same local header and the same packed bytes.
 bool unchanged(const ByteSource& now, const ZipEntry& entry, const ByteSource& before,
                const ZipEntry& old) {
-    if (entry.name != old.name || entry.method != old.method || entry.flags != old.flags ||
-        entry.crc != old.crc || entry.packed != old.packed || entry.size != old.size ||
-        entry.dos_date != old.dos_date || entry.dos_time != old.dos_time)
+    if (entry.name != old.name || entry.method != old.method ||
+        ((entry.flags ^ old.flags) & ~utf8_flag) != 0 || entry.crc != old.crc ||
+        entry.packed != old.packed || entry.size != old.size || entry.dos_date != old.dos_date ||
+        entry.dos_time != old.dos_time)
         return false;
     const auto local = local_of(now, entry);
     const auto old_local = local_of(before, old);
-    return local && old_local && local->header == old_local->header &&
+    return local && old_local &&
+           without_utf8_flag(local->header) == without_utf8_flag(old_local->header) &&
            same_bytes(now, local->data, before, old_local->data, entry.packed);
 }
 

@@ -199,6 +199,12 @@ sys.exit(0 if all(new.get(name) == value for name, value in old.items()) else 1)
 PY
 done
 7z t -psecret AES.ZIP >/dev/null || fail "AES.ZIP after the update fails 7z's test"
+# An encrypted member whose UTF-8 name zip left unmarked: the run marks it, and it is
+# still the member it was.
+(cd T && zip -q -P secret "$WORK/UTF8.ZIP" short.txt && printf 'x\n' >$'h\xc3\xa9.txt' &&
+    zip -q -P secret "$WORK/UTF8.ZIP" $'h\xc3\xa9.txt' && rm $'h\xc3\xa9.txt')
+expect_status 0 "$PKZIP" -u UTF8.ZIP ADDED.TXT
+7z t -psecret UTF8.ZIP >/dev/null || fail "UTF8.ZIP after the update fails 7z's test"
 # A member that stays but was changed on the way is decoded, and its damage refuses the
 # new archive: a stand-in zip flips a byte of an old LZMA member.
 mkdir -p STUB
