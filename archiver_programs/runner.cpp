@@ -399,9 +399,8 @@ class Run {
     bool passes_full_test(const std::string& staged) {
         if (plan_.kind == ArchiveKind::zip) {
             std::string failure;
-            const bool sound =
-                test_zip_archive(staged, old_archive_ ? target_ : std::string(),
-                                 password_to_test, failure);
+            const bool sound = test_zip_archive(staged, old_archive_ ? target_ : std::string(),
+                                                password_to_test, failure);
             if (!sound) complain(failure);
             return sound;
         }
