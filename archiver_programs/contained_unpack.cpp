@@ -17,6 +17,7 @@
 #include "archiver_programs/descriptors.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/visible_text.h"
+#include "platform/dos/host_temporaries.h"
 
 namespace goby::archivers {
 namespace {
@@ -36,10 +37,49 @@ std::vector<std::string> parts_of(std::string_view name) {
     return parts;
 }
 
+// The directory of these parts below the destination, made where missing; -1 (and
+// why) when a part of the way is a link or not a directory.
+int open_inside(const std::string& destination, const std::vector<std::string>& parts,
+                std::string& why) {
+    FileDescriptor dir(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        why = "the directory cannot be opened; not unpacked";
+        return -1;
+    }
+    for (const std::string& part : parts) {
+        int next =
+            ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && ::mkdirat(dir.get(), part.c_str(), 0777) == 0)
+            next =
+                ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            why = part + " on its way is a link or not a directory; not unpacked";
+            return -1;
+        }
+        dir.reset(next);
+    }
+    return dir.release();
+}
+
+bool replaces(Existing existing, const AskReplace& ask, const std::string& shown,
+              std::int64_t member_mtime, const struct stat& there) {
+    switch (existing) {
+        case Existing::replace:
+            return true;
+        case Existing::ask:
+            return ask(visible_text(shown));
+        case Existing::newer:
+        case Existing::freshen:
+            return member_mtime > there.st_mtime;
+        case Existing::keep:
+            break;
+    }
+    return false;
+}
+
 class Mover {
   public:
-    Mover(const std::string& stage, const Unpack& unpack, ArchiveKind kind,
-          const std::function<bool(const std::string&)>& ask)
+    Mover(const std::string& stage, const Unpack& unpack, ArchiveKind kind, const AskReplace& ask)
         : stage_(stage), unpack_(unpack), kind_(kind), ask_(ask) {
         for (const UnpackMember& member : unpack.members) {
             std::string name = member.name;
@@ -96,43 +136,11 @@ class Mover {
         place(path, relative, st);
     }
 
-    // The directory of these parts below the destination, made where missing; -1 when
-    // a part of the way is a link or not a directory.
     int open_directory(const std::vector<std::string>& parts, const std::string& shown) {
-        FileDescriptor dir(::open(unpack_.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() < 0) {
-            fail(shown, "the directory cannot be opened; not unpacked");
-            return -1;
-        }
-        for (const std::string& part : parts) {
-            int next =
-                ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0 && errno == ENOENT && ::mkdirat(dir.get(), part.c_str(), 0777) == 0)
-                next = ::openat(dir.get(), part.c_str(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) {
-                fail(shown, part + " on its way is a link or not a directory; not unpacked");
-                return -1;
-            }
-            dir.reset(next);
-        }
-        return dir.release();
-    }
-
-    bool replaces(const std::string& relative, const struct stat& staged,
-                  const struct stat& there) {
-        switch (unpack_.existing) {
-            case Existing::replace:
-                return true;
-            case Existing::ask:
-                return ask_(visible_text(relative));
-            case Existing::newer:
-            case Existing::freshen:
-                return staged.st_mtime > there.st_mtime;
-            case Existing::keep:
-                break;
-        }
-        return false;
+        std::string why;
+        const int dir = open_inside(unpack_.destination, parts, why);
+        if (dir < 0) fail(shown, why);
+        return dir;
     }
 
     void place(const std::string& path, const std::string& relative, const struct stat& staged) {
@@ -146,7 +154,7 @@ class Mover {
         if (exists && S_ISDIR(there.st_mode))
             return fail(relative, "a directory of that name is there; not unpacked");
         if (!exists && unpack_.existing == Existing::freshen) return;
-        if (exists && !replaces(relative, staged, there)) {
+        if (exists && !replaces(unpack_.existing, ask_, relative, staged.st_mtime, there)) {
             ++out_.kept;
             return;
         }
@@ -164,7 +172,7 @@ class Mover {
     const std::string& stage_;
     const Unpack& unpack_;
     ArchiveKind kind_;
-    const std::function<bool(const std::string&)>& ask_;
+    const AskReplace& ask_;
     std::map<std::string, const UnpackMember*> members_;
     UnpackOutcome out_;
 };
@@ -210,8 +218,107 @@ std::string second_member_line(std::string_view stored) {
     return visible_text(stored) + ": a second member of that name; not unpacked";
 }
 
+ContainedWriter::ContainedWriter(const std::string& destination, Existing existing, AskReplace ask)
+    : destination_(destination), existing_(existing), ask_(std::move(ask)) {}
+
+ContainedWriter::~ContainedWriter() {
+    abandon();
+}
+
+void ContainedWriter::fail(const std::string& shown, const std::string& why) {
+    out_.lines.push_back(visible_text(shown) + ": " + why);
+    out_.failed = true;
+}
+
+ContainedWriter::Begin ContainedWriter::begin(const std::string& path, const std::string& shown,
+                                              std::int64_t mtime, unsigned mode) {
+    std::vector<std::string> parts = parts_of(path);
+    leaf_ = parts.back();
+    parts.pop_back();
+    std::string why;
+    FileDescriptor dir(open_inside(destination_, parts, why));
+    if (dir.get() < 0) {
+        fail(shown, why);
+        return Begin::refused;
+    }
+    struct stat there {};
+    replacing_ = ::fstatat(dir.get(), leaf_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing_ && S_ISDIR(there.st_mode)) {
+        fail(shown, "a directory of that name is there; not unpacked");
+        return Begin::refused;
+    }
+    if (!replacing_ && existing_ == Existing::freshen) return Begin::kept;
+    if (replacing_ && !replaces(existing_, ask_, shown, mtime, there)) {
+        ++out_.kept;
+        return Begin::kept;
+    }
+    // Temporaries beside the user's files carry the process's id, as every stage does.
+    static int serial = 0;
+    temp_ = std::string(stage_prefix) + "-" + std::to_string(::getpid()) + "-part-" +
+            std::to_string(serial++);
+    fd_ = ::openat(dir.get(), temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   mode != 0 ? mode : 0666);
+    if (fd_ < 0) {
+        fail(shown, std::string("cannot be written: ") + std::strerror(errno));
+        temp_.clear();
+        return Begin::refused;
+    }
+    directory_ = dir.release();
+    shown_ = shown;
+    mtime_ = mtime;
+    return Begin::writing;
+}
+
+bool ContainedWriter::write(std::string_view bytes) {
+    if (fd_ < 0) return false;
+    if (write_all(fd_, bytes)) return true;
+    fail(shown_, std::string("cannot be written: ") + std::strerror(errno));
+    abandon();
+    return false;
+}
+
+void ContainedWriter::finish() {
+    if (fd_ < 0) return;
+    const struct timespec times[2] = {{static_cast<time_t>(mtime_), 0},
+                                      {static_cast<time_t>(mtime_), 0}};
+    ::futimens(fd_, times);
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    // A link in its place is replaced itself, never written through; a file that
+    // appeared there meanwhile is kept.
+    const unsigned flags = replacing_ ? 0 : RENAME_NOREPLACE;
+    if (!closed) {
+        fail(shown_, std::string("cannot be written: ") + std::strerror(errno));
+    } else if (::renameat2(directory_, temp_.c_str(), directory_, leaf_.c_str(), flags) != 0) {
+        if (errno == EEXIST)
+            ++out_.kept;
+        else
+            fail(shown_, std::string("cannot be put in place: ") + std::strerror(errno));
+    } else {
+        temp_.clear();
+    }
+    abandon();
+}
+
+void ContainedWriter::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (directory_ >= 0) {
+        if (!temp_.empty()) ::unlinkat(directory_, temp_.c_str(), 0);
+        ::close(directory_);
+    }
+    directory_ = -1;
+    temp_.clear();
+}
+
+void ContainedWriter::make_directory(const std::string& path, const std::string& shown) {
+    std::string why;
+    const FileDescriptor dir(open_inside(destination_, parts_of(path), why));
+    if (dir.get() < 0) fail(shown, why);
+}
+
 UnpackOutcome move_into(const std::string& stage, const Unpack& unpack, ArchiveKind kind,
-                        const std::function<bool(const std::string&)>& ask) {
+                        const AskReplace& ask) {
     return Mover(stage, unpack, kind, ask).move_all();
 }
 

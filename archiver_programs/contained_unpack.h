@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -7,10 +8,11 @@
 
 #include "archiver_programs/plan.h"
 
-// Unpacking that writes nothing outside its directory: the tool unpacks into a fresh
-// staging directory inside it, where nothing of the user's is, and the program moves
-// each file in, checked against the archive's size and CRC, following no link below
-// the chosen directory (that one may itself be a link) and making none.
+// Unpacking that writes nothing outside its directory, following no link below the
+// chosen directory (that one may itself be a link) and making none: a tool unpacks into
+// a fresh staging directory inside it, where nothing of the user's is, and the program
+// moves each file in, checked against the archive's size and CRC; or the program
+// writes each member itself, beside its place, and puts it there once checked.
 namespace goby::archivers {
 
 // A stored name that would land outside the directory: absolute, with a drive, or
@@ -39,10 +41,49 @@ struct UnpackOutcome {
     std::size_t kept = 0;            // existing files left as they were
 };
 
+// Whether to replace the existing file shown, for Existing::ask.
+using AskReplace = std::function<bool(const std::string&)>;
+
+// A member written into the destination as it is read: under a temporary name beside
+// its place and under its own only once whole and checked, so that no member stands
+// half written or unchecked under its name. Directories on the way are made, none
+// reached through a link; what is in a member's place is replaced only as existing says.
+class ContainedWriter {
+  public:
+    ContainedWriter(const std::string& destination, Existing existing, AskReplace ask);
+    ~ContainedWriter();  // a file begun and not finished is removed
+    ContainedWriter(const ContainedWriter&) = delete;
+    ContainedWriter& operator=(const ContainedWriter&) = delete;
+
+    enum class Begin { writing, kept, refused };  // refused: a line in outcome() says why
+    // path: inside_name's, never empty; shown: the member's name for the lines.
+    Begin begin(const std::string& path, const std::string& shown, std::int64_t mtime,
+                unsigned mode);
+    bool write(std::string_view bytes);  // false: the file is dropped and a line says why
+    void finish();                       // puts the file under its name
+    void abandon();                      // drops it: the member failed its checks
+    void make_directory(const std::string& path, const std::string& shown);
+
+    UnpackOutcome& outcome() { return out_; }
+
+  private:
+    void fail(const std::string& shown, const std::string& why);
+
+    std::string destination_;
+    Existing existing_;
+    AskReplace ask_;
+    UnpackOutcome out_;
+    int directory_ = -1;  // of the file being written
+    std::string temp_, leaf_, shown_;
+    int fd_ = -1;
+    bool replacing_ = false;
+    std::int64_t mtime_ = 0;
+};
+
 // Moves what the tool left in stage into the unpack's destination, each file checked
 // against its member's size and CRC first; with every_member, a member the tool did
 // not unpack is named. ask: whether to replace an existing file, for Existing::ask.
 UnpackOutcome move_into(const std::string& stage, const Unpack& unpack, ArchiveKind kind,
-                        const std::function<bool(const std::string&)>& ask);
+                        const AskReplace& ask);
 
 }  // namespace goby::archivers

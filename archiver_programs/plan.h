@@ -91,6 +91,16 @@ struct Unpack {
     bool operator==(const Unpack&) const = default;
 };
 
+// A PKUNZIP line the program carries out itself, reading the archive through libarchive.
+enum class ZipReadCommand { test, screen, unpack };
+struct ZipReading {
+    ZipReadCommand command = ZipReadCommand::test;
+    std::vector<std::string> members;  // masks of the stored names; none: every member
+    std::string destination;           // unpack
+    Existing existing = Existing::keep;
+    bool operator==(const ZipReading&) const = default;
+};
+
 struct Plan {
     std::vector<std::string> notes;   // one line each, shown before the run
     std::vector<std::string> errors;  // named files that could not be taken; exit non-zero
@@ -114,6 +124,7 @@ struct Plan {
     std::optional<ZipListing> zip_listing;
     std::optional<OwnArchiveRun> own;
     std::optional<Unpack> unpack;
+    std::optional<ZipReading> zip_reading;
     bool operator==(const Plan&) const = default;
 };
 

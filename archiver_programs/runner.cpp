@@ -24,6 +24,7 @@
 #include "archiver_programs/tool_terminal.h"
 #include "archiver_programs/visible_text.h"
 #include "archiver_programs/zip_directory.h"
+#include "archiver_programs/zip_reading.h"
 #include "archiver_programs/zip_test.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/host_temporaries.h"
@@ -197,6 +198,7 @@ class Run {
         if (plan_.refused) return exit_refused;
         if (!archive_is_regular()) return exit_refused;
         if (plan_.own) return carry_out_own(program_.name, plan_);
+        if (plan_.zip_reading) return carry_out_zip_reading(program_.name, plan_);
         if (!prepare()) return exit_failed;
         bool tools_done = true;
         for (const HostCommand& command : plan_.commands) {
@@ -393,15 +395,14 @@ class Run {
         return false;
     }
 
-    // ZIP archives of stored and deflated members are decoded here; the rest by the
-    // tool's own test.
+    // ZIP archives are tested here, the rest by the tool's own test.
     bool passes_full_test(const std::string& staged) {
         if (plan_.kind == ArchiveKind::zip) {
             std::string failure;
-            const ZipTest result = test_zip_archive(staged, failure);
-            if (result == ZipTest::broken)
-                complain(visible_text(failure) + ": fails its CRC check");
-            if (result != ZipTest::not_ours) return result == ZipTest::sound;
+            const bool sound = test_zip_archive(staged, old_archive_ ? target_ : std::string(),
+                                                password_to_test, failure);
+            if (!sound) complain(failure);
+            return sound;
         }
         const Spawned test = run_tool(full_test_command(plan_.kind, staged), ToolOutput::kept);
         if (test.started && test.status == 0) return true;

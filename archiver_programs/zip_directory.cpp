@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archiver_programs/checksums.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/visible_text.h"
 #include "platform/dos/regular_file.h"
@@ -69,6 +70,21 @@ void read_zip64_extra(std::string_view extra, ZipEntry& entry) {
     }
 }
 
+// Info-ZIP's Unicode path field: the name in UTF-8, for as long as the stored name is
+// the one it was made for (its CRC-32 in the field).
+void read_unicode_path(std::string_view extra, ZipEntry& entry) {
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::uint16_t id = u16(extra, at), length = u16(extra, at + 2);
+        if (at + 4 + length > extra.size()) return;
+        if (id == 0x7075 && length >= 5 && extra[at + 4] == 1 &&
+            u32(extra, at + 5) == update_checksum(Checksum::crc32, 0, entry.name)) {
+            entry.name = std::string(extra.substr(at + 9, length - 5u));
+            return;
+        }
+        at += 4u + length;
+    }
+}
+
 std::string extension_of(const std::string& name) {
     const std::string base = name.substr(name.rfind('/') + 1);
     const std::size_t dot = base.rfind('.');
@@ -79,11 +95,13 @@ std::uint32_t packed_time(const ZipEntry& e) {
     return (static_cast<std::uint32_t>(e.dos_date) << 16) | e.dos_time;
 }
 
-// Per mille saved, as PKZIP shows it.
+// Per cent saved, as PKZIP shows it; a packed size far above the size (a header's
+// claim) shows as -999, the most the column holds.
 int saving(const ZipEntry& e) {
     if (e.size == 0) return 0;
     const double saved = 1.0 - static_cast<double>(e.packed) / static_cast<double>(e.size);
-    return static_cast<int>(saved * 100.0 + (saved >= 0 ? 0.5 : -0.5));
+    const double per_cent = std::max(-999.0, saved * 100.0);
+    return static_cast<int>(per_cent + (per_cent >= 0 ? 0.5 : -0.5));
 }
 
 std::string method_name(std::uint16_t method) {
@@ -102,6 +120,14 @@ std::string method_name(std::uint16_t method) {
             return "BZip2";
         case 14:
             return "LZMA";
+        case 93:
+            return "Zstd";
+        case 95:
+            return "XZ";
+        case 98:
+            return "PPMd";
+        case 99:
+            return "AES";
         default:
             return "Unknown";
     }
@@ -152,7 +178,8 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
                           comment_length = u16(b, at + 32);
         if (at + 46 + name_length + extra_length + comment_length > b.size()) return std::nullopt;
         ZipEntry entry;
-        entry.encrypted = (u16(b, at + 8) & 1) != 0;
+        entry.flags = u16(b, at + 8);
+        entry.encrypted = (entry.flags & 1) != 0;
         constexpr unsigned made_on_unix = 3, file_type = 0170000, symbolic_link = 0120000;
         entry.link = (u16(b, at + 4) >> 8) == made_on_unix &&
                      ((u32(b, at + 38) >> 16) & file_type) == symbolic_link;
@@ -165,6 +192,7 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
         entry.local_offset = u32(b, at + 42);
         entry.name = std::string(b.substr(at + 46, name_length));
         read_zip64_extra(b.substr(at + 46 + name_length, extra_length), entry);
+        read_unicode_path(b.substr(at + 46 + name_length, extra_length), entry);
         entry.comment = std::string(b.substr(at + 46 + name_length + extra_length, comment_length));
         directory.entries.push_back(std::move(entry));
         at += 46 + name_length + extra_length + comment_length;

@@ -19,6 +19,7 @@ struct ZipEntry {
     std::uint64_t packed = 0;
     std::uint64_t local_offset = 0;  // of its local header
     std::uint16_t method = 0;
+    std::uint16_t flags = 0;  // the general purpose bits
     std::uint16_t dos_date = 0;
     std::uint16_t dos_time = 0;
     std::uint32_t crc = 0;

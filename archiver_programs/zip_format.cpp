@@ -1,11 +1,6 @@
 #include "archiver_programs/zip_format.h"
 
-#include <fnmatch.h>
-
 #include <map>
-
-#include "archiver_programs/contained_unpack.h"
-#include "archiver_programs/zip_directory.h"
 
 namespace goby::archivers {
 namespace {
@@ -361,70 +356,6 @@ void build_pkzip(const Context& context, const ZipLine& line, Plan& plan) {
     plan.keep_archive_time = line.keep_date && archive_exists;
 }
 
-// unzip's patterns name a member exactly when its wildcards are escaped; an escaped
-// "-" first is a name, never a switch.
-std::string exact_pattern(const std::string& name) {
-    std::string out = name.starts_with('-') ? "\\" : "";
-    for (const char c : name) {
-        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-// unzip unpacks into a staging directory (see Unpack); a member that is a link or
-// whose name climbs out of the directory is named and left out.
-void unpack_zip(const Context& context, const std::string& destination,
-                const std::vector<std::string>& members, Existing existing, Plan& plan) {
-    const auto bytes = context.files.read(plan.archive);
-    const auto directory =
-        bytes ? read_zip_directory(TextBytes(*bytes)) : std::optional<ZipDirectory>();
-    if (!directory) {
-        plan.errors.push_back(plan.archive + ": not a ZIP archive this program can read");
-        plan.refused = true;
-        return;
-    }
-    Unpack unpack;
-    unpack.destination = destination;
-    unpack.existing = existing;
-    unpack.every_member = members.empty();
-    const auto asked = [&members](const std::string& name) {
-        for (const std::string& mask : members) {
-            if (::fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
-        }
-        return members.empty();
-    };
-    std::vector<std::string> safe_asked;
-    bool left_out = false, encrypted = false;
-    for (const ZipEntry& entry : directory->entries) {
-        const bool climbs = climbs_out(entry.name);
-        if (climbs || entry.link) {
-            if (asked(entry.name))
-                plan.errors.push_back(entry.name +
-                                      (climbs ? ": a name that climbs out of the directory"
-                                              : ": a link (DOS archives hold none)") +
-                                      "; not unpacked");
-            left_out = true;
-            continue;
-        }
-        encrypted = encrypted || entry.encrypted;
-        unpack.members.push_back(UnpackMember{entry.name, entry.size, entry.crc});
-        if (asked(entry.name)) safe_asked.push_back(exact_pattern(entry.name));
-    }
-    // Nothing is there to overwrite: the staging directory is new. With a member left
-    // out, unzip is given exactly the others.
-    std::vector<std::string> argv{"unzip", "-o", "-C", plan.archive};
-    const std::vector<std::string>& names = left_out ? safe_asked : members;
-    argv.insert(argv.end(), names.begin(), names.end());
-    plan.unpack = unpack;
-    if (left_out && safe_asked.empty()) return;
-    if (!exists(context, destination)) plan.make_directories.push_back(destination);
-    HostCommand run{argv, ""};
-    run.in_stage = true;
-    run.terminal_input = encrypted && context.terminal;  // unzip asks for the password
-    plan.commands.push_back(run);
-}
-
 }  // namespace
 
 Plan plan_pkzip(const Context& context, const std::vector<std::string>& args) {
@@ -492,7 +423,7 @@ Plan plan_pkunzip(const Context& context, const std::vector<std::string>& args) 
                 plan.notes.insert(plan.notes.end(), view.notes.begin(), view.notes.end());
                 break;
             case 's':
-                plan.notes.push_back("-s: unzip asks for a password when a file needs one");
+                plan.notes.push_back("-s: the password is asked when a member needs one");
                 break;
             default:
                 plan.notes.push_back(token + ": not a PKUNZIP switch; left out");
@@ -520,35 +451,30 @@ Plan plan_pkunzip(const Context& context, const std::vector<std::string>& args) 
         plan.zip_listing = listing;
         return plan;
     }
-    std::string destination = context.cwd;
-    std::size_t first_member = 1;
-    if (words.size() > 1 && is_destination(context, words[1])) {
-        destination = absolute_path(context.cwd, words[1]);
-        first_member = 2;
-        if (refused_as_unmapped(context, words[1], destination, plan)) return plan;
-    }
-    std::vector<std::string> members;
-    for (std::size_t i = first_member; i < words.size(); ++i) {
-        if (words[i].starts_with('-')) {
-            plan.errors.push_back(words[i] +
-                                  ": a member name that unzip would take for a switch; left out");
-            continue;
-        }
-        members.push_back(words[i]);
-    }
+    // A word after the archive's name is a member's name, even one that starts with "-";
+    // an unpack's first word may name the directory instead.
+    ZipReading reading;
+    reading.members.assign(words.begin() + 1, words.end());
     if (test || screen) {
-        std::vector<std::string> argv{"unzip", test ? "-t" : "-c", "-C", plan.archive};
-        argv.insert(argv.end(), members.begin(), members.end());
-        plan.commands.push_back(HostCommand{argv, ""});
+        reading.command = test ? ZipReadCommand::test : ZipReadCommand::screen;
+        plan.zip_reading = reading;
         return plan;
     }
-    unpack_zip(context, destination, members,
-               overwrite          ? Existing::replace
-               : freshen          ? Existing::freshen
-               : newer            ? Existing::newer
-               : context.terminal ? Existing::ask
-                                  : Existing::keep,
-               plan);
+    std::string destination = context.cwd;
+    if (words.size() > 1 && is_destination(context, words[1])) {
+        destination = absolute_path(context.cwd, words[1]);
+        reading.members.erase(reading.members.begin());
+        if (refused_as_unmapped(context, words[1], destination, plan)) return plan;
+    }
+    reading.command = ZipReadCommand::unpack;
+    reading.destination = destination;
+    reading.existing = overwrite          ? Existing::replace
+                       : freshen          ? Existing::freshen
+                       : newer            ? Existing::newer
+                       : context.terminal ? Existing::ask
+                                          : Existing::keep;
+    if (!exists(context, destination)) plan.make_directories.push_back(destination);
+    plan.zip_reading = reading;
     return plan;
 }
 

@@ -6,7 +6,7 @@
 #include "archiver_programs/names.h"
 #include "archiver_programs/plan.h"
 
-// PKZIP and PKUNZIP lines carried out with Info-ZIP zip and unzip.
+// PKZIP lines carried out with Info-ZIP zip; PKUNZIP lines by the program itself.
 namespace goby::archivers {
 
 Plan plan_pkzip(const Context& context, const std::vector<std::string>& args);

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-// The full test of a ZIP archive done by the program itself: every member decoded and
-// its size and CRC-32 compared with its headers.
+#include "archiver_programs/zip_reader.h"
+
+// The full test of a ZIP archive done by the program itself, after a run wrote it:
+// every member the run may have changed decoded (through libarchive) to its size and
+// CRC-32; a member whose local header and packed bytes are, byte for byte, those of a
+// member of the archive the run started from is proven unchanged without decoding (so
+// that no password is needed for it, nor a method the old archive's maker chose).
 namespace goby::archivers {
 
-enum class ZipTest {
-    sound,     // every member decoded to its size and CRC
-    broken,    // a member does not decode to them, or the archive cannot be read
-    not_ours,  // a member is encrypted or in a method other than stored or deflated
-};
+// old_path: the archive the run started from, or empty; ask: the password of a member
+// the run encrypted. failure: a line that says what broke the test.
+bool test_zip_archive(const std::string& path, const std::string& old_path, const AskPassword& ask,
+                      std::string& failure);
 
-// failure names the member that broke the test.
-ZipTest test_zip_archive(const std::string& path, std::string& failure);
+// The password of a member the run encrypted, asked on the terminal to test it.
+std::optional<std::string> password_to_test(const std::string& name, bool again);
 
 }  // namespace goby::archivers

@@ -168,13 +168,13 @@ rm -rf U/SUB && ln -s "$WORK/outside" U/SUB
 expect_status 3 "$PKUNZIP" -o DIRLINK.ZIP "$WORK/U"
 expect_output "SUB on its way is a link"
 [ -e outside/X.TXT ] && fail "an unpack wrote through a directory link"
-# Names that climb out are skipped and named, the rest unpacked, status 1.
+# Names that climb out land inside, their .. parts dropped and named, status 1.
 rm -rf U && mkdir U
 expect_status 1 "$PKUNZIP" CLIMB.ZIP "$WORK/U"
-expect_output "../ESCAPE.TXT: a name that climbs out"
-expect_output "SUB/../../ESCAPE2.TXT: a name that climbs out"
-[ -e ESCAPE.TXT ] || [ -e U/ESCAPE.TXT ] || [ -e ESCAPE2.TXT ] && fail "a climbing name was unpacked"
-expect_same "the rest unpacked" "$(ls U)" "IN.TXT"
+expect_output "../ESCAPE.TXT: unpacked as ESCAPE.TXT"
+expect_output "SUB/../../ESCAPE2.TXT: unpacked as SUB/ESCAPE2.TXT"
+[ -e ESCAPE.TXT ] || [ -e ESCAPE2.TXT ] && fail "a climbing name was unpacked outside"
+expect_same "unpacked inside" "$(cd U && find . -type f | sorted | tr '\n' ' ')" "./ESCAPE.TXT ./IN.TXT ./SUB/ESCAPE2.TXT "
 # The chosen directory may itself be a link.
 rm -rf real_out && mkdir real_out && ln -sfn real_out LINKED_OUT
 expect_status 0 "$PKUNZIP" CLIMB.ZIP "$WORK/LINKED_OUT" IN.TXT
@@ -197,7 +197,7 @@ for line in "$ARC x BAD.ARC" "$PKUNPAK BAD.PAK" "$PKUNZIP BAD.ZIP" "$ARC xo BAD.
         # shellcheck disable=SC2086
         ${line%% *} ${line#* } "$WORK/$into" </dev/null >"$WORK/out" 2>&1
         [ $? -ne 0 ] || fail "$line: a CRC failure said 0"
-        expect_output "BIG.TXT: fails its CRC check"
+        grep -qE "BIG.TXT: (fails its CRC check|damaged)" "$WORK/out" || fail "$line: BIG.TXT not named"
         expect_same "$line: the good member" "$(cat $into/S.TXT 2>&1)" "small"
     done
     [ -e C1/BIG.TXT ] && fail "$line: a member that failed its CRC was left"

@@ -4,6 +4,7 @@
 
 #include "archiver_programs/archive_bytes.h"
 #include "archiver_programs/fake_tree.h"
+#include "archiver_programs/zip_directory.h"
 
 namespace goby::archivers {
 namespace {
@@ -185,90 +186,80 @@ TEST(PkzipTranslation, ViewSwitchesBecomeTheListingAndRunNothing) {
     EXPECT_TRUE(plan_pkzip(context, {"-h"}).usage);
 }
 
-TEST(PkunzipTranslation, UnpackLinesBecomeUnzipCommands) {
+TEST(PkunzipTranslation, LinesBecomeTheProgramsOwnReading) {
     FakeTree tree = work_tree();
     tree.dir("/w/DEST");
     struct Case {
         Args line;
         bool terminal;
-        Argvs commands;
+        ZipReading reading;
         std::vector<std::string> made;
     };
-    // unzip unpacks into a new staging directory, where nothing is to overwrite; the
-    // program moves the files in as the line says.
+    // No tool runs: the program reads the archive itself.
     const std::vector<Case> cases = {
-        {{"BACKUP.ZIP", "/w/DEST"}, false, {{"unzip", "-o", "-C", "/w/BACKUP.ZIP"}}, {}},
+        {{"BACKUP.ZIP", "/w/DEST"},
+         false,
+         {ZipReadCommand::unpack, {}, "/w/DEST", Existing::keep},
+         {}},
         {{"BACKUP.ZIP", "/w/NEW/DEEP"},
          false,
-         {{"unzip", "-o", "-C", "/w/BACKUP.ZIP"}},
+         {ZipReadCommand::unpack, {}, "/w/NEW/DEEP", Existing::keep},
          {"/w/NEW/DEEP"}},
-        {{"-o", "BACKUP.ZIP", "/w/DEST", "*.TXT"},
+        {{"-o", "BACKUP.ZIP", "/w/DEST", "*.TXT", "-rf"},
          false,
-         {{"unzip", "-o", "-C", "/w/BACKUP.ZIP", "*.TXT"}},
+         {ZipReadCommand::unpack, {"*.TXT", "-rf"}, "/w/DEST", Existing::replace},
          {}},
         // A member name in the destination's place is a member name.
-        {{"BACKUP.ZIP", "*.TXT"}, false, {{"unzip", "-o", "-C", "/w/BACKUP.ZIP", "*.TXT"}}, {}},
-        {{"-t", "BACKUP.ZIP"}, false, {{"unzip", "-t", "-C", "/w/BACKUP.ZIP"}}, {}},
+        {{"BACKUP.ZIP", "*.TXT"},
+         true,
+         {ZipReadCommand::unpack, {"*.TXT"}, "/w", Existing::ask},
+         {}},
+        {{"-n", "BACKUP.ZIP"}, false, {ZipReadCommand::unpack, {}, "/w", Existing::newer}, {}},
+        {{"-f", "BACKUP.ZIP"}, true, {ZipReadCommand::unpack, {}, "/w", Existing::freshen}, {}},
+        {{"-t", "BACKUP.ZIP", "X.TXT"},
+         false,
+         {ZipReadCommand::test, {"X.TXT"}, "", Existing::keep},
+         {}},
+        {{"-c", "BACKUP.ZIP"}, false, {ZipReadCommand::screen, {}, "", Existing::keep}, {}},
     };
     for (const Case& c : cases) {
         const Plan plan = plan_pkunzip(testing::context_over(tree, c.terminal), c.line);
         SCOPED_TRACE(::testing::PrintToString(c.line));
-        EXPECT_EQ(argvs(plan), c.commands);
+        EXPECT_TRUE(argvs(plan).empty());
+        ASSERT_TRUE(plan.zip_reading);
+        EXPECT_EQ(*plan.zip_reading, c.reading);
         EXPECT_EQ(plan.make_directories, c.made);
         EXPECT_FALSE(plan.refused);
-    }
-    struct Policy {
-        Args line;
-        bool terminal;
-        Existing existing;
-    };
-    for (const Policy& p : std::vector<Policy>{{{"BACKUP.ZIP"}, false, Existing::keep},
-                                               {{"BACKUP.ZIP"}, true, Existing::ask},
-                                               {{"-o", "BACKUP.ZIP"}, true, Existing::replace},
-                                               {{"-n", "BACKUP.ZIP"}, false, Existing::newer},
-                                               {{"-f", "BACKUP.ZIP"}, true, Existing::freshen}}) {
-        const Plan plan = plan_pkunzip(testing::context_over(tree, p.terminal), p.line);
-        ASSERT_TRUE(plan.unpack);
-        EXPECT_EQ(plan.unpack->existing, p.existing);
-        EXPECT_EQ(plan.unpack->destination, "/w");
-        EXPECT_TRUE(plan.commands[0].in_stage);
     }
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {"NONE.ZIP", "/w/DEST"}).refused);
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {"BACKUP.ZIP", "C:\\DEST"}).refused);
     EXPECT_TRUE(plan_pkunzip(testing::context_over(tree), {}).usage);
 }
 
-TEST(PkunzipTranslation, LinksAndNamesThatClimbOutAreNamedAndLeftOut) {
-    FakeTree tree = work_tree();
-    tree.file("/w/BAD.ZIP", testing::zip_bytes({{"OK.TXT", "/home/user/.profile", "", 0120777},
-                                                {"../a[1].TXT", "up"},
-                                                {"/etc/X", "abs"},
-                                                {"SUB/../../Y", "y"},
-                                                {"GOOD.TXT", "good"},
-                                                {"a[1]*.TXT", "wild"},
-                                                {"-rf", "dash"}}));
-    const Plan plan = plan_pkunzip(testing::context_over(tree), {"BAD.ZIP", "/w/DEST"});
-    EXPECT_FALSE(plan.refused);
-    EXPECT_EQ(plan.errors,
-              (std::vector<std::string>{
-                  "OK.TXT: a link (DOS archives hold none); not unpacked",
-                  "../a[1].TXT: a name that climbs out of the directory; not unpacked",
-                  "/etc/X: a name that climbs out of the directory; not unpacked",
-                  "SUB/../../Y: a name that climbs out of the directory; not unpacked"}));
-    // An escaped "-" first: a name, not a switch.
-    EXPECT_EQ(argvs(plan),
-              (Argvs{{"unzip", "-o", "-C", "/w/BAD.ZIP", "GOOD.TXT", "a\\[1\\]\\*.TXT", "\\-rf"}}));
-    ASSERT_TRUE(plan.unpack);
-    EXPECT_EQ(
-        plan.unpack->members,
-        (std::vector<UnpackMember>{{"GOOD.TXT", 4, update_checksum(Checksum::crc32, 0, "good")},
-                                   {"a[1]*.TXT", 4, update_checksum(Checksum::crc32, 0, "wild")},
-                                   {"-rf", 4, update_checksum(Checksum::crc32, 0, "dash")}}));
-    // unzip's patterns: a name's wildcards escaped; only what the line asks is named.
-    const Plan some = plan_pkunzip(testing::context_over(tree), {"BAD.ZIP", "/w/DEST", "*.txt"});
-    EXPECT_EQ(argvs(some),
-              (Argvs{{"unzip", "-o", "-C", "/w/BAD.ZIP", "GOOD.TXT", "a\\[1\\]\\*.TXT"}}));
-    EXPECT_EQ(some.errors.size(), 2u);
+TEST(ZipListingRatio, AnySizeClaimFitsItsColumn) {
+    // Sizes as a header may claim them: far more packed than unpacked, and the reverse.
+    ZipDirectory directory;
+    for (const auto& [size, packed] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {1, 0xFFFFFFF0}, {0xFFFFFFF0, 1}, {200, 100}, {0, 5}}) {
+        ZipEntry entry;
+        entry.name = "M" + std::to_string(directory.entries.size());
+        entry.size = size;
+        entry.packed = packed;
+        directory.entries.push_back(entry);
+    }
+    const std::vector<std::string> lines = format_zip_listing(directory, ZipListing{}, "A.ZIP");
+    const auto ratio_of = [&lines](const std::string& name) {
+        for (const std::string& line : lines) {
+            if (line.ends_with("  " + name)) return line.substr(line.find('%') - 4, 5);
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(ratio_of("M0"), "-999%");
+    EXPECT_EQ(ratio_of("M1"), " 100%");
+    EXPECT_EQ(ratio_of("M2"), "  50%");
+    EXPECT_EQ(ratio_of("M3"), "   0%");
+    // The total of the claims: 0xFFFFFFF6 packed of 0xFFFFFFF1 bytes.
+    EXPECT_NE(lines.back().find("   0%"), std::string::npos) << lines.back();
 }
 
 }  // namespace

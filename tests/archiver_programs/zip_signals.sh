@@ -52,6 +52,33 @@ for signal in TERM HUP INT; do
     expect_same "SIG$signal: temporaries left" "$(leftovers)" ""
 done
 
+# PKUNZIP ended by a signal while it writes a large member: nothing of it stands under
+# its name, nor its temporary; a member unpacked before it is whole.
+PKUNZIP=$PROGRAMS/pkunzip
+python3 -c '
+import zipfile
+with zipfile.ZipFile("ZEROS.ZIP", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("A-FIRST.TXT", "first\n")
+    with z.open("ZEROS.BIN", "w", force_zip64=True) as member:
+        block = bytes(1 << 20)
+        for _ in range(3072):
+            member.write(block)'
+for signal in TERM INT; do
+    rm -rf UNPACKED && mkdir UNPACKED
+    env --default-signal=INT "$PKUNZIP" ZEROS.ZIP "$WORK/UNPACKED" </dev/null >out 2>&1 &
+    pkunzip=$!
+    for _ in $(seq 300); do
+        for temp in UNPACKED/.goby-stage-*; do [ -s "$temp" ] && break 2; done
+        sleep 0.1
+    done
+    kill -"$signal" "$pkunzip"
+    wait "$pkunzip"
+    expect_same "SIG$signal: PKUNZIP's status" "$?" "$((128 + $(kill -l "$signal")))"
+    expect_same "SIG$signal: what is left" "$(ls -A UNPACKED | tr '\n' ' ')" "A-FIRST.TXT "
+    expect_same "SIG$signal: the first member" "$(cat UNPACKED/A-FIRST.TXT)" "first"
+done
+rm -rf UNPACKED ZEROS.ZIP
+
 # A stand-in zip that records each signal it gets and takes a second to end; left
 # alone, it gives up after 30 s.
 mkdir bin

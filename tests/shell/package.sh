@@ -54,8 +54,11 @@ for program in usr/bin/goby usr/libexec/goby/pkzip; do
         readelf -S "$root/$program" | grep -qE '\.(debug_info|symtab)\b' &&
             fail "$root/$program is not stripped"
     done
-    # Every shared library the program links comes from a package Depends names.
-    for library in $(ldd "$tmp/unpacked/$program" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }'); do
+    # Every shared library the program links comes from a package Depends names; what
+    # those libraries link in turn their own packages bring.
+    needed=" $(readelf -d "$tmp/unpacked/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+    for library in $(ldd "$tmp/unpacked/$program" |
+        awk -v needed="$needed" '$2 == "=>" && $3 ~ /^\// && index(needed, " " $1 " ") { print $3 }'); do
         owner=$(owner_of "$library")
         [ -n "$owner" ] || { fail "no package holds $library"; continue; }
         [[ $depends == *" $owner "* ]] || fail "Depends does not name $owner ($library): $depends"
