@@ -9,18 +9,20 @@ std::string cut_at_nul(std::string_view text) {
     return std::string(text.substr(0, text.find('\0')));
 }
 
-}  // namespace
-
-std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) {
+// The entries up to the end marker, and where that marker ends (0: none was found).
+std::optional<std::vector<ArcEntry>> walk_arc(const ByteSource& source, std::uint64_t& end) {
     std::vector<ArcEntry> entries;
     std::uint64_t at = 0;
+    end = 0;
     while (at < source.size()) {
         const auto mark = source.read(at, 2);
         if (!mark || (*mark)[0] != '\x1a') return std::nullopt;
         const int method = static_cast<unsigned char>((*mark)[1]);
-        if (method == 0) return entries;
-        const std::size_t header_size = method == 1 ? 25 : 29;
-        const auto header = source.read(at, header_size);
+        if (method == 0) {
+            end = at + 2;
+            return entries;
+        }
+        const auto header = source.read(at, arc_header_size(method));
         if (!header) return std::nullopt;
         ArcEntry entry;
         entry.method = method;
@@ -29,10 +31,24 @@ std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) 
         entry.size =
             method == 1 ? entry.packed : static_cast<std::uint32_t>(little_endian(*header, 25, 4));
         entry.crc = static_cast<std::uint16_t>(little_endian(*header, 23, 2));
+        entry.offset = at;
         entries.push_back(entry);
-        at += header_size + entry.packed;
+        at += arc_header_size(method) + entry.packed;
     }
     return entries;  // an archive without an end mark, as arc itself reads it
+}
+
+}  // namespace
+
+std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) {
+    std::uint64_t end = 0;
+    return walk_arc(source, end);
+}
+
+std::optional<std::uint64_t> arc_end(const ByteSource& source) {
+    std::uint64_t end = 0;
+    if (!walk_arc(source, end) || end == 0) return std::nullopt;
+    return end;
 }
 
 std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path) {

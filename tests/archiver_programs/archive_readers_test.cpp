@@ -51,10 +51,13 @@ TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
     EXPECT_EQ(*entries,
               (std::vector<ArcEntry>{
                   {"X.TXT", 2, 7, 7,
-                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "upper\r\n"))},
+                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "upper\r\n")), 0},
                   {"Y.TXT", 10, 3, 3,
-                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "abc"))}}));
+                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "abc")), 36}}));
     EXPECT_FALSE(read_arc_entries(TextBytes("PK\x03\x04")));
+    // Where the end marker ends: what follows it is no part of the archive.
+    EXPECT_EQ(arc_end(TextBytes(bytes + "junk")), bytes.size());
+    EXPECT_FALSE(arc_end(TextBytes(bytes.substr(0, bytes.size() - 2))));
 }
 
 TEST(LzhHeaders, LevelsZeroOneAndTwo) {
