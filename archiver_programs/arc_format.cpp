@@ -323,9 +323,10 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
     plan.unpack = unpack;
 }
 
-// arc's test refuses a whole archive for one name that climbs out: it tests a copy
-// then, each such member under a number named beforehand.
-void test(const Context& context, ArcJob& job, Plan& plan) {
+// arc refuses a whole archive for one name that climbs out, in its test, listing and
+// print alike: they read a copy then, each such member under a number a note names
+// (but for the print, whose output is the members' bytes alone).
+void read_through_copy(const Context& context, ArcJob& job, Plan& plan) {
     const auto entries = entries_of(context, plan.archive);
     if (!entries) {
         refuse(plan,
@@ -338,8 +339,9 @@ void test(const Context& context, ArcJob& job, Plan& plan) {
         return;
     }
     plan.arc_copy = copy_of(*entries, asked, {});
-    name_renamed(*entries, asked, job, plan);
-    plan.commands.push_back(HostCommand{{"arc", "t" + modifiers(job, false), plan.archive}, ""});
+    if (job.command != 'p') name_renamed(*entries, asked, job, plan);
+    plan.commands.push_back(HostCommand{
+        {"arc", std::string(1, job.command) + modifiers(job, false), plan.archive}, ""});
 }
 
 void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_unar) {
@@ -358,6 +360,15 @@ void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_u
         case 'f':
             add_files(context, job, plan);
             break;
+        case 'c': {
+            // Converting rewrites the archive: a copy, checked before it takes its place.
+            guard_backup(context, job, plan);
+            HostCommand run{{"arc", "c" + modifiers(job, false), plan.archive}, ""};
+            for (const std::string& member : job.names) run.argv.push_back(safe_argument(member));
+            plan.stage_archive = true;
+            plan.commands.push_back(run);
+            break;
+        }
         case 'd': {
             const Gathered gathered =
                 gather(context, job.names, NameRules{false, false, false, ""});
@@ -380,7 +391,7 @@ void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_u
             extract(context, job, plan, pak_methods_by_unar);
             break;
         default: {
-            if (pak_methods_by_unar && job.command != 'c' && job.command != 'p') {
+            if (pak_methods_by_unar && job.command != 'p') {
                 // arc cannot read PAK's own methods; lsar lists and tests them.
                 const auto entries = entries_of(context, plan.archive);
                 bool own_methods = false;
@@ -393,14 +404,7 @@ void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_u
                     break;
                 }
             }
-            if (job.command == 't') {
-                test(context, job, plan);
-                break;
-            }
-            HostCommand run{
-                {"arc", std::string(1, job.command) + modifiers(job, false), plan.archive}, ""};
-            for (const std::string& member : job.names) run.argv.push_back(safe_argument(member));
-            plan.commands.push_back(run);
+            read_through_copy(context, job, plan);
         }
     }
     // The notes of the steps above come after those of the line.

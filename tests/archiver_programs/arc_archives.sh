@@ -73,6 +73,10 @@ expect_same "an old file comes back" "$(stat -c %Y DATES/OLD.TXT)" "$(date -d '1
 cp EVIL.ARC EVIL.PAK
 expect_status 0 "$ARC" t EVIL.ARC
 expect_output "../EVIL.TXT: arc shows it as 1"
+expect_status 0 "$ARC" v EVIL.ARC
+expect_output "GOOD.TXT"
+expect_status 0 "$PKUNPAK" -c EVIL.PAK
+expect_output "evil^Lgood"
 expect_status 1 "$ARC" x EVIL.ARC "$WORK/IN/EVIL"
 expect_output "../EVIL.TXT: unpacked as EVIL.TXT"
 expect_same "climbing name unpacked inside" "$(unpacked IN/EVIL)" "EVIL.TXT GOOD.TXT "

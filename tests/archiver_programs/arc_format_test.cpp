@@ -89,6 +89,9 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
         // The members asked for are all a copy holds.
         {plan_arc, {"e", "OLD.ARC", "/w/OUT", "y.*"}, {{"arc", "xo", "/w/OLD.ARC"}}, 0},
         {plan_arc, {"t", "OLD.ARC"}, {{"arc", "t", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"p", "OLD.ARC", "x.*"}, {{"arc", "p", "/w/OLD.ARC"}}, 0},
+        // Converting rewrites the archive: arc works on a copy, checked before it is put back.
+        {plan_arc, {"c", "OLD.ARC"}, {{"arc", "c", "/w/OLD.ARC"}}, 0},
         // Only the members in PAK's own methods go to unar, by their index.
         {plan_pkunpak,
          {"MIXED.PAK", "/w/NEW"},
@@ -114,6 +117,7 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
     EXPECT_EQ(plan_arc(testing::context_over(tree, true), {"x", "OLD.ARC"}).unpack->existing,
               Existing::ask);
     EXPECT_TRUE(into.arc_copy.empty());
+    EXPECT_TRUE(plan_arc(context, {"c", "OLD.ARC"}).stage_archive);
     const Plan some = plan_arc(context, {"e", "OLD.ARC", "/w/OUT", "y.*"});
     EXPECT_EQ(some.arc_copy, (std::vector<CopiedMember>{{30, 30, "Y.TXT", ""}}));
 }
@@ -176,13 +180,17 @@ TEST(ArcTranslation, StoredNamesNeverReachArc) {
         EXPECT_EQ(copy, c.copy);
         EXPECT_EQ(argvs(plan), (Argvs{{"arc", "xo", "/w/ODD.ARC"}}));
     }
-    // The test reads a copy too, and says which number stands for which name.
+    // The test and the listing read a copy too, and say which number stands for which
+    // name; the print's output is the members' bytes alone.
     const FakeTree tree = work_tree();
-    const Plan test = plan_arc(testing::context_over(tree), {"t", "CLIMB.ARC"});
-    EXPECT_EQ(argvs(test), (Argvs{{"arc", "t", "/w/CLIMB.ARC"}}));
-    ASSERT_EQ(test.arc_copy.size(), 3u);
-    EXPECT_EQ(test.notes, (std::vector<std::string>{"../X.TXT: arc shows it as 1",
-                                                    "C:X.TXT: arc shows it as 2"}));
+    for (const std::string command : {"t", "v", "l", "p"}) {
+        const Plan plan = plan_arc(testing::context_over(tree), {command, "CLIMB.ARC"});
+        EXPECT_EQ(argvs(plan), (Argvs{{"arc", command, "/w/CLIMB.ARC"}}));
+        ASSERT_EQ(plan.arc_copy.size(), 3u);
+        const std::vector<std::string> notes{"../X.TXT: arc shows it as 1",
+                                             "C:X.TXT: arc shows it as 2"};
+        EXPECT_EQ(plan.notes, command == "p" ? std::vector<std::string>{} : notes);
+    }
     // unar takes its members by their place in the copy.
     FakeTree pak = work_tree();
     pak.file("/w/ODD.PAK", testing::arc_bytes({{"../X.TXT", "x", 10}, {"Y.TXT", "y", 2}}));
