@@ -134,6 +134,7 @@ struct Plan {
     // When not empty, the tools read a copy of the archive of these members alone, which
     // the program writes before they run (a word of a command that is the archive names it).
     std::vector<CopiedMember> arc_copy;
+    bool damaged = false;  // the archive is damaged: the run fails, whatever the tools do
     bool operator==(const Plan&) const = default;
 };
 

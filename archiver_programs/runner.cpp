@@ -231,7 +231,7 @@ class Run {
             if (!tools_done && !plan_.unpack) return exit_failed;
         }
         if (signalled()) return exit_failed;
-        int outcome = plan_.errors.empty() ? exit_done : exit_partly;
+        int outcome = plan_.damaged ? exit_failed : plan_.errors.empty() ? exit_done : exit_partly;
         if (plan_.unpack) outcome = std::max(outcome, move_unpacked(tools_done));
         if (!put_back_archive()) return exit_failed;
         if (!move_originals()) outcome = std::max(outcome, exit_partly);

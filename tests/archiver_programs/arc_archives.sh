@@ -121,6 +121,14 @@ for archive in CRC.ARC CUT.ARC; do
     "$PKUNPAK" -t DAMAGE.PAK </dev/null >/dev/null 2>&1 && fail "$archive: PKUNPAK -t passes"
 done
 
+# Bytes between members that begin none: the members around them are unpacked, as arc
+# does, and the run fails.
+{ member GOOD.TXT good; printf 'garbage!'; member NEXT.TXT next; end_marker; } >MID.ARC
+expect_status 3 "$ARC" x MID.ARC "$WORK/IN/MID"
+expect_output "MID.ARC: damaged; 8 bytes that begin no member are passed over"
+expect_same "around the damage" "$(unpacked IN/MID)" "GOOD.TXT NEXT.TXT "
+expect_status 3 "$ARC" t MID.ARC
+
 # PAK's own methods need unar; without it PKUNPAK says so and unpacks the rest.
 mkdir -p NOUNAR && ln -s "$(command -v arc)" NOUNAR/arc
 { member X.TXT x; member OWN.TXT own 10; end_marker; } >OWN.PAK
