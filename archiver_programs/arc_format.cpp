@@ -169,11 +169,22 @@ void add_files(const Context& context, ArcJob& job, Plan& plan) {
     if (command == 'a') plan.must_hold = aliases;
 }
 
-std::optional<std::vector<ArcEntry>> entries_of(const Context& context,
-                                                const std::string& archive) {
-    const auto bytes = context.files.read(archive);
-    if (!bytes) return std::nullopt;
-    return read_arc_entries(TextBytes(*bytes));
+// The archive as arc reads it to unpack or test it: damage is named, and fails the run.
+std::optional<std::vector<ArcEntry>> entries_of(const Context& context, Plan& plan) {
+    const auto bytes = context.files.read(plan.archive);
+    const auto contents = bytes ? read_arc_contents(TextBytes(*bytes)) : std::nullopt;
+    if (!contents) {
+        refuse(plan,
+               plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
+        return std::nullopt;
+    }
+    if (contents->skipped > 0) {
+        plan.errors.push_back(base_name(plan.archive) + ": damaged; " +
+                              std::to_string(contents->skipped) +
+                              " bytes that begin no member are passed over");
+        plan.damaged = true;
+    }
+    return contents->entries;
 }
 
 // The entries the masks ask for (none: all of them).
@@ -205,11 +216,12 @@ bool arc_takes_as_is(std::string_view name) {
 
 // The copy the tools read in place of the archive: the entries chosen, each under its
 // stored name where arc takes that as it is, else under a number no other member of the
-// copy is named or unpacked as. None when the archive itself does as well.
+// copy is named or unpacked as. None when the archive itself does as well (a damaged one
+// never does: arc would pass over its damage in its own way).
 std::vector<CopiedMember> copy_of(const std::vector<ArcEntry>& entries,
                                   const std::vector<std::size_t>& chosen,
-                                  const std::vector<std::string>& unpacked_as) {
-    bool needed = chosen.size() != entries.size();
+                                  const std::vector<std::string>& unpacked_as, bool damaged) {
+    bool needed = damaged || chosen.size() != entries.size();
     std::set<std::string> used(unpacked_as.begin(), unpacked_as.end());
     for (const std::size_t index : chosen) {
         if (arc_takes_as_is(entries[index].name))
@@ -262,12 +274,8 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
         masks.erase(masks.begin());
         if (!exists(context, destination)) plan.make_directories.push_back(destination);
     }
-    const auto entries = entries_of(context, plan.archive);
-    if (!entries) {
-        refuse(plan,
-               plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
-        return;
-    }
+    const auto entries = entries_of(context, plan);
+    if (!entries) return;
     Unpack unpack;
     unpack.destination = destination;
     unpack.existing = job.overwrite      ? Existing::replace
@@ -298,7 +306,7 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
         chosen.push_back(index);
         unpacked_as.push_back(inside.path);
     }
-    plan.arc_copy = copy_of(*entries, chosen, unpacked_as);
+    plan.arc_copy = copy_of(*entries, chosen, unpacked_as, plan.damaged);
     name_renamed(*entries, chosen, job, plan);
     // arc asks before it replaces a file; in a fresh stage none is there, but nothing
     // must ever be left to ask.
@@ -326,20 +334,14 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
 // arc refuses a whole archive for one name that climbs out, in its test, listing and
 // print alike: they read a copy then, each such member under a number a note names
 // (but for the print, whose output is the members' bytes alone).
-void read_through_copy(const Context& context, ArcJob& job, Plan& plan) {
-    const auto entries = entries_of(context, plan.archive);
-    if (!entries) {
-        refuse(plan,
-               plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
-        return;
-    }
-    const std::vector<std::size_t> asked = asked_entries(*entries, job.names);
-    if (asked.empty() && !entries->empty()) {
+void read_through_copy(const std::vector<ArcEntry>& entries, ArcJob& job, Plan& plan) {
+    const std::vector<std::size_t> asked = asked_entries(entries, job.names);
+    if (asked.empty() && !entries.empty()) {
         refuse(plan, "No member matches the names given; nothing done");
         return;
     }
-    plan.arc_copy = copy_of(*entries, asked, {});
-    if (job.command != 'p') name_renamed(*entries, asked, job, plan);
+    plan.arc_copy = copy_of(entries, asked, {}, plan.damaged);
+    if (job.command != 'p') name_renamed(entries, asked, job, plan);
     plan.commands.push_back(HostCommand{
         {"arc", std::string(1, job.command) + modifiers(job, false), plan.archive}, ""});
 }
@@ -391,20 +393,18 @@ void build(const Context& context, ArcJob job, Plan& plan, bool pak_methods_by_u
             extract(context, job, plan, pak_methods_by_unar);
             break;
         default: {
-            if (pak_methods_by_unar && job.command != 'p') {
+            const auto entries = entries_of(context, plan);
+            if (!entries) break;
+            bool own_methods = false;
+            for (const ArcEntry& entry : *entries) own_methods = own_methods || entry.method > 9;
+            if (own_methods && pak_methods_by_unar && job.command != 'p') {
                 // arc cannot read PAK's own methods; lsar lists and tests them.
-                const auto entries = entries_of(context, plan.archive);
-                bool own_methods = false;
-                for (const ArcEntry& entry : entries.value_or(std::vector<ArcEntry>{}))
-                    own_methods = own_methods || entry.method > 9;
-                if (own_methods) {
-                    HostCommand run{{"lsar", job.command == 't' ? "-t" : "-l", plan.archive}, ""};
-                    run.needed_for = "PAK's own method";
-                    plan.commands.push_back(run);
-                    break;
-                }
+                HostCommand run{{"lsar", job.command == 't' ? "-t" : "-l", plan.archive}, ""};
+                run.needed_for = "PAK's own method";
+                plan.commands.push_back(run);
+                break;
             }
-            read_through_copy(context, job, plan);
+            read_through_copy(*entries, job, plan);
         }
     }
     // The notes of the steps above come after those of the line.
