@@ -122,8 +122,8 @@ for archive in CRC.ARC CUT.ARC; do
 done
 
 # Bytes between members that begin none: the members around them are unpacked, as arc
-# does, and the run fails.
-{ member GOOD.TXT good; printf 'garbage!'; member NEXT.TXT next; end_marker; } >MID.ARC
+# does, and the run fails (arc reads a copy without them: a name climbs out).
+{ member ../GOOD.TXT good; printf 'garbage!'; member NEXT.TXT next; end_marker; } >MID.ARC
 expect_status 3 "$ARC" x MID.ARC "$WORK/IN/MID"
 expect_output "MID.ARC: damaged; 8 bytes that begin no member are passed over"
 expect_same "around the damage" "$(unpacked IN/MID)" "GOOD.TXT NEXT.TXT "
