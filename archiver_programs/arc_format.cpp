@@ -574,11 +574,14 @@ bool write_arc_copy(const std::string& archive, const std::vector<CopiedMember>&
     }
     for (const CopiedMember& member : members) {
         char header[29];
-        if (::pread(in.get(), header, sizeof header, static_cast<off_t>(member.offset)) < 2) {
+        const ssize_t got =
+            ::pread(in.get(), header, sizeof header, static_cast<off_t>(member.offset));
+        const std::uint64_t header_size =
+            got < 2 ? sizeof header : arc_header_size(static_cast<unsigned char>(header[1]));
+        if (got < 0 || static_cast<std::uint64_t>(got) < header_size) {
             failure = "the archive changed while it was read";
             return false;
         }
-        const std::uint64_t header_size = arc_header_size(static_cast<unsigned char>(header[1]));
         std::string renamed(header, header_size);
         std::string name = member.name;
         name.resize(13, '\0');
