@@ -495,14 +495,16 @@ class Run {
     bool run(const HostCommand& command) {
         if (signalled()) return false;
         const Spawned spawned = run_tool(command, ToolOutput::shown);
+        // An unpacking goes on: what its tools did unpack is checked and kept.
+        const std::string after = plan_.unpack ? "" : "; nothing more done";
         if (!spawned.started) {
-            complain(spawned.failure + " (nothing more done)");
+            complain(spawned.failure + after);
             return false;
         }
         const auto& codes = command.success_codes;
         if (std::find(codes.begin(), codes.end(), spawned.status) != codes.end()) return true;
         complain(command.argv.front() + " ended with status " + std::to_string(spawned.status) +
-                 (spawned.status > 128 ? " (killed)" : "") + "; nothing more done");
+                 (spawned.status > 128 ? " (killed)" : "") + after);
         return false;
     }
 
