@@ -54,6 +54,13 @@ expect_status 0 "$ARC" u NOISE.ARC NOISE2.BIN
 expect_same "an update ends at the end marker" "$(stat -c %s NOISE.ARC)" \
     $((29 + 3000000 + 29 + 1000000 + 2))
 
+# Converting rewrites the archive on a staged copy, checked before it takes its place.
+expect_status 0 "$ARC" c NOISE.ARC
+expect_same "converted, every member kept" "$(lsar NOISE.ARC | tail -n +2 | sorted | tr '\n' ' ')" \
+    "NOISE.BIN NOISE2.BIN "
+expect_same "converted, ending at the end marker" "$(stat -c %s NOISE.ARC)" 4000060
+no_stage_left .
+
 # Dates before 1980 and after 2107 are stored as the DOS range's ends, as zip does; the
 # user's files keep their own dates, and the archive is dated as its newest member.
 printf 'old\n' >OLD.TXT && touch -d '1970-06-01 12:00' OLD.TXT
