@@ -9,19 +9,37 @@ std::string cut_at_nul(std::string_view text) {
     return std::string(text.substr(0, text.find('\0')));
 }
 
-}  // namespace
+// Where the reading goes on past damage: the mark and one of the methods arc and PAK know.
+bool begins_member(const ByteSource& source, std::uint64_t at) {
+    const auto mark = source.read(at, 2);
+    return mark && (*mark)[0] == '\x1a' && static_cast<unsigned char>((*mark)[1]) <= 11;
+}
 
-std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) {
+// The entries up to the end marker, and where that marker ends (0: none was found).
+// Strict, the first byte that begins no header ends the reading; else the reading goes
+// on at the next member, the bytes passed over counted in skipped.
+std::optional<std::vector<ArcEntry>> walk_arc(const ByteSource& source, bool strict,
+                                              std::uint64_t& end, std::uint64_t& skipped) {
     std::vector<ArcEntry> entries;
     std::uint64_t at = 0;
+    end = 0;
+    skipped = 0;
     while (at < source.size()) {
         const auto mark = source.read(at, 2);
-        if (!mark || (*mark)[0] != '\x1a') return std::nullopt;
-        const int method = static_cast<unsigned char>((*mark)[1]);
-        if (method == 0) return entries;
-        const std::size_t header_size = method == 1 ? 25 : 29;
-        const auto header = source.read(at, header_size);
-        if (!header) return std::nullopt;
+        const int method = mark ? static_cast<unsigned char>((*mark)[1]) : -1;
+        if (mark && (*mark)[0] == '\x1a' && method == 0) {
+            end = at + 2;
+            return entries;
+        }
+        const auto header = mark ? source.read(at, arc_header_size(method)) : std::nullopt;
+        if (!header || (*mark)[0] != '\x1a') {
+            if (strict || entries.empty()) return std::nullopt;
+            const std::uint64_t from = at;
+            while (++at < source.size() && !begins_member(source, at)) {
+            }
+            skipped += at - from;
+            continue;
+        }
         ArcEntry entry;
         entry.method = method;
         entry.name = cut_at_nul(header->substr(2, 13));
@@ -29,10 +47,33 @@ std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) 
         entry.size =
             method == 1 ? entry.packed : static_cast<std::uint32_t>(little_endian(*header, 25, 4));
         entry.crc = static_cast<std::uint16_t>(little_endian(*header, 23, 2));
+        entry.offset = at;
         entries.push_back(entry);
-        at += header_size + entry.packed;
+        at += arc_header_size(method) + entry.packed;
     }
     return entries;  // an archive without an end mark, as arc itself reads it
+}
+
+}  // namespace
+
+std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) {
+    std::uint64_t end = 0, skipped = 0;
+    return walk_arc(source, true, end, skipped);
+}
+
+std::optional<ArcContents> read_arc_contents(const ByteSource& source) {
+    ArcContents contents;
+    std::uint64_t end = 0;
+    auto entries = walk_arc(source, false, end, contents.skipped);
+    if (!entries) return std::nullopt;
+    contents.entries = std::move(*entries);
+    return contents;
+}
+
+std::optional<std::uint64_t> arc_end(const ByteSource& source) {
+    std::uint64_t end = 0, skipped = 0;
+    if (!walk_arc(source, true, end, skipped) || end == 0) return std::nullopt;
+    return end;
 }
 
 std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path) {

@@ -19,9 +19,23 @@ struct ArcEntry {
     std::uint32_t packed = 0;
     std::uint32_t size = 0;
     std::uint16_t crc = 0;
+    std::uint64_t offset = 0;  // of its header in the archive
     bool operator==(const ArcEntry&) const = default;
 };
 std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source);
+// As arc reads an archive to unpack or test it: past bytes that begin no member to the
+// next that does. None when it does not begin as an ARC archive.
+struct ArcContents {
+    std::vector<ArcEntry> entries;
+    std::uint64_t skipped = 0;  // bytes passed over: the archive is damaged
+};
+std::optional<ArcContents> read_arc_contents(const ByteSource& source);
+// Method 1 (the first ARC's stored members) has the short header.
+inline std::uint64_t arc_header_size(int method) {
+    return method == 1 ? 25 : 29;
+}
+// Where the archive's end marker ends; none when it has none.
+std::optional<std::uint64_t> arc_end(const ByteSource& source);
 
 // What the programs check of a member: its name as stored, its size and checksum.
 struct Member {

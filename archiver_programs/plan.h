@@ -20,6 +20,8 @@ struct HostCommand {
     // leaves there goes with it.
     std::string temp_switch{};
     std::vector<int> success_codes{0};
+    // What the tool is there for, named when it is missing ("PAK's own method").
+    std::string needed_for{};
     bool operator==(const HostCommand&) const = default;
 };
 
@@ -27,6 +29,9 @@ struct HostCommand {
 struct StageEntry {
     std::string source;  // host path
     std::string name;    // name inside the staging directory
+    // Times outside the DOS range (1980-01-01 .. 2107-12-31) are clamped into it, on a
+    // copy: a tool that stores DOS dates would wrap them (1970 came back as 2098).
+    bool dos_times = false;
     bool operator==(const StageEntry&) const = default;
 };
 
@@ -101,6 +106,18 @@ struct ZipReading {
     bool operator==(const ZipReading&) const = default;
 };
 
+// ARC and PAK: a member of the copy of the archive the tools are given in place of the
+// archive itself, so that no stored name reaches them (arc refuses a whole archive for
+// one name that climbs out, and asks about a second member of a name for ever).
+struct CopiedMember {
+    std::uint64_t offset = 0;  // of its header in the archive
+    std::uint64_t length = 0;  // its header and data
+    std::string name;          // its name in the copy
+    // Unpacking: the name the tool's file is given in the stage, when not that one.
+    std::string unpacked_as;
+    bool operator==(const CopiedMember&) const = default;
+};
+
 struct Plan {
     std::vector<std::string> notes;   // one line each, shown before the run
     std::vector<std::string> errors;  // named files that could not be taken; exit non-zero
@@ -125,6 +142,10 @@ struct Plan {
     std::optional<OwnArchiveRun> own;
     std::optional<Unpack> unpack;
     std::optional<ZipReading> zip_reading;
+    // When not empty, the tools read a copy of the archive of these members alone, which
+    // the program writes before they run (a word of a command that is the archive names it).
+    std::vector<CopiedMember> arc_copy;
+    bool damaged = false;  // the archive is damaged: the run fails, whatever the tools do
     bool operator==(const Plan&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 
+#include "archiver_programs/arc_format.h"
 #include "archiver_programs/archive_check.h"
 #include "archiver_programs/archive_readers.h"
 #include "archiver_programs/contained_unpack.h"
@@ -156,6 +157,28 @@ bool make_directories(const std::string& path, std::string& failure) {
     return !error;
 }
 
+// A time outside what a DOS date holds, moved to its nearest end (as zip does); false
+// when it is inside.
+bool clamp_to_dos_range(struct timespec& time) {
+    struct tm first {};
+    first.tm_year = 80;
+    first.tm_mday = 1;
+    first.tm_isdst = -1;
+    struct tm last {};
+    last.tm_year = 207;
+    last.tm_mon = 11;
+    last.tm_mday = 31;
+    last.tm_hour = 23;
+    last.tm_min = 59;
+    last.tm_sec = 58;
+    last.tm_isdst = -1;
+    const time_t low = ::mktime(&first);
+    const time_t high = ::mktime(&last);
+    if (time.tv_sec >= low && time.tv_sec <= high) return false;
+    time = {time.tv_sec < low ? low : high, 0};
+    return true;
+}
+
 // A staging entry: a hard link where the file system allows one, else a copy with the
 // original's times, so that update and freshen compare the right dates.
 bool stage_file(const StageEntry& entry, const std::string& stage, std::string& failure) {
@@ -163,16 +186,18 @@ bool stage_file(const StageEntry& entry, const std::string& stage, std::string& 
     if (entry.name.find('/') != std::string::npos &&
         !make_directories(directory_of(target), failure))
         return false;
-    if (::link(entry.source.c_str(), target.c_str()) == 0) return true;
+    struct stat st {};
+    const bool known = ::stat(entry.source.c_str(), &st) == 0;
+    const bool clamped = known && entry.dos_times && clamp_to_dos_range(st.st_mtim);
+    if (!clamped && ::link(entry.source.c_str(), target.c_str()) == 0) return true;
     std::error_code error;
     std::filesystem::copy_file(entry.source, target, error);
     if (error) {
         failure = error.message();
         return false;
     }
-    struct stat st {};
-    if (::stat(entry.source.c_str(), &st) == 0) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (known) {
+        const struct timespec times[2] = {clamped ? st.st_mtim : st.st_atim, st.st_mtim};
         utimensat(AT_FDCWD, target.c_str(), times, 0);
     }
     return true;
@@ -208,7 +233,7 @@ class Run {
             if (!tools_done && !plan_.unpack) return exit_failed;
         }
         if (signalled()) return exit_failed;
-        int outcome = plan_.errors.empty() ? exit_done : exit_partly;
+        int outcome = plan_.damaged ? exit_failed : plan_.errors.empty() ? exit_done : exit_partly;
         if (plan_.unpack) outcome = std::max(outcome, move_unpacked(tools_done));
         if (!put_back_archive()) return exit_failed;
         if (!move_originals()) outcome = std::max(outcome, exit_partly);
@@ -246,6 +271,7 @@ class Run {
             }
         }
         temp_ = make_own_directory(temporary_root(), archiver_temporaries_prefix);
+        if (!plan_.arc_copy.empty() && !write_copy()) return false;
         if (plan_.unpack) return make_unpack_stage();
         // Beside the file the archive is, so that the new one takes its place in one step.
         if (!plan_.archive.empty()) target_ = archive_target(plan_.archive);
@@ -265,6 +291,16 @@ class Run {
             }
         }
         return !plan_.stage_archive || copy_archive();
+    }
+
+    std::string arc_copy() const { return join_host_path(temp_, base_name(plan_.archive)); }
+
+    bool write_copy() {
+        std::string failure = "no temporary directory";
+        if (!temp_.empty() && write_arc_copy(plan_.archive, plan_.arc_copy, arc_copy(), failure))
+            return true;
+        complain("Cannot copy " + shown(plan_.archive) + ": " + failure + "; nothing done");
+        return false;
     }
 
     bool stage_for_temporaries() const {
@@ -295,11 +331,13 @@ class Run {
             none = answer[0] == 'N';
             return all || answer[0] == 'y' || answer[0] == 'Y';
         };
+        const std::vector<std::string> unnamed = name_unpacked(stage_, plan_.arc_copy);
+        for (const std::string& line : unnamed) complain(line);
         const UnpackOutcome moved = move_into(stage_, *plan_.unpack, plan_.kind, ask);
         for (const std::string& line : moved.lines) complain(line);
         if (moved.kept > 0)
             say(std::to_string(moved.kept) + " file(s) exist and are not overwritten");
-        if (moved.failed || !tools_done) return exit_failed;
+        if (moved.failed || !tools_done || !unnamed.empty()) return exit_failed;
         return moved.partly ? exit_partly : exit_done;
     }
 
@@ -356,6 +394,13 @@ class Run {
             }
             ::utimensat(AT_FDCWD, staged.c_str(), times, 0);
         }
+        std::string failure;
+        if (plan_.kind == ArchiveKind::arc && !copy_untouched() &&
+            !cut_after_end_marker(staged, failure)) {
+            complain("The new archive cannot be ended at its end marker: " + failure +
+                     (old_archive_ ? kept : std::string()));
+            return false;
+        }
         if (!passes_full_test(staged)) {
             complain("The new archive fails its test" + (old_archive_ ? kept : std::string()));
             return false;
@@ -386,7 +431,6 @@ class Run {
         }
         new_members_ = members;
         if (copy_untouched()) return true;
-        std::string failure;
         if (!plan_.backup.empty() && old_archive_ && !keep_backup(target_, plan_.backup, failure))
             say(shown(plan_.backup) + ": " + failure + "; no backup kept");
         if (replace_archive(staged, target_, old_archive_, plan_.keep_archive_time, failure))
@@ -403,6 +447,10 @@ class Run {
                                                 password_to_test, failure);
             if (!sound) complain(failure);
             return sound;
+        }
+        if (plan_.kind == ArchiveKind::arc && !copy_untouched() && !ends_at_end_marker(staged)) {
+            complain("Bytes follow the new archive's end marker");
+            return false;
         }
         const Spawned test = run_tool(full_test_command(plan_.kind, staged), ToolOutput::kept);
         if (test.started && test.status == 0) return true;
@@ -424,13 +472,17 @@ class Run {
         const auto tool = find_tool(command.argv.front());
         if (!tool) {
             Spawned missing;
-            missing.failure = command.argv.front() + " is not installed; install the package " +
-                              package_of(command.argv.front());
+            const std::string& name = command.argv.front();
+            missing.failure =
+                (command.needed_for.empty() ? name + " is not installed"
+                                            : command.needed_for + ": " + name + " is needed") +
+                "; install the package " + package_of(name);
             return missing;
         }
         std::vector<std::string> argv = command.argv;
         for (std::string& word : argv) {
             if (plan_.stage_archive && word == plan_.archive) word = staged_archive();
+            if (!plan_.arc_copy.empty() && word == plan_.archive) word = arc_copy();
         }
         if (!command.temp_switch.empty())
             argv.insert(argv.begin() + 1, {command.temp_switch, stage_});
@@ -444,14 +496,16 @@ class Run {
     bool run(const HostCommand& command) {
         if (signalled()) return false;
         const Spawned spawned = run_tool(command, ToolOutput::shown);
+        // An unpacking goes on: what its tools did unpack is checked and kept.
+        const std::string after = plan_.unpack ? "" : "; nothing more done";
         if (!spawned.started) {
-            complain(spawned.failure + " (nothing more done)");
+            complain(spawned.failure + after);
             return false;
         }
         const auto& codes = command.success_codes;
         if (std::find(codes.begin(), codes.end(), spawned.status) != codes.end()) return true;
         complain(command.argv.front() + " ended with status " + std::to_string(spawned.status) +
-                 (spawned.status > 128 ? " (killed)" : "") + "; nothing more done");
+                 (spawned.status > 128 ? " (killed)" : "") + after);
         return false;
     }
 

@@ -52,7 +52,7 @@ TEST(ArcTranslation, FilesGoUnderTheDosNamesShown) {
         EXPECT_TRUE(plan.commands[0].in_stage);
         EXPECT_EQ(plan.must_hold, aliases);
         ASSERT_EQ(plan.stage.size(), 4u);
-        EXPECT_EQ(plan.stage[2], (StageEntry{"/w/A/Quarterly Report.Txt", "QUARTE~1.TXT"}));
+        EXPECT_EQ(plan.stage[2], (StageEntry{"/w/A/Quarterly Report.Txt", "QUARTE~1.TXT", true}));
         EXPECT_TRUE(plan.moved.empty());
     }
 }
@@ -82,14 +82,20 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
         {plan_arc, {"l", "OLD.ARC"}, {{"arc", "l", "/w/OLD.ARC"}}, 0},
         {plan_arc, {"v", "OLD"}, {{"arc", "v", "/w/OLD.ARC"}}, 0},
         {plan_pkpak, {"-v", "DATA.PAK"}, {{"lsar", "-l", "/w/DATA.PAK"}}, 0},
-        // Unpacking goes into a new staging directory: arc finds nothing to ask about.
-        {plan_arc, {"x", "OLD.ARC", "/w/OUT"}, {{"arc", "x", "/w/OLD.ARC"}}, 0},
-        {plan_arc, {"x", "o", "OLD.ARC", "/w/OUT"}, {{"arc", "x", "/w/OLD.ARC"}}, 0},
-        {plan_arc, {"e", "OLD.ARC", "/w/OUT", "y.*"}, {{"arc", "x", "/w/OLD.ARC", "Y.TXT"}}, 0},
+        // Unpacking goes into a new staging directory: arc finds nothing to ask about,
+        // and is told to replace whatever it might.
+        {plan_arc, {"x", "OLD.ARC", "/w/OUT"}, {{"arc", "xo", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"x", "o", "OLD.ARC", "/w/OUT"}, {{"arc", "xo", "/w/OLD.ARC"}}, 0},
+        // The members asked for are all a copy holds.
+        {plan_arc, {"e", "OLD.ARC", "/w/OUT", "y.*"}, {{"arc", "xo", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"t", "OLD.ARC"}, {{"arc", "t", "/w/OLD.ARC"}}, 0},
+        {plan_arc, {"p", "OLD.ARC", "x.*"}, {{"arc", "p", "/w/OLD.ARC"}}, 0},
+        // Converting rewrites the archive: arc works on a copy, checked before it is put back.
+        {plan_arc, {"c", "OLD.ARC"}, {{"arc", "c", "/w/OLD.ARC"}}, 0},
         // Only the members in PAK's own methods go to unar, by their index.
         {plan_pkunpak,
          {"MIXED.PAK", "/w/NEW"},
-         {{"arc", "x", "/w/MIXED.PAK", "X.TXT", "Z.TXT"},
+         {{"arc", "xo", "/w/MIXED.PAK", "X.TXT", "Z.TXT"},
           {"unar", "-D", "-o", ".", "-i", "--", "/w/MIXED.PAK", "1"}},
          0},
     };
@@ -110,10 +116,89 @@ TEST(ArcTranslation, LinesOfEveryCommand) {
     EXPECT_EQ(plan_arc(context, {"x", "o", "OLD.ARC"}).unpack->existing, Existing::replace);
     EXPECT_EQ(plan_arc(testing::context_over(tree, true), {"x", "OLD.ARC"}).unpack->existing,
               Existing::ask);
-    // Names that climb out are named and left out; the rest are unpacked.
-    const Plan climb = plan_arc(context, {"x", "CLIMB.ARC", "/w/OUT"});
-    EXPECT_EQ(argvs(climb), (Argvs{{"arc", "x", "/w/CLIMB.ARC", "OK.TXT"}}));
-    EXPECT_EQ(climb.errors.size(), 2u);
+    EXPECT_TRUE(into.arc_copy.empty());
+    EXPECT_TRUE(plan_arc(context, {"c", "OLD.ARC"}).stage_archive);
+    const Plan some = plan_arc(context, {"e", "OLD.ARC", "/w/OUT", "y.*"});
+    EXPECT_EQ(some.arc_copy, (std::vector<CopiedMember>{{30, 30, "Y.TXT", ""}}));
+}
+
+// Every member lands inside the directory, none stops the others, and arc sees no
+// stored name it would refuse or ask about: it reads a copy with such names numbered.
+TEST(ArcTranslation, StoredNamesNeverReachArc) {
+    using Members = std::vector<testing::ArcMember>;
+    struct Case {
+        Members members;
+        std::vector<std::string> errors;
+        std::vector<std::string> unpacked;                      // where each member lands
+        std::vector<std::pair<std::string, std::string>> copy;  // name in the copy, renamed to
+    };
+    const std::string dropped = " (a leading /, a drive and . and .. parts dropped)";
+    const std::vector<Case> cases = {
+        {Members{{"../EVIL.TXT"}, {"GOOD.TXT"}},
+         {"../EVIL.TXT: unpacked as EVIL.TXT" + dropped},
+         {"EVIL.TXT", "GOOD.TXT"},
+         {{"1", "EVIL.TXT"}, {"GOOD.TXT", ""}}},
+        {Members{{"C:\\X.TXT"}, {"/1"}, {"1"}},
+         {"C:\\X.TXT: unpacked as X.TXT" + dropped, "/1: unpacked as 1" + dropped,
+          "1: a second member of that name; not unpacked"},
+         {"X.TXT", "1"},
+         {{"2", "X.TXT"}, {"3", "1"}}},
+        {Members{{"X.TXT", "one"}, {"X.TXT", "two"}},
+         {"X.TXT: a second member of that name; not unpacked"},
+         {"X.TXT"},
+         {{"X.TXT", ""}}},
+        {Members{{".."}, {"OK.TXT"}},
+         {"..: no name is left inside the directory; skipped"},
+         {"OK.TXT"},
+         {{"OK.TXT", ""}}},
+        // Control bytes and lower case are kept, shown visibly.
+        {Members{{"A\x01\x1b"
+                  "B.TXT"},
+                 {"low.txt"}},
+         {},
+         {"A\x01\x1b"
+          "B.TXT",
+          "low.txt"},
+         {{"1",
+           "A\x01\x1b"
+           "B.TXT"},
+          {"2", "low.txt"}}},
+    };
+    for (const Case& c : cases) {
+        FakeTree tree = work_tree();
+        tree.file("/w/ODD.ARC", testing::arc_bytes(c.members));
+        const Plan plan = plan_arc(testing::context_over(tree), {"x", "ODD.ARC", "/w/OUT"});
+        SCOPED_TRACE(::testing::PrintToString(c.unpacked));
+        EXPECT_EQ(plan.errors, c.errors);
+        ASSERT_TRUE(plan.unpack);
+        std::vector<std::string> unpacked;
+        for (const UnpackMember& member : plan.unpack->members) unpacked.push_back(member.name);
+        EXPECT_EQ(unpacked, c.unpacked);
+        std::vector<std::pair<std::string, std::string>> copy;
+        for (const CopiedMember& member : plan.arc_copy)
+            copy.emplace_back(member.name, member.unpacked_as);
+        EXPECT_EQ(copy, c.copy);
+        EXPECT_EQ(argvs(plan), (Argvs{{"arc", "xo", "/w/ODD.ARC"}}));
+    }
+    // The test and the listing read a copy too, and say which number stands for which
+    // name; the print's output is the members' bytes alone.
+    const FakeTree tree = work_tree();
+    for (const std::string command : {"t", "v", "l", "p"}) {
+        const Plan plan = plan_arc(testing::context_over(tree), {command, "CLIMB.ARC"});
+        EXPECT_EQ(argvs(plan), (Argvs{{"arc", command, "/w/CLIMB.ARC"}}));
+        ASSERT_EQ(plan.arc_copy.size(), 3u);
+        const std::vector<std::string> notes{"../X.TXT: arc shows it as 1",
+                                             "C:X.TXT: arc shows it as 2"};
+        EXPECT_EQ(plan.notes, command == "p" ? std::vector<std::string>{} : notes);
+    }
+    // unar takes its members by their place in the copy.
+    FakeTree pak = work_tree();
+    pak.file("/w/ODD.PAK", testing::arc_bytes({{"../X.TXT", "x", 10}, {"Y.TXT", "y", 2}}));
+    const Plan mixed = plan_pkunpak(testing::context_over(pak), {"ODD.PAK", "/w/OUT"});
+    EXPECT_EQ(argvs(mixed), (Argvs{{"arc", "xo", "/w/ODD.PAK", "Y.TXT"},
+                                   {"unar", "-D", "-o", ".", "-i", "--", "/w/ODD.PAK", "0"}}));
+    ASSERT_EQ(mixed.commands.size(), 2u);
+    EXPECT_EQ(mixed.commands[1].needed_for, "PAK's own method");
 }
 
 TEST(ArcTranslation, HarmfulLinesRunNothing) {
@@ -134,6 +219,9 @@ TEST(ArcTranslation, HarmfulLinesRunNothing) {
          "Two files would be stored as X.TXT; nothing written"},
         {plan_arc, {"x", "NONE.ARC", "/w/OUT"}, "Archive not found: NONE.ARC"},
         {plan_arc, {"OLD.ARC", "A/X.TXT"}, "No command given; nothing done"},
+        {plan_arc,
+         {"x", "OLD.ARC", "/w/OUT", "NONE.*"},
+         "No member matches the names given; nothing done"},
     };
     for (const Case& c : cases) {
         const Plan plan = c.program(context, c.line);

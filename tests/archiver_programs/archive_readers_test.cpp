@@ -51,10 +51,28 @@ TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
     EXPECT_EQ(*entries,
               (std::vector<ArcEntry>{
                   {"X.TXT", 2, 7, 7,
-                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "upper\r\n"))},
+                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "upper\r\n")), 0},
                   {"Y.TXT", 10, 3, 3,
-                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "abc"))}}));
+                   static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "abc")), 36}}));
     EXPECT_FALSE(read_arc_entries(TextBytes("PK\x03\x04")));
+    // Where the end marker ends: what follows it is no part of the archive.
+    EXPECT_EQ(arc_end(TextBytes(bytes + "junk")), bytes.size());
+    EXPECT_FALSE(arc_end(TextBytes(bytes.substr(0, bytes.size() - 2))));
+    // Bytes that begin no member: as arc does, the reading for an unpack or a test goes
+    // on at the next member; the checks of a new archive read none of it.
+    const std::string damaged = bytes.substr(0, 36) + "garbage!" + bytes.substr(36);
+    EXPECT_FALSE(read_arc_entries(TextBytes(damaged)));
+    const auto contents = read_arc_contents(TextBytes(damaged));
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->skipped, 8u);
+    ASSERT_EQ(contents->entries.size(), 2u);
+    EXPECT_EQ(contents->entries[1].name, "Y.TXT");
+    EXPECT_EQ(contents->entries[1].offset, 44u);
+    const auto cut_in_header = read_arc_contents(TextBytes(bytes.substr(0, 50)));
+    ASSERT_TRUE(cut_in_header);
+    EXPECT_EQ(cut_in_header->entries.size(), 1u);
+    EXPECT_EQ(cut_in_header->skipped, 14u);
+    EXPECT_FALSE(read_arc_contents(TextBytes("garbage!" + bytes)));
 }
 
 TEST(LzhHeaders, LevelsZeroOneAndTwo) {
