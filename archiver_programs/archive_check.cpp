@@ -12,12 +12,15 @@
 #include "archiver_programs/checksums.h"
 #include "archiver_programs/descriptors.h"
 #include "archiver_programs/names.h"
+#include "platform/dos/dos_save.h"
 
 namespace goby::archivers {
 
-std::string archive_target(const std::string& archive) {
+std::optional<std::string> archive_target(const std::string& archive) {
+    const auto followed = link_target(archive);
+    if (!followed) return std::nullopt;
     char resolved[PATH_MAX];
-    return ::realpath(archive.c_str(), resolved) == nullptr ? archive : std::string(resolved);
+    return ::realpath(followed->c_str(), resolved) == nullptr ? *followed : std::string(resolved);
 }
 
 HostCommand full_test_command(ArchiveKind kind, const std::string& path) {
@@ -71,24 +74,35 @@ bool holds_content(ArchiveKind kind, const std::vector<Member>& members, const s
 
 bool replace_archive(const std::string& staged, const std::string& target,
                      const std::optional<struct stat>& old, bool keep_time, std::string& failure) {
+    // Set on the file opened, never through a name that may be a link by now.
+    const FileDescriptor fd(::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        failure = fd.get() < 0 ? std::strerror(errno) : "not a regular file";
+        return false;
+    }
     if (old) {
-        // Only the owner may give the group back; for anyone else it is theirs already.
-        if (::chown(staged.c_str(), static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM) {
+        // Owner and group as they were, where the process may give them (root may; an
+        // owner may give a group of theirs); otherwise the archive is the user's.
+        if (::fchown(fd.get(), old->st_uid, old->st_gid) != 0 &&
+            (errno != EPERM ||
+             (::fchown(fd.get(), static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM))) {
             failure = std::strerror(errno);
             return false;
         }
-        if (::chmod(staged.c_str(), old->st_mode & 07777) != 0) {
+        // After the owner: a change of owner clears the set-id bits.
+        if (::fchmod(fd.get(), old->st_mode & 07777) != 0) {
             failure = std::strerror(errno);
             return false;
         }
         if (keep_time) {
             const struct timespec times[2] = {old->st_atim, old->st_mtim};
-            ::utimensat(AT_FDCWD, staged.c_str(), times, 0);
+            ::futimens(fd.get(), times);
         }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        if (::chmod(staged.c_str(), 0666 & ~mask) != 0) {
+        if (::fchmod(fd.get(), 0666 & ~mask) != 0) {
             failure = std::strerror(errno);
             return false;
         }

@@ -181,8 +181,8 @@ class Run {
   public:
     Run(const Program& program, const Plan& plan) : program_(program), plan_(plan) {}
     ~Run() {
-        if (!stage_.empty()) remove_host_tree(stage_);
-        if (!temp_.empty()) remove_host_tree(temp_);
+        if (!stage_.empty()) remove_own_temporary(stage_);
+        if (!temp_.empty()) remove_own_temporary(temp_);
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -195,7 +195,7 @@ class Run {
         }
         for (const std::string& error : plan_.errors) complain(visible_text(error));
         if (plan_.refused) return exit_refused;
-        if (!archive_is_regular()) return exit_refused;
+        if (!archive_is_regular() || !archive_may_be_written()) return exit_refused;
         if (plan_.own) return carry_out_own(program_.name, plan_);
         if (!prepare()) return exit_failed;
         bool tools_done = true;
@@ -232,6 +232,14 @@ class Run {
         return false;
     }
 
+    // Another user's link at the archive's name is never written through.
+    bool archive_may_be_written() const {
+        if (!plan_.stage_archive || archive_target(plan_.archive)) return true;
+        complain(shown(plan_.archive) +
+                 ": another user's link in a shared directory, not followed; nothing done");
+        return false;
+    }
+
     // A host path as the user may read it.
     static std::string shown(const std::string& path) { return visible_text(path); }
 
@@ -246,9 +254,7 @@ class Run {
         temp_ = make_own_directory(temporary_root(), archiver_temporaries_prefix);
         if (plan_.unpack) return make_unpack_stage();
         // Beside the file the archive is, so that the new one takes its place in one step.
-        if (!plan_.archive.empty()) target_ = archive_target(plan_.archive);
-        // Runs killed before their end left their stage directories here.
-        if (!target_.empty()) remove_dead_temporaries(directory_of(target_), {stage_prefix});
+        if (!plan_.archive.empty()) target_ = archive_target(plan_.archive).value_or(plan_.archive);
         if (plan_.stage.empty() && !plan_.stage_archive && !stage_for_temporaries()) return true;
         stage_ = make_own_directory(directory_of(target_), stage_prefix);
         if (stage_.empty()) {
@@ -271,7 +277,6 @@ class Run {
     }
 
     bool make_unpack_stage() {
-        remove_dead_temporaries(plan_.unpack->destination, {stage_prefix});
         stage_ = make_own_directory(plan_.unpack->destination, stage_prefix);
         if (!stage_.empty()) return true;
         complain("Cannot create a staging directory in " + shown(plan_.unpack->destination) +
@@ -499,6 +504,8 @@ class Run {
 
 int carry_out(const Program& program, const Plan& plan) {
     const HeldSignals held;
+    // What runs killed before their end left, beside archives and in destinations.
+    remove_dead_temporaries();
     const int outcome = Run(program, plan).go();
     held.end_by_received();
     return outcome;

@@ -106,19 +106,19 @@ if command -v zip >/dev/null && command -v unzip >/dev/null; then
         { fail "SAVE.ZIP holds [$(unzip -Z1 SAVE.ZIP 2>&1 | tr '\n' ' ')]"; cat out; }
 fi
 
-# A start removes what runs killed before their end left in TMPDIR: the dead ones of
-# the user's, never a live run's, never a name of another kind.
+# A start removes only what runs killed before their end made: names of a dead run's
+# temporaries in TMPDIR, the user's files and trees, stay.
 tmp=$work/tmp
 ( exit 0 ) & dead=$!
 wait "$dead"
-mkdir -p "$tmp/goby-lists-$dead-aaaaaa" "$tmp/goby-archiver-$dead-bbbbbb/deep" \
-    "$tmp/goby-lists-$$-cccccc" "$tmp/goby-other-$dead-dddddd" "$tmp/kept"
-echo precious >"$tmp/kept/file"
-ln -s "$tmp/kept" "$tmp/goby-archiver-$dead-bbbbbb/deep/out"
-TMPDIR=$tmp run 0 WORK LIST
-[ "$(cd "$tmp" && ls -A | sort | tr '\n' ' ')" = "goby-lists-$$-cccccc goby-other-$dead-dddddd kept " ] ||
+mkdir -p "$tmp/goby-archiver-$dead-my-photos" "$tmp/goby-lists-$dead-aaaaaa"
+echo photo >"$tmp/goby-archiver-$dead-my-photos/IMG.JPG"
+echo notes >"$tmp/goby-lists-$dead-notes.txt"
+TMPDIR=$tmp XDG_STATE_HOME="$work/state" run 0 WORK LIST
+[ "$(cd "$tmp" && ls -A | sort | tr '\n' ' ')" = \
+    "goby-archiver-$dead-my-photos goby-lists-$dead-aaaaaa goby-lists-$dead-notes.txt " ] ||
     fail "left in TMPDIR after a start: $(ls -A "$tmp" | tr '\n' ' ')"
-[ "$(cat "$tmp/kept/file")" = precious ] || fail "the sweep followed a link"
+[ "$(cat "$tmp/goby-archiver-$dead-my-photos/IMG.JPG")" = photo ] || fail "the user's photo went"
 
 [ "$failures" -eq 0 ] && echo "command line: all passed"
 exit $((failures > 0))

@@ -44,7 +44,7 @@ bool is_program_folder(const std::string& dir) {
 }  // namespace
 
 ListCopies::~ListCopies() {
-    if (!directory_.empty()) remove_host_tree(directory_);
+    if (!directory_.empty()) remove_own_temporary(directory_);
 }
 
 std::string ListCopies::write(std::string_view name, std::string_view text) {

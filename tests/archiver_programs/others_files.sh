@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# What the programs write or remove is the user's to change: names that look like a
+# dead run's temporaries stay, wherever they come from; another user's link at the
+# archive's name is not written through; a replaced archive keeps its owner.
+source "$(dirname "$0")/programs_lib.sh"
+PKZIP=$PROGRAMS/pkzip PKUNZIP=$PROGRAMS/pkunzip ARC=$PROGRAMS/arc PKPAK=$PROGRAMS/pkpak
+LHA=$PROGRAMS/lha ZOO=$PROGRAMS/zoo
+command -v zip >/dev/null && command -v unzip >/dev/null || { echo "SKIP: no zip"; exit 0; }
+export TMPDIR=$WORK/tmp
+mkdir "$TMPDIR"
+printf 'a\n' >A.TXT
+printf 'b\n' >B.TXT
+zip -q OLD.ZIP A.TXT
+
+( exit 0 ) & dead=$!
+wait "$dead"
+
+# Beside an archive: the user's tree under a name of a dead run's stage.
+mkdir ".goby-stage-$dead-thesis"
+echo thesis >".goby-stage-$dead-thesis/ch1.tex"
+expect_status 0 "$PKZIP" -u OLD.ZIP B.TXT
+expect_same "the thesis beside the archive" "$(cat ".goby-stage-$dead-thesis/ch1.tex" 2>&1)" thesis
+
+# Delivered by an archive: unpacked, then kept by the next unpacking there.
+mkdir -p MADE/".goby-stage-$dead-notes"
+echo notes >MADE/".goby-stage-$dead-notes/N.TXT"
+(cd MADE && zip -qr ../NOTES.ZIP ".goby-stage-$dead-notes")
+expect_status 0 "$PKUNZIP" NOTES.ZIP "$WORK/OUT"
+expect_status 0 "$PKUNZIP" OLD.ZIP "$WORK/OUT"
+expect_same "the notes an archive delivered" "$(cat "OUT/.goby-stage-$dead-notes/N.TXT" 2>&1)" notes
+
+# A run killed outright leaves its temporaries (a stand-in zip holds it at work); the
+# next run removes them, and only them.
+mkdir bin
+cat >bin/zip <<'SCRIPT'
+#!/bin/sh
+echo $$ >"$WORK/tool"
+exec sleep 30
+SCRIPT
+chmod 755 bin/zip
+export WORK
+PATH=$WORK/bin:$PATH "$PKZIP" -u OLD.ZIP A.TXT </dev/null >out 2>&1 &
+pkzip=$!
+for _ in $(seq 100); do [ -s tool ] && break; sleep 0.1; done
+[ -s tool ] || fail "the stand-in zip did not start"
+kill -KILL "$pkzip"
+wait "$pkzip" 2>/dev/null
+tool=$(cat tool)
+kill -KILL "$tool"  # the program killed could not pass anything on to it
+while [ -e "/proc/$tool" ]; do sleep 0.1; done
+left() { ls -A | grep -e '^\.goby-stage-[0-9]*-[A-Za-z0-9]*$' | grep -v -e "-$dead-"; ls -A "$TMPDIR"; }
+[ -n "$(left)" ] || fail "the killed run left no temporaries to sweep"
+expect_status 0 "$PKZIP" -u OLD.ZIP A.TXT
+expect_same "temporaries after the next run" "$(left)" ""
+expect_same "the user's thesis after the sweep" "$(cat ".goby-stage-$dead-thesis/ch1.tex" 2>&1)" thesis
+
+# Another user and their links: root alone can be the second user here.
+other=4242
+if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+    echo "SKIP: another user's links and archives (not root, or no setpriv)"
+    finish
+fi
+as_other() { setpriv --reuid="$other" --regid="$other" --clear-groups "$@"; }
+chmod 711 "$WORK"
+
+# A sticky, world-writable directory, another user's link in it at the archive's name:
+# not written through, by any program; the user's own link there is.
+mkdir -m 1777 SHARED
+for archive in KEEP.ZIP KEEP.ARC KEEP.PAK KEEP.LZH KEEP.ZOO; do
+    case $archive in
+        *.ZIP) write=("$PKZIP" -u) ;;
+        *.ARC) write=("$ARC" a) ;;
+        *.PAK) write=("$PKPAK" -l) ;;
+        *.LZH) write=("$LHA" a) ;;
+        *.ZOO) write=("$ZOO" a) ;;
+    esac
+    expect_status 0 "${write[@]}" "$archive" A.TXT
+    before=$(md5sum <"$archive")
+    as_other ln -s "$WORK/$archive" "SHARED/$archive"
+    expect_status 2 "${write[@]}" "SHARED/$archive" B.TXT
+    expect_output "another user's link"
+    expect_same "$archive through another user's link" "$(md5sum <"$archive")" "$before"
+    expect_same "$archive: the link" "$(readlink "SHARED/$archive")" "$WORK/$archive"
+    ln -s "$WORK/$archive" "SHARED/MY$archive"
+    expect_status 0 "${write[@]}" "SHARED/MY$archive" B.TXT
+    [ "$(md5sum <"$archive")" != "$before" ] || fail "$archive: the user's own link was not followed"
+done
+
+# Root's update of a user's archive: still the user's, with its mode.
+for archive in U.ZIP U.ARC U.PAK U.LZH U.ZOO; do
+    case $archive in
+        *.ZIP) write=("$PKZIP" -u) ;;
+        *.ARC) write=("$ARC" a) ;;
+        *.PAK) write=("$PKPAK" -l) ;;
+        *.LZH) write=("$LHA" a) ;;
+        *.ZOO) write=("$ZOO" a) ;;
+    esac
+    expect_status 0 "${write[@]}" "$archive" A.TXT
+    chown "$other:$other" "$archive"
+    chmod 600 "$archive"
+    expect_status 0 "${write[@]}" "$archive" B.TXT
+    expect_same "$archive's owner and mode" "$(stat -c '%u:%g %a' "$archive")" "$other:$other 600"
+done
+finish
