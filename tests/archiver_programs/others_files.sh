@@ -54,6 +54,21 @@ expect_status 0 "$PKZIP" -u OLD.ZIP A.TXT
 expect_same "temporaries after the next run" "$(left)" ""
 expect_same "the user's thesis after the sweep" "$(cat ".goby-stage-$dead-thesis/ch1.tex" 2>&1)" thesis
 
+# A recursion keeps to the tree: past a link to /sys and one to .., it ends at once with
+# the real files only (a link to a file is the file); it keeps no aliases for the
+# directories it passes through.
+mkdir -p TREE/SUB
+printf 'a\n' >TREE/A.TXT
+printf 'b\n' >"TREE/SUB/Long Name.txt"
+ln -s /sys TREE/SYS
+ln -s .. TREE/SUB/UP
+ln -s "$WORK/B.TXT" TREE/FILELINK.TXT
+expect_status 0 timeout 20 "$PKZIP" -rp TREE.ZIP "$WORK/TREE/*.*"
+expect_same "the recursion's members" "$(unzip -Z1 TREE.ZIP | sorted | tr '\n' ' ')" \
+    "TREE/A.TXT TREE/FILELINK.TXT TREE/SUB/Long Name.txt "
+expect_same "the file behind a link" "$(unzip -p TREE.ZIP TREE/FILELINK.TXT)" b
+expect_same "aliases kept for a recursion" "$(find "$XDG_STATE_HOME" -path '*aliases*' -type f)" ""
+
 # Another user and their links: root alone can be the second user here.
 other=4242
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
@@ -85,6 +100,18 @@ for archive in KEEP.ZIP KEEP.ARC KEEP.PAK KEEP.LZH KEEP.ZOO; do
     expect_status 0 "${write[@]}" "SHARED/MY$archive" B.TXT
     [ "$(md5sum <"$archive")" != "$before" ] || fail "$archive: the user's own link was not followed"
 done
+
+# A directory the user cannot read, under a recursion: named, with status 1, and the
+# rest taken.
+mkdir -p LOCKED/OPEN LOCKED/SHUT
+printf 'o\n' >LOCKED/OPEN/O.TXT
+printf 's\n' >LOCKED/SHUT/S.TXT
+chmod 755 LOCKED LOCKED/OPEN
+chmod 700 LOCKED/SHUT
+mkdir -m 1777 OUT2
+TMPDIR=$WORK/OUT2 expect_status 1 as_other "$PKZIP" -rp OUT2/L.ZIP "$WORK/LOCKED/*.*"
+expect_output "$WORK/LOCKED/SHUT: cannot be read"
+expect_same "taken past the unreadable one" "$(unzip -Z1 OUT2/L.ZIP | tr '\n' ' ')" "LOCKED/OPEN/O.TXT "
 
 # Root's update of a user's archive: still the user's, with its mode.
 for archive in U.ZIP U.ARC U.PAK U.LZH U.ZOO; do
