@@ -114,6 +114,39 @@ bool replace_archive(const std::string& staged, const std::string& target,
     return true;
 }
 
+bool copy_whole_file(const std::string& from, const std::string& to, std::string& failure) {
+    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+        failure = std::strerror(errno);
+        return false;
+    }
+    const FileDescriptor out(
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (out.get() < 0) {
+        failure = errno == EEXIST ? "a file of that name exists" : std::strerror(errno);
+        return false;
+    }
+    bool done = ::fchmod(out.get(), st.st_mode & 07777) == 0;
+    char buffer[1 << 16];
+    while (done) {
+        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) break;
+        done = got > 0 &&
+               write_all(out.get(), std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    if (done) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        done = ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
+    }
+    if (!done) {
+        failure = std::strerror(errno);
+        ::unlink(to.c_str());
+    }
+    return done;
+}
+
 bool keep_backup(const std::string& target, const std::string& backup, std::string& failure) {
     if (::link(target.c_str(), backup.c_str()) == 0) return true;
     if (errno == EEXIST) {
@@ -121,21 +154,7 @@ bool keep_backup(const std::string& target, const std::string& backup, std::stri
         return false;
     }
     // Another file system, or one without links: a copy, made only where none is.
-    const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out =
-        ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    bool done = in >= 0 && out >= 0;
-    char buffer[1 << 16];
-    while (done) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0) break;
-        done = got > 0 && write_all(out, std::string_view(buffer, static_cast<std::size_t>(got)));
-    }
-    if (!done) failure = std::strerror(errno);
-    if (in >= 0) ::close(in);
-    if (out >= 0 && ::close(out) != 0) done = false;
-    if (!done && out >= 0) ::unlink(backup.c_str());
-    return done;
+    return copy_whole_file(target, backup, failure);
 }
 
 }  // namespace goby::archivers

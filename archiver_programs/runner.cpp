@@ -163,18 +163,7 @@ bool stage_file(const StageEntry& entry, const std::string& stage, std::string& 
         !make_directories(directory_of(target), failure))
         return false;
     if (::link(entry.source.c_str(), target.c_str()) == 0) return true;
-    std::error_code error;
-    std::filesystem::copy_file(entry.source, target, error);
-    if (error) {
-        failure = error.message();
-        return false;
-    }
-    struct stat st {};
-    if (::stat(entry.source.c_str(), &st) == 0) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        utimensat(AT_FDCWD, target.c_str(), times, 0);
-    }
-    return true;
+    return copy_whole_file(entry.source, target, failure);
 }
 
 class Run {
@@ -316,11 +305,9 @@ class Run {
             complain(shown(plan_.archive) + ": not an archive this program can read; nothing done");
             return false;
         }
-        std::error_code error;
-        std::filesystem::copy_file(target_, staged_archive(), error);
-        if (error) {
-            complain("Cannot copy " + shown(plan_.archive) + ": " + error.message() +
-                     "; nothing done");
+        std::string failure;
+        if (!copy_whole_file(target_, staged_archive(), failure)) {
+            complain("Cannot copy " + shown(plan_.archive) + ": " + failure + "; nothing done");
             return false;
         }
         ::stat(staged_archive().c_str(), &copied_);

@@ -69,6 +69,29 @@ expect_same "the recursion's members" "$(unzip -Z1 TREE.ZIP | sorted | tr '\n' '
 expect_same "the file behind a link" "$(unzip -p TREE.ZIP TREE/FILELINK.TXT)" b
 expect_same "aliases kept for a recursion" "$(find "$XDG_STATE_HOME" -path '*aliases*' -type f)" ""
 
+# A move on a full disk says what happened, and keeps the archive and the file. A small
+# file system of its own, where the test may mount one.
+mkdir FULL
+if mount -t tmpfs -o size=256k tmpfs FULL 2>/dev/null; then
+    trap 'umount "$WORK/FULL"; rm -rf "$WORK" "$XDG_STATE_HOME"' EXIT
+    head -c 50000 /dev/urandom >FULL/BIG.BIN
+    expect_status 0 "$ARC" a FULL/OLD.ARC FULL/BIG.BIN
+    expect_status 0 "$PKPAK" -l FULL/OLD.PAK FULL/BIG.BIN
+    rm FULL/BIG.BIN
+    head -c 10000 /dev/urandom >FULL/M.BIN
+    head -c "$(( $(df -B1 --output=avail FULL | tail -n 1) - 30000 ))" /dev/zero >FULL/FILLER
+    for move in "$ARC m FULL/OLD.ARC" "$PKPAK -ma FULL/OLD.PAK"; do
+        archive=${move##* }
+        before=$(md5sum <"$archive")
+        expect_status 3 $move FULL/M.BIN
+        expect_output "Cannot copy $WORK/$archive: No space left on device"
+        expect_same "$archive on a full disk" "$(md5sum <"$archive")" "$before"
+        [ -e FULL/M.BIN ] || fail "$archive: a move on a full disk deleted the file"
+    done
+else
+    echo "SKIP: a full disk (no tmpfs may be mounted here)"
+fi
+
 # Another user and their links: root alone can be the second user here.
 other=4242
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then

@@ -65,6 +65,27 @@ echo 3 >status
 run 3 WORK LIST
 rm status
 
+# A list line longer than a list reader takes: refused as the menus refuse it, and the
+# rest handed over.
+long_line="C:\\$(printf 'X%.0s' $(seq 266))"
+printf 'A.TXT\r\n%s\r\n' "$long_line" >LONG.MRK
+run 0 WORK LONG
+expect_output "Name too long: $long_line"
+[ "$(tr -d '\r' <list.seen)" = "$work/A.TXT" ] || fail "the list with a long line: $(cat list.seen)"
+
+# A full TMPDIR: the list cannot be handed over, GOBY says so and runs nothing. A small
+# file system of its own, where the test may mount one.
+mkdir full
+if mount -t tmpfs -o size=16k tmpfs full 2>/dev/null; then
+    head -c 64k /dev/zero >full/filler 2>/dev/null
+    TMPDIR=$work/full run 126 WORK LIST
+    expect_output "Cannot write the copy of LIST.MRK for the program in $work/full: No space left on device; nothing run"
+    expect_args "not run"
+    umount full
+else
+    echo "SKIP: a full TMPDIR (no tmpfs may be mounted here)"
+fi
+
 "$write_configuration" GONE.CFG 1 'C:\MISSING.EXE' WORK.ZIP 13
 run 127 GONE LIST
 expect_output "File not found"

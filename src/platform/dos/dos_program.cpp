@@ -84,7 +84,8 @@ class IgnoreInterrupts {
 
 }  // namespace
 
-int Dos::exec(std::string_view program, std::string_view parameter_line, ListMasks masks) {
+int Dos::exec(std::string_view program, std::string_view parameter_line, ListMasks masks,
+              const StartNote& note) {
     exit_status_ = 0;
     Resolved resolved;
     if (resolve(program, resolved) != dos_ok || resolved.host_leaf.empty())
@@ -95,7 +96,10 @@ int Dos::exec(std::string_view program, std::string_view parameter_line, ListMas
     if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return dos_access_denied;
     std::vector<std::string> args = host_arguments(parameter_line);
     ListCopies copies;  // removed when the program has ended
-    if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") hand_over_lists(args, masks, copies);
+    if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") {
+        if (const int code = hand_over_lists(args, masks, copies, note); code != dos_ok)
+            return code;
+    }
     return start_program(host, args);
 }
 
