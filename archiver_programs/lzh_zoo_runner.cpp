@@ -272,8 +272,8 @@ class OwnRun {
         // Written whole under a temporary name of its own, then renamed: a member never
         // stands half written under its name.
         std::string temp;
-        const FileDescriptor fd(
-            make_own_file(dir.get(), parent_path(parts), stage_prefix, member.mode & 0777, temp));
+        const FileDescriptor fd(make_own_file(records_, dir.get(), parent_path(parts), stage_prefix,
+                                              member.mode & 0777, temp));
         struct stat made {};
         bool done = fd.get() >= 0 && ::fstat(fd.get(), &made) == 0 && write_all(fd.get(), content);
         if (done) {
@@ -286,7 +286,7 @@ class OwnRun {
             complain(visible_text(member.name) + ": cannot be written: " + std::strerror(errno));
             if (fd.get() >= 0) ::unlinkat(dir.get(), temp.c_str(), 0);
         }
-        if (fd.get() >= 0) forget_own_temporary(made);
+        if (fd.get() >= 0) forget_own_temporary(records_, made);
         return done ? Placed::written : Placed::refused;
     }
 
@@ -579,7 +579,8 @@ class OwnRun {
         const FileDescriptor dir(::open(beside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::string name;
         const FileDescriptor fd(
-            dir.get() < 0 ? -1 : make_own_file(dir.get(), beside, stage_prefix, 0600, name));
+            dir.get() < 0 ? -1
+                          : make_own_file(records_, dir.get(), beside, stage_prefix, 0600, name));
         if (fd.get() < 0) {
             complain("Cannot write beside " + visible_text(plan_.archive) + ": " +
                      std::strerror(errno) + "; nothing done");
@@ -604,7 +605,7 @@ class OwnRun {
         std::string failure;
         if (!replace_archive(temp, target, old, false, failure))
             return fail("cannot be put in place: " + failure);
-        forget_own_temporary(made);
+        forget_own_temporary(records_, made);
         return true;
     }
 
@@ -647,6 +648,8 @@ class OwnRun {
     const Plan& plan_;
     const OwnArchiveRun& run_;
     const bool zoo_;
+    // Found once: an unpacking records a temporary for each member it places.
+    const TemporaryRecords records_ = TemporaryRecords::of_process();
     int outcome_ = exit_done;
 };
 

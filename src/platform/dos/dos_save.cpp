@@ -82,7 +82,8 @@ int create_temporary(const std::string& host_dir, unsigned& counter, std::string
         temp_path = stem + std::to_string(++counter) + std::string(temporary_suffix);
         const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         struct stat made {};
-        if (fd >= 0 && fstat(fd, &made) == 0) record_own_temporary(temp_path, made);
+        if (fd >= 0 && fstat(fd, &made) == 0)
+            record_own_temporary(TemporaryRecords::of_process(), temp_path, made);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -98,7 +99,7 @@ int commit_temporary(int fd, const std::string& temp_path, const std::string& ta
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && steps.rename(temp_path.c_str(), target_path.c_str()) != 0) error = errno;
     if (error != 0) unlink(temp_path.c_str());
-    if (known) forget_own_temporary(made);
+    if (known) forget_own_temporary(TemporaryRecords::of_process(), made);
     return error;
 }
 

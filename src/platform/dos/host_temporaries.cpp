@@ -210,17 +210,24 @@ std::string temporaries_record_directory() {
     return dir;
 }
 
+TemporaryRecords TemporaryRecords::of_process() {
+    TemporaryRecords records{temporaries_record_directory(), maker_of_self()};
+    if (records.maker.empty()) records.directory.clear();
+    return records;
+}
+
 std::string make_own_directory(const std::string& parent, std::string_view prefix) {
     std::string pattern =
         join_host_path(parent, std::string(prefix) + "-" + std::to_string(getpid()) + "-XXXXXX");
     if (mkdtemp(pattern.data()) == nullptr) return {};
     struct stat made {};
-    if (lstat(pattern.c_str(), &made) == 0) record_own_temporary(pattern, made);
+    if (lstat(pattern.c_str(), &made) == 0)
+        record_own_temporary(TemporaryRecords::of_process(), pattern, made);
     return pattern;
 }
 
-int make_own_file(int dir_fd, const std::string& dir_path, std::string_view prefix, mode_t mode,
-                  std::string& name) {
+int make_own_file(const TemporaryRecords& records, int dir_fd, const std::string& dir_path,
+                  std::string_view prefix, mode_t mode, std::string& name) {
     const std::string stem = std::string(prefix) + "-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string tail = random_tail();
@@ -231,24 +238,23 @@ int make_own_file(int dir_fd, const std::string& dir_path, std::string_view pref
         if (fd < 0 && errno == EEXIST) continue;
         struct stat made {};
         if (fd >= 0 && fstat(fd, &made) == 0)
-            record_own_temporary(join_host_path(dir_path, name), made);
+            record_own_temporary(records, join_host_path(dir_path, name), made);
         return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
-void record_own_temporary(const std::string& host_path, const struct stat& made) {
-    const std::string dir = temporaries_record_directory();
-    const std::string maker = maker_of_self();
-    if (dir.empty() || maker.empty()) return;
+void record_own_temporary(const TemporaryRecords& records, const std::string& host_path,
+                          const struct stat& made) {
+    if (records.directory.empty()) return;
     std::string path = host_path;
     if (!path.starts_with('/')) {
         char here[PATH_MAX];
         if (getcwd(here, sizeof here) == nullptr) return;
         path = join_host_path(here, path);
     }
-    const std::string record = join_host_path(dir, record_name(maker, made));
+    const std::string record = join_host_path(records.directory, record_name(records.maker, made));
     const int fd =
         ::open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
@@ -256,18 +262,16 @@ void record_own_temporary(const std::string& host_path, const struct stat& made)
     if (::close(fd) != 0 || !whole) unlink(record.c_str());
 }
 
-void forget_own_temporary(const struct stat& made) {
-    const std::string dir = temporaries_record_directory();
-    const std::string maker = maker_of_self();
-    if (dir.empty() || maker.empty()) return;
-    unlink(join_host_path(dir, record_name(maker, made)).c_str());
+void forget_own_temporary(const TemporaryRecords& records, const struct stat& made) {
+    if (records.directory.empty()) return;
+    unlink(join_host_path(records.directory, record_name(records.maker, made)).c_str());
 }
 
 void remove_own_temporary(const std::string& host_path) {
     struct stat made {};
     if (lstat(host_path.c_str(), &made) != 0) return;
     remove_host_tree(host_path);
-    forget_own_temporary(made);
+    forget_own_temporary(TemporaryRecords::of_process(), made);
 }
 
 void remove_dead_temporaries() {

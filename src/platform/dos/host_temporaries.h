@@ -28,6 +28,13 @@ std::string temporary_root();
 // none the user alone may write.
 std::string temporaries_record_directory();
 
+// Where this process records its temporaries and as whom: found once for many.
+struct TemporaryRecords {
+    std::string directory;  // empty: nothing is recorded
+    std::string maker;      // this boot, this process and its start
+    static TemporaryRecords of_process();
+};
+
 // A new directory "PREFIX-PID-XXXXXX" in parent, made exclusively with mode 0700 and
 // recorded; its host path, or empty with errno set.
 std::string make_own_directory(const std::string& parent, std::string_view prefix);
@@ -35,15 +42,16 @@ std::string make_own_directory(const std::string& parent, std::string_view prefi
 // A new file "PREFIX-PID-XXXXXX" in the directory dir_fd opens (host path dir_path),
 // made exclusively with the mode and recorded; its descriptor (name set), or -1 with
 // errno set.
-int make_own_file(int dir_fd, const std::string& dir_path, std::string_view prefix, mode_t mode,
-                  std::string& name);
+int make_own_file(const TemporaryRecords& records, int dir_fd, const std::string& dir_path,
+                  std::string_view prefix, mode_t mode, std::string& name);
 
 // Records an entry this process has just made at host_path (made: its lstat).
-void record_own_temporary(const std::string& host_path, const struct stat& made);
+void record_own_temporary(const TemporaryRecords& records, const std::string& host_path,
+                          const struct stat& made);
 
 // Drops the record of an entry of this process that is gone or is a temporary no more
 // (renamed into place).
-void forget_own_temporary(const struct stat& made);
+void forget_own_temporary(const TemporaryRecords& records, const struct stat& made);
 
 // Removes a temporary of this process, all it holds, and its record.
 void remove_own_temporary(const std::string& host_path);

@@ -102,7 +102,8 @@ TEST_F(HostTemporaries, ADeadRunsOwnGoAndForgedNamesStay) {
         write_host_file(real_dir_file, made);
         const int dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
         std::string name;
-        close(make_own_file(dir_fd, dir_, stage_prefix, 0600, name));
+        close(
+            make_own_file(TemporaryRecords::of_process(), dir_fd, dir_, stage_prefix, 0600, name));
         write_host_file(real_file_file, dir_ + "/" + name);
         make_own_directory(dir_, "goby-archiver");
     });
