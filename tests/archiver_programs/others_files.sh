@@ -124,6 +124,13 @@ for archive in KEEP.ZIP KEEP.ARC KEEP.PAK KEEP.LZH KEEP.ZOO; do
     [ "$(md5sum <"$archive")" != "$before" ] || fail "$archive: the user's own link was not followed"
 done
 
+# Nor at the name of a backup beside the archive.
+expect_status 0 "$ARC" a SHARED/OWN.ARC A.TXT
+as_other ln -s "$WORK/B.TXT" SHARED/OWN.BAK
+"$ARC" ab SHARED/OWN.ARC B.TXT </dev/null >out 2>&1
+expect_same "the file behind another user's link at the backup's name" "$(cat B.TXT)" b
+expect_same "the backup's name" "$(readlink SHARED/OWN.BAK)" "$WORK/B.TXT"
+
 # A directory the user cannot read, under a recursion: named, with status 1, and the
 # rest taken.
 mkdir -p LOCKED/OPEN LOCKED/SHUT
