@@ -127,6 +127,12 @@ bool copy_whole_file(const std::string& from, const std::string& to, std::string
         failure = errno == EEXIST ? "a file of that name exists" : std::strerror(errno);
         return false;
     }
+    // The owner too where the process may give it (root copying a user's file).
+    if (::fchown(out.get(), st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+        failure = std::strerror(errno);
+        ::unlink(to.c_str());
+        return false;
+    }
     bool done = ::fchmod(out.get(), st.st_mode & 07777) == 0;
     char buffer[1 << 16];
     while (done) {

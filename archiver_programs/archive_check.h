@@ -39,8 +39,9 @@ bool holds_content(ArchiveKind kind, const std::vector<Member>& members, const s
 bool replace_archive(const std::string& staged, const std::string& target,
                      const std::optional<struct stat>& old, bool keep_time, std::string& failure);
 
-// A new file to with the whole of from, its mode and times; the errno's text when it
-// cannot be made whole (a full disk says so), and nothing of it is left.
+// A new file to with the whole of from, its mode and times (its owner where the process
+// may give it); the errno's text when it cannot be made whole (a full disk says so),
+// and nothing of it is left.
 bool copy_whole_file(const std::string& from, const std::string& to, std::string& failure);
 
 // The old archive kept under backup, only where that names no file.
