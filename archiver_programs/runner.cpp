@@ -162,7 +162,9 @@ bool stage_file(const StageEntry& entry, const std::string& stage, std::string& 
     if (entry.name.find('/') != std::string::npos &&
         !make_directories(directory_of(target), failure))
         return false;
-    if (::link(entry.source.c_str(), target.c_str()) == 0) return true;
+    // A link to a file stages the file: the link itself, moved, may point elsewhere.
+    if (::linkat(AT_FDCWD, entry.source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
     return copy_whole_file(entry.source, target, failure);
 }
 

@@ -69,6 +69,14 @@ expect_same "the recursion's members" "$(unzip -Z1 TREE.ZIP | sorted | tr '\n' '
 expect_same "the file behind a link" "$(unzip -p TREE.ZIP TREE/FILELINK.TXT)" b
 expect_same "aliases kept for a recursion" "$(find "$XDG_STATE_HOME" -path '*aliases*' -type f)" ""
 
+# ARC too takes a link to a file as the file, wherever the link points from.
+mkdir -p DEEP/ER
+printf 'deep\n' >DEEP/C.TXT
+ln -s ../C.TXT DEEP/ER/REL.TXT
+expect_status 0 "$ARC" a LINKED.ARC DEEP/ER/REL.TXT
+mkdir LX && (cd LX && arc x ../LINKED.ARC >/dev/null 2>&1)
+expect_same "the file behind a relative link" "$(cat LX/REL.TXT 2>&1)" deep
+
 # A move on a full disk says what happened, and keeps the archive and the file. A small
 # file system of its own, where the test may mount one.
 mkdir FULL
