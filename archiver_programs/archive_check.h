@@ -14,8 +14,10 @@
 // one's place, and an original is deleted only when the archive holds its content.
 namespace goby::archivers {
 
-// The file an archive's path names: where a link points, else the path itself.
-std::string archive_target(const std::string& archive);
+// The file an archive's path names: where a link points, else the path itself; none
+// when a link on the way may not be followed (another user's in a sticky, world-writable
+// directory), as GOBY's own saves follow none.
+std::optional<std::string> archive_target(const std::string& archive);
 
 // The host command that tests every member of an archive, CRCs included.
 HostCommand full_test_command(ArchiveKind kind, const std::string& path);
@@ -31,10 +33,16 @@ std::vector<std::string> lost_members(ArchiveKind kind, const std::vector<Member
 bool holds_content(ArchiveKind kind, const std::vector<Member>& members, const std::string& stored,
                    const std::string& path);
 
-// The new archive takes the place of the old at target: with the old one's mode and
-// group (and times, when kept), or as a new file of the user (0666 less the umask).
+// The new archive takes the place of the old at target: with the old one's owner,
+// group and mode where the process may set them (and times, when kept), or as a new
+// file of the user (0666 less the umask).
 bool replace_archive(const std::string& staged, const std::string& target,
                      const std::optional<struct stat>& old, bool keep_time, std::string& failure);
+
+// A new file to with the whole of from, its mode and times (its owner where the process
+// may give it); the errno's text when it cannot be made whole (a full disk says so),
+// and nothing of it is left.
+bool copy_whole_file(const std::string& from, const std::string& to, std::string& failure);
 
 // The old archive kept under backup, only where that names no file.
 bool keep_backup(const std::string& target, const std::string& backup, std::string& failure);

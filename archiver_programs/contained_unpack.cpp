@@ -17,6 +17,7 @@
 #include "archiver_programs/descriptors.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/visible_text.h"
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/host_temporaries.h"
 
 namespace goby::archivers {
@@ -252,15 +253,15 @@ ContainedWriter::Begin ContainedWriter::begin(const std::string& path, const std
         ++out_.kept;
         return Begin::kept;
     }
-    // Temporaries beside the user's files carry the process's id, as every stage does.
-    static int serial = 0;
-    temp_ = std::string(stage_prefix) + "-" + std::to_string(::getpid()) + "-part-" +
-            std::to_string(serial++);
-    fd_ = ::openat(dir.get(), temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   mode != 0 ? mode : 0666);
-    if (fd_ < 0) {
+    // Recorded, so that what a run killed before its end left is swept, and nothing else.
+    std::string dir_path = destination_;
+    for (const std::string& part : parts) dir_path = join_host_path(dir_path, part);
+    fd_ = make_own_file(records_, dir.get(), dir_path, stage_prefix, mode != 0 ? mode : 0666,
+                        temp_);
+    if (fd_ < 0 || ::fstat(fd_, &made_) != 0) {
         fail(shown, std::string("cannot be written: ") + std::strerror(errno));
-        temp_.clear();
+        if (fd_ >= 0) ::unlinkat(dir.get(), temp_.c_str(), 0);
+        abandon();
         return Begin::refused;
     }
     directory_ = dir.release();
@@ -295,6 +296,7 @@ void ContainedWriter::finish() {
         else
             fail(shown_, std::string("cannot be put in place: ") + std::strerror(errno));
     } else {
+        forget_own_temporary(records_, made_);
         temp_.clear();
     }
     abandon();
@@ -304,7 +306,8 @@ void ContainedWriter::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (directory_ >= 0) {
-        if (!temp_.empty()) ::unlinkat(directory_, temp_.c_str(), 0);
+        if (!temp_.empty() && ::unlinkat(directory_, temp_.c_str(), 0) == 0)
+            forget_own_temporary(records_, made_);
         ::close(directory_);
     }
     directory_ = -1;

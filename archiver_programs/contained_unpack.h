@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "archiver_programs/plan.h"
+#include "platform/dos/host_temporaries.h"
 
 // Unpacking that writes nothing outside its directory, following no link below the
 // chosen directory (that one may itself be a link) and making none: a tool unpacks into
@@ -78,6 +81,8 @@ class ContainedWriter {
     int fd_ = -1;
     bool replacing_ = false;
     std::int64_t mtime_ = 0;
+    TemporaryRecords records_ = TemporaryRecords::of_process();
+    struct stat made_ {};  // of the temporary being written
 };
 
 // Moves what the tool left in stage into the unpack's destination, each file checked

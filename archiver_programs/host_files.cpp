@@ -14,6 +14,7 @@ namespace goby::archivers {
 FileInfo HostFiles::info(const std::string& path) const {
     struct stat st {};
     FileInfo out;
+    if (lstat(path.c_str(), &st) == 0) out.link = S_ISLNK(st.st_mode);
     if (stat(path.c_str(), &st) != 0) return out;
     out.type = S_ISREG(st.st_mode)   ? FileInfo::Type::regular
                : S_ISDIR(st.st_mode) ? FileInfo::Type::directory
@@ -23,13 +24,15 @@ FileInfo HostFiles::info(const std::string& path) const {
     out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     out.device = st.st_dev;
     out.inode = st.st_ino;
+    out.pseudo = S_ISDIR(st.st_mode) && (pseudo_roots_.contains(FileId{st.st_dev, st.st_ino}) ||
+                                         is_pseudo_filesystem(path));
     return out;
 }
 
-std::vector<std::string> HostFiles::list(const std::string& directory) const {
+std::optional<std::vector<std::string>> HostFiles::list(const std::string& directory) const {
     std::vector<std::string> names;
     DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return names;
+    if (dir == nullptr) return std::nullopt;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(name);
@@ -60,7 +63,11 @@ std::string HostFiles::dos_name(const std::string& path) const {
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) return upper(base_name(path));
     DirectoryTable& table = tables_[dir];
-    if (!table.is_current(dir)) table.rebuild(dir, st, store_);
+    if (!table.is_current(dir)) {
+        struct stat kept {};
+        const bool stored = store_.keeps() && lstat(store_.file_of(dir).c_str(), &kept) == 0;
+        table.rebuild(dir, st, stored ? store_ : no_store_);
+    }
     const DirEntry* entry = table.find_host_name(base_name(path));
     return entry == nullptr ? upper(base_name(path)) : entry->alias.str();
 }

@@ -231,6 +231,15 @@ class OwnRun {
         return dir;
     }
 
+    // The host path of the directory open_parent opens for a member of those parts.
+    std::string parent_path(const std::vector<std::string>& parts) const {
+        std::string path = run_.destination;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (!parts[i].empty() && parts[i] != ".") path = join_host_path(path, parts[i]);
+        }
+        return path;
+    }
+
     bool may_replace(const std::string& name) const {
         if (run_.overwrite) return true;
         if (!run_.ask) {
@@ -260,15 +269,13 @@ class OwnRun {
             }
             if (!may_replace(member.name)) return Placed::kept;
         }
-        // Written whole under a name of its own, then renamed: a member never stands
-        // half written under its name.
-        static int serial = 0;
-        const std::string temp = std::string(stage_prefix) + "-" + std::to_string(::getpid()) +
-                                 "-part-" + std::to_string(serial++);
-        const FileDescriptor fd(::openat(dir.get(), temp.c_str(),
-                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                         member.mode & 0777));
-        bool done = fd.get() >= 0 && write_all(fd.get(), content);
+        // Written whole under a temporary name of its own, then renamed: a member never
+        // stands half written under its name.
+        std::string temp;
+        const FileDescriptor fd(make_own_file(records_, dir.get(), parent_path(parts), stage_prefix,
+                                              member.mode & 0777, temp));
+        struct stat made {};
+        bool done = fd.get() >= 0 && ::fstat(fd.get(), &made) == 0 && write_all(fd.get(), content);
         if (done) {
             const struct timespec times[2] = {{static_cast<time_t>(member.mtime), 0},
                                               {static_cast<time_t>(member.mtime), 0}};
@@ -277,10 +284,10 @@ class OwnRun {
         }
         if (!done) {
             complain(visible_text(member.name) + ": cannot be written: " + std::strerror(errno));
-            ::unlinkat(dir.get(), temp.c_str(), 0);
-            return Placed::refused;
+            if (fd.get() >= 0) ::unlinkat(dir.get(), temp.c_str(), 0);
         }
-        return Placed::written;
+        if (fd.get() >= 0) forget_own_temporary(records_, made);
+        return done ? Placed::written : Placed::refused;
     }
 
     int extract() {
@@ -478,24 +485,30 @@ class OwnRun {
         return {};
     }
 
-    // The archive's own place: where a link to it points.
-    void keep_backup(const std::string& target) const {
+    // NAME.BAK beside the archive's own place, where no file of that name is.
+    void keep_old_archive(const std::string& target) const {
         std::string name = base_name(target);
         const std::size_t dot = name.rfind('.');
         if (dot != std::string::npos && dot > 0) name.resize(dot);
         const std::string backup = join_host_path(directory_of(target), name + ".BAK");
+        std::string failure;
         struct stat st {};
-        if (::lstat(backup.c_str(), &st) == 0) {
+        if (::lstat(backup.c_str(), &st) == 0)
             say(visible_text(backup) + " exists; no backup kept");
-        } else if (::link(target.c_str(), backup.c_str()) != 0) {
-            say("No backup kept: " + visible_text(backup) + ": " + std::strerror(errno));
-        } else {
+        else if (keep_backup(target, backup, failure))
             say("Backup kept as " + visible_text(backup));
-        }
+        else
+            say("No backup kept: " + visible_text(backup) + ": " + failure);
     }
 
     int write() {
-        const std::string target = archive_target(plan_.archive);
+        const auto followed = archive_target(plan_.archive);
+        if (!followed) {
+            complain(visible_text(plan_.archive) +
+                     ": another user's link in a shared directory, not followed; nothing done");
+            return exit_refused;
+        }
+        const std::string& target = *followed;
         struct stat old_info {};
         const bool existed = ::stat(target.c_str(), &old_info) == 0;
         Contents old;
@@ -562,38 +575,37 @@ class OwnRun {
                  const std::vector<PackedMember>& members) const {
         const std::string bytes = zoo_ ? write_zoo(members) : write_lzh(members);
         // Beside the archive, as the other programs stage theirs.
-        std::string temp =
-            join_host_path(directory_of(target), std::string(stage_prefix) + "-" +
-                                                     std::to_string(::getpid()) + "-XXXXXX");
-        const FileDescriptor fd(::mkstemp(temp.data()));
+        const std::string beside = directory_of(target);
+        const FileDescriptor dir(::open(beside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        std::string name;
+        const FileDescriptor fd(
+            dir.get() < 0 ? -1
+                          : make_own_file(records_, dir.get(), beside, stage_prefix, 0600, name));
         if (fd.get() < 0) {
             complain("Cannot write beside " + visible_text(plan_.archive) + ": " +
                      std::strerror(errno) + "; nothing done");
             return false;
         }
+        const std::string temp = join_host_path(beside, name);
         const auto fail = [&](const std::string& why) {
-            ::unlink(temp.c_str());
+            remove_own_temporary(temp);
             complain("The new archive " + why + "; " + visible_text(plan_.archive) +
                      (existed ? " is left as it was" : " is not made"));
             return false;
         };
         if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0)
             return fail(std::string("cannot be written: ") + std::strerror(errno));
-        if (existed) {
-            ::fchmod(fd.get(), old_info.st_mode & 07777);
-            if (::fchown(fd.get(), old_info.st_uid, old_info.st_gid) != 0) {
-                // Another owner's archive: the new one is the user's, with the same mode.
-            }
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd.get(), 0666 & ~mask);
-        }
         const std::string why = check_written(temp, members);
         if (!why.empty()) return fail("did not read back whole (" + why + ")");
-        if (existed && run_.keep_backup) keep_backup(target);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            return fail(std::string("cannot be put in place: ") + std::strerror(errno));
+        if (existed && run_.keep_backup) keep_old_archive(target);
+        struct stat made {};
+        ::fstat(fd.get(), &made);
+        const std::optional<struct stat> old =
+            existed ? std::optional<struct stat>(old_info) : std::nullopt;
+        std::string failure;
+        if (!replace_archive(temp, target, old, false, failure))
+            return fail("cannot be put in place: " + failure);
+        forget_own_temporary(records_, made);
         return true;
     }
 
@@ -636,18 +648,14 @@ class OwnRun {
     const Plan& plan_;
     const OwnArchiveRun& run_;
     const bool zoo_;
+    // Found once: an unpacking records a temporary for each member it places.
+    const TemporaryRecords records_ = TemporaryRecords::of_process();
     int outcome_ = exit_done;
 };
 
 }  // namespace
 
 int carry_out_own(const std::string& program, const Plan& plan) {
-    // Runs killed before their end left their temporaries beside the archive, and the
-    // member they were placing in an unpack's destination.
-    if (!plan.archive.empty())
-        remove_dead_temporaries(directory_of(archive_target(plan.archive)), {stage_prefix});
-    if (plan.own && !plan.own->destination.empty())
-        remove_dead_temporaries(plan.own->destination, {stage_prefix});
     return OwnRun(program, plan).go();
 }
 

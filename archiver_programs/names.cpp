@@ -132,20 +132,31 @@ class Gatherer {
             if (!fcb) return dos_match(leaf_mask, name);
             return dos_names::fcb_matches(*fcb, dos_names::name_fcb(context_.files.dos_name(path)));
         };
+        const auto names = context_.files.list(dir);
+        if (!names) {
+            out_.errors.push_back(dir + ": cannot be read; nothing in it is taken");
+            return false;
+        }
         bool any = false;
-        for (const std::string& name : context_.files.list(dir)) {
+        for (const std::string& name : *names) {
             if (name.starts_with('.') && !rules_.hidden) continue;
             const std::string path = join_host_path(dir, name);
             const FileInfo info = context_.files.info(path);
             if (info.type == FileInfo::Type::regular && matches(path, name)) {
-                add(path, info);
+                add(path, info);  // a link to a file is taken as the file
                 any = true;
             } else if (info.type == FileInfo::Type::directory && rules_.recurse &&
-                       !loops_back(dir, info)) {
+                       stays_in_tree(dir, info)) {
                 any = directory(path, leaf_mask) || any;
             }
         }
         return any;
+    }
+
+    // A recursion keeps to the user's tree: no directory link (it may lead anywhere:
+    // /sys is full of them), no filesystem of the kernel's, nothing already above.
+    bool stays_in_tree(const std::string& dir, const FileInfo& info) const {
+        return !info.link && !info.pseudo && !loops_back(dir, info);
     }
 
     // A directory link back to dir or one of its ancestors: going in would take the same
@@ -281,7 +292,7 @@ std::string archive_path(const Context& context, const std::string& word,
     if (context.files.info(path).type != FileInfo::Type::missing) return path;
     const std::string dir = directory_of(path);
     const std::string wanted = upper(base_name(path));
-    for (const std::string& name : context.files.list(dir)) {
+    for (const std::string& name : context.files.list(dir).value_or(std::vector<std::string>{})) {
         if (upper(name) == wanted) return join_host_path(dir, name);
     }
     return path;

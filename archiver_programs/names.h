@@ -19,6 +19,8 @@ struct FileInfo {
     // Which file it is, whatever its path (links followed); 0 and 0 when unknown.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    bool link = false;    // the path itself is a symbolic link
+    bool pseudo = false;  // a directory of a filesystem that describes the kernel (/proc)
 };
 
 // The files the programs look at, behind an interface so that the translation can be
@@ -27,8 +29,8 @@ class FileView {
   public:
     virtual ~FileView() = default;
     virtual FileInfo info(const std::string& path) const = 0;  // links followed
-    // Host names in a directory, sorted, without "." and "..".
-    virtual std::vector<std::string> list(const std::string& directory) const = 0;
+    // Host names in a directory, sorted, without "." and ".."; none when it cannot be read.
+    virtual std::optional<std::vector<std::string>> list(const std::string& directory) const = 0;
     virtual std::optional<std::string> read(const std::string& path) const = 0;
     // The 8.3 name under which GOBY shows the file.
     virtual std::string dos_name(const std::string& path) const = 0;

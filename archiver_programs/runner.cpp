@@ -189,15 +189,13 @@ bool stage_file(const StageEntry& entry, const std::string& stage, std::string& 
     struct stat st {};
     const bool known = ::stat(entry.source.c_str(), &st) == 0;
     const bool clamped = known && entry.dos_times && clamp_to_dos_range(st.st_mtim);
-    if (!clamped && ::link(entry.source.c_str(), target.c_str()) == 0) return true;
-    std::error_code error;
-    std::filesystem::copy_file(entry.source, target, error);
-    if (error) {
-        failure = error.message();
-        return false;
-    }
-    if (known) {
-        const struct timespec times[2] = {clamped ? st.st_mtim : st.st_atim, st.st_mtim};
+    // A link to a file stages the file: the link itself, moved, may point elsewhere.
+    if (!clamped &&
+        ::linkat(AT_FDCWD, entry.source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (!copy_whole_file(entry.source, target, failure)) return false;
+    if (clamped) {
+        const struct timespec times[2] = {st.st_mtim, st.st_mtim};
         utimensat(AT_FDCWD, target.c_str(), times, 0);
     }
     return true;
@@ -207,8 +205,8 @@ class Run {
   public:
     Run(const Program& program, const Plan& plan) : program_(program), plan_(plan) {}
     ~Run() {
-        if (!stage_.empty()) remove_host_tree(stage_);
-        if (!temp_.empty()) remove_host_tree(temp_);
+        if (!stage_.empty()) remove_own_temporary(stage_);
+        if (!temp_.empty()) remove_own_temporary(temp_);
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -221,7 +219,7 @@ class Run {
         }
         for (const std::string& error : plan_.errors) complain(visible_text(error));
         if (plan_.refused) return exit_refused;
-        if (!archive_is_regular()) return exit_refused;
+        if (!archive_is_regular() || !archive_may_be_written()) return exit_refused;
         if (plan_.own) return carry_out_own(program_.name, plan_);
         if (plan_.zip_reading) return carry_out_zip_reading(program_.name, plan_);
         if (!prepare()) return exit_failed;
@@ -259,6 +257,14 @@ class Run {
         return false;
     }
 
+    // Another user's link at the archive's name is never written through.
+    bool archive_may_be_written() const {
+        if (!plan_.stage_archive || archive_target(plan_.archive)) return true;
+        complain(shown(plan_.archive) +
+                 ": another user's link in a shared directory, not followed; nothing done");
+        return false;
+    }
+
     // A host path as the user may read it.
     static std::string shown(const std::string& path) { return visible_text(path); }
 
@@ -274,9 +280,7 @@ class Run {
         if (!plan_.arc_copy.empty() && !write_copy()) return false;
         if (plan_.unpack) return make_unpack_stage();
         // Beside the file the archive is, so that the new one takes its place in one step.
-        if (!plan_.archive.empty()) target_ = archive_target(plan_.archive);
-        // Runs killed before their end left their stage directories here.
-        if (!target_.empty()) remove_dead_temporaries(directory_of(target_), {stage_prefix});
+        if (!plan_.archive.empty()) target_ = archive_target(plan_.archive).value_or(plan_.archive);
         if (plan_.stage.empty() && !plan_.stage_archive && !stage_for_temporaries()) return true;
         stage_ = make_own_directory(directory_of(target_), stage_prefix);
         if (stage_.empty()) {
@@ -309,7 +313,6 @@ class Run {
     }
 
     bool make_unpack_stage() {
-        remove_dead_temporaries(plan_.unpack->destination, {stage_prefix});
         stage_ = make_own_directory(plan_.unpack->destination, stage_prefix);
         if (!stage_.empty()) return true;
         complain("Cannot create a staging directory in " + shown(plan_.unpack->destination) +
@@ -351,11 +354,9 @@ class Run {
             complain(shown(plan_.archive) + ": not an archive this program can read; nothing done");
             return false;
         }
-        std::error_code error;
-        std::filesystem::copy_file(target_, staged_archive(), error);
-        if (error) {
-            complain("Cannot copy " + shown(plan_.archive) + ": " + error.message() +
-                     "; nothing done");
+        std::string failure;
+        if (!copy_whole_file(target_, staged_archive(), failure)) {
+            complain("Cannot copy " + shown(plan_.archive) + ": " + failure + "; nothing done");
             return false;
         }
         ::stat(staged_archive().c_str(), &copied_);
@@ -554,6 +555,8 @@ class Run {
 
 int carry_out(const Program& program, const Plan& plan) {
     const HeldSignals held;
+    // What runs killed before their end left, beside archives and in destinations.
+    remove_dead_temporaries();
     const int outcome = Run(program, plan).go();
     held.end_by_received();
     return outcome;

@@ -179,8 +179,6 @@ class ZipReadingRun {
                 return false;
             }
         }
-        // Runs killed before their end left the member they were placing here.
-        remove_dead_temporaries(run_.destination, {stage_prefix});
         return true;
     }
 

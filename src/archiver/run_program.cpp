@@ -44,7 +44,9 @@ void write_error_line(Screen& screen, int error_code) {
 
 int run_program(Screen& screen, std::string_view program, std::string_view parameter_line,
                 ListMasks masks) {
-    return screen.machine.dos().exec(program, cut(parameter_line), masks);
+    return screen.machine.dos().exec(
+        program, cut(parameter_line), masks,
+        [&screen](std::string_view line) { write_line(screen, line); });
 }
 
 std::string_view system_error_text(int error_code) {

@@ -1,7 +1,9 @@
 #include "platform/running_program.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,42 @@ void give_terminal_to_own_job(int terminal, pid_t run) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// The child tells GOBY why it could not become the program, and ends.
+[[noreturn]] void report_and_end(int report) {
+    const int error = errno;
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+}
+
+// In the child between fork and exec: async-signal-safe calls only, with every signal
+// blocked. What posix_spawn cannot do is why this is not posix_spawn: the program is to
+// get SIGTERM when GOBY ends, however GOBY ends (a SIGKILL too). The kernel sends it
+// when the thread that forked ends; GOBY starts programs from its main thread, which
+// lives as long as GOBY.
+[[noreturn]] void become_program(const char* program, char* const argv[], char* const envp[],
+                                 const char* directory, int terminal, pid_t parent, int report) {
+    setpgid(0, 0);
+    // The program takes the terminal before it runs, which could otherwise read it
+    // before GOBY had handed it over, and stop; blocked, SIGTTOU stops nothing.
+    if (terminal >= 0) tcsetpgrp(terminal, getpid());
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(128 + SIGTERM);  // GOBY ended before that was set
+    if (directory != nullptr && chdir(directory) != 0) report_and_end(report);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (signal_number != SIGKILL && signal_number != SIGSTOP)
+            sigaction(signal_number, &default_action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program, argv, envp);
+    report_and_end(report);
+}
+
 }  // namespace
 
 ProgramRun::ProgramRun() {
@@ -58,16 +96,41 @@ ProgramRun::~ProgramRun() {
     if (terminal_ >= 0) ::close(terminal_);
 }
 
-void ProgramRun::prepare(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions) {
-    short flags = 0;
-    posix_spawnattr_getflags(&attr, &flags);
-    posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
-    posix_spawnattr_setpgroup(&attr, 0);
-    if (!hand_over_) return;
-    // The child takes the terminal before it runs the program, which could otherwise
-    // read it before GOBY had handed it over, and stop.
-    posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal_);
-    running_terminal.store(terminal_);
+int ProgramRun::start(const char* program, char* const argv[], char* const envp[],
+                      const char* directory, pid_t& pid) {
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    if (hand_over_) running_terminal.store(terminal_);
+    // No handler of GOBY's may run in the child; it unblocks them once they are all
+    // back at their defaults.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        become_program(program, argv, envp, directory, hand_over_ ? terminal_ : -1, parent,
+                       report[1]);
+    }
+    const int fork_error = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return fork_error;
+    }
+    int error = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got != static_cast<ssize_t>(sizeof error)) return 0;  // the pipe closed on exec
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid = 0;
+    return error;
 }
 
 int ProgramRun::wait(pid_t program) {

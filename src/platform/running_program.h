@@ -1,6 +1,5 @@
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -18,8 +17,12 @@ class ProgramRun {
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
-    // Adds the run's process group and terminal to a start; before posix_spawn.
-    void prepare(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions);
+    // Starts program with argv and envp in directory (null: here) as the run: in a
+    // process group of its own, with the terminal when GOBY had it, every signal at its
+    // default and none blocked, and SIGTERM coming when GOBY ends, however it ends.
+    // 0 with pid set, or the errno of the start (exec's own when the program cannot run).
+    int start(const char* program, char* const argv[], char* const envp[], const char* directory,
+              pid_t& pid);
     // Waits for the started program to end; its wait status.
     int wait(pid_t program);
 

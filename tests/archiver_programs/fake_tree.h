@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,31 @@ class FakeTree : public FileView {
         entries_[path] = Entry{FileInfo::Type::directory, "", "", false};
         return *this;
     }
+    // A directory that is a link, of the kernel's filesystems, or that cannot be read.
+    FakeTree& dir_link(const std::string& path) {
+        dir(path).entries_[path].link = true;
+        return *this;
+    }
+    FakeTree& pseudo_dir(const std::string& path) {
+        dir(path).entries_[path].pseudo = true;
+        return *this;
+    }
+    FakeTree& unreadable_dir(const std::string& path) {
+        dir(path).unreadable_.insert(path);
+        return *this;
+    }
 
     FileInfo info(const std::string& path) const override {
         const auto it = entries_.find(path);
         if (it == entries_.end()) return {};
-        return FileInfo{it->second.type, static_cast<std::int64_t>(it->second.content.size()), 0,
-                        it->second.read_only};
+        FileInfo info{it->second.type, static_cast<std::int64_t>(it->second.content.size()), 0,
+                      it->second.read_only};
+        info.link = it->second.link;
+        info.pseudo = it->second.pseudo;
+        return info;
     }
-    std::vector<std::string> list(const std::string& directory) const override {
+    std::optional<std::vector<std::string>> list(const std::string& directory) const override {
+        if (unreadable_.count(directory) != 0) return std::nullopt;
         std::vector<std::string> names;
         const std::string prefix = directory == "/" ? "/" : directory + "/";
         for (const auto& [path, entry] : entries_) {
@@ -57,6 +76,8 @@ class FakeTree : public FileView {
         std::string content;
         std::string dos;
         bool read_only;
+        bool link = false;
+        bool pseudo = false;
     };
     void add_parents(const std::string& path) {
         for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
@@ -65,6 +86,7 @@ class FakeTree : public FileView {
                                  Entry{FileInfo::Type::directory, "", "", false});
     }
     std::map<std::string, Entry> entries_;
+    std::set<std::string> unreadable_;
 };
 
 // A context over the tree: working in /w, drives C: = /w and Z: = /.

@@ -78,16 +78,14 @@ expect_output "cannot be read"
 expect_same "archive after an unreadable file" "$(md5sum <SRC.LZH)" "$before"
 ls -A | grep -q '^\.goby-' && fail "a temporary file was left behind"
 
-# A run removes what runs killed before their end staged beside the archive, never
-# what a live run stages.
+# A name of a dead run's temporary proves nothing: the user's tree of that name stays.
 ( exit 0 ) & dead=$!
 wait "$dead"
-mkdir -p ".goby-stage-$dead-aaaaaa/A" ".goby-stage-$$-bbbbbb"
+mkdir -p ".goby-stage-$dead-aaaaaa/A"
 printf 'x\n' >".goby-stage-$dead-aaaaaa/A/X.TXT"
 expect_status 0 "$LHA" u SRC.LZH "$WORK/A/X.TXT"
-[ -e ".goby-stage-$dead-aaaaaa" ] && fail "a dead run's staging directory stayed"
-[ -d ".goby-stage-$$-bbbbbb" ] || fail "a live run's staging directory was removed"
-rmdir ".goby-stage-$$-bbbbbb"
+[ -e ".goby-stage-$dead-aaaaaa/A/X.TXT" ] || fail "a tree named as a dead run's stage was removed"
+rm -r ".goby-stage-$dead-aaaaaa"
 
 # Store pathnames; two files of one name are refused, both kept.
 GOBY_DRIVES="C=$WORK;Z=/" expect_status 0 "$LHA" u p PATHS.LZH "$WORK/A/X.TXT" "$WORK/B/X.TXT"
@@ -145,7 +143,8 @@ printf 'mine\n' >"$WORK/OUT/DEEP/X.TXT"
 printf 'half\n' >"$WORK/OUT/DEEP/.goby-stage-$dead-part-0"
 expect_status 0 timeout 30 "$LHA" e SRC.LZH "$WORK/OUT/DEEP"
 expect_same "kept the user's file" "$(cat OUT/DEEP/X.TXT)" "mine"
-[ -e "$WORK/OUT/DEEP/.goby-stage-$dead-part-0" ] && fail "a dead run's half-placed member stayed"
+[ -e "$WORK/OUT/DEEP/.goby-stage-$dead-part-0" ] || fail "a file named as a dead run's part was removed"
+rm "$WORK/OUT/DEEP/.goby-stage-$dead-part-0"
 expect_status 0 "$LHA" h
 expect_output "Usage: LHA"
 # DOS names that name no host file: an unset variable, a directory that is not there.

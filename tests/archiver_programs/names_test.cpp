@@ -54,6 +54,24 @@ TEST(GatherMasks, MatchTheDosNamesGobyShowsAndWithRecursionTheTreeBelow) {
     }
 }
 
+// A recursion keeps to the user's tree: a directory link and a filesystem of the
+// kernel's are passed over (named as the top word, they are entered), and a directory
+// that cannot be read is named; the rest is taken.
+TEST(GatherMasks, ARecursionKeepsToTheUsersTreeAndNamesWhatItCannotRead) {
+    FakeTree tree;
+    tree.file("/w/ROOT/A.TXT").file("/w/ROOT/SUB/B.TXT");
+    tree.dir_link("/w/ROOT/SYS").file("/w/ROOT/SYS/KERNEL.TXT");
+    tree.pseudo_dir("/w/ROOT/PROC").file("/w/ROOT/PROC/STAT.TXT");
+    tree.unreadable_dir("/w/ROOT/LOCKED");
+    const Context context = testing::context_over(tree);
+    NameRules rules;
+    rules.recurse = true;
+    const Gathered gathered = gather(context, {"/w/ROOT/*.*"}, rules);
+    EXPECT_EQ(paths_of(gathered), (Paths{"/w/ROOT/A.TXT", "/w/ROOT/SUB/B.TXT"}));
+    EXPECT_EQ(gathered.errors, (Args{"/w/ROOT/LOCKED: cannot be read; nothing in it is taken"}));
+    EXPECT_EQ(paths_of(gather(context, {"/w/ROOT/SYS"}, rules)), (Paths{"/w/ROOT/SYS/KERNEL.TXT"}));
+}
+
 TEST(UnmappedDosNames, RefuseTheLineWhenTheyNameTheArchiveOrTheDestination) {
     FakeTree tree;
     tree.file("/w/A.TXT");

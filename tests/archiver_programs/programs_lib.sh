@@ -4,7 +4,10 @@ set -u
 PROGRAMS=$(cd "$1" && pwd) || exit 1
 failures=0
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/goby-programs.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+# The programs' state (records of their temporaries, aliases) apart from the user's.
+XDG_STATE_HOME=$(mktemp -d "${TMPDIR:-/tmp}/goby-programs-state.XXXXXX")
+export XDG_STATE_HOME
+trap 'rm -rf "$WORK" "$XDG_STATE_HOME"' EXIT
 cd "$WORK" || exit 1
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

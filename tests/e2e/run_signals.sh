@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # F9 with GOBY's PKZIP over the host's zip, busy on a large file. A signal that ends
-# GOBY ends the whole run, zip included: nothing of it goes on, BACKUP.ZIP is the one
-# from before byte for byte, and no temporary of the run is left. Ctrl-C reaches the
+# GOBY (SIGKILL too) ends the whole run, zip included: nothing of it goes on,
+# BACKUP.ZIP is the one from before byte for byte, and no temporary of the run is left. Ctrl-C reaches the
 # run: zip stops, and GOBY waits at "Press any key to continue..." as after any run.
 # Ctrl-Z stops the run and GOBY together, and fg lets zip finish.
 source "$(dirname "$0")/tmux_lib.sh"
@@ -83,6 +83,13 @@ for signal in TERM HUP; do
     terminal_is_sane || fail "terminal modes not restored after SIG$signal during a run"
     run_left_nothing "SIG$signal"
 done
+
+# However GOBY ends: killed outright it can pass nothing on, and the run still ends
+# with it (its program is told when GOBY is gone, and ends its tool).
+start_backup
+kill -KILL "$goby_pid" || fail "could not kill the GOBY started here"
+wait_for_exit
+run_left_nothing "SIGKILL"
 
 start_backup
 send C-c

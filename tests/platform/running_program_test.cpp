@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,15 +50,9 @@ int end_run(const fs::path& dir, const std::string& script, bool stop) {
     }
     setsid();
     ProgramRun run;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    run.prepare(attr, actions);
     const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
     pid_t program = 0;
-    if (posix_spawn(&program, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ) != 0)
+    if (run.start("/bin/sh", const_cast<char**>(argv), environ, dir.c_str(), program) != 0)
         _exit(2);
     std::thread waiter([&run, program] { run.wait(program); });
     bool ready = appears(dir / "ready");

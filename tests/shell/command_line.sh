@@ -65,6 +65,27 @@ echo 3 >status
 run 3 WORK LIST
 rm status
 
+# A list line longer than a list reader takes: refused as the menus refuse it, and the
+# rest handed over.
+long_line="C:\\$(printf 'X%.0s' $(seq 266))"
+printf 'A.TXT\r\n%s\r\n' "$long_line" >LONG.MRK
+run 0 WORK LONG
+expect_output "Name too long: $long_line"
+[ "$(tr -d '\r' <list.seen)" = "$work/A.TXT" ] || fail "the list with a long line: $(cat list.seen)"
+
+# A full TMPDIR: the list cannot be handed over, GOBY says so and runs nothing. A small
+# file system of its own, where the test may mount one.
+mkdir full
+if mount -t tmpfs -o size=16k tmpfs full 2>/dev/null; then
+    head -c 64k /dev/zero >full/filler 2>/dev/null
+    TMPDIR=$work/full run 126 WORK LIST
+    expect_output "Cannot write the copy of LIST.MRK for the program in $work/full: No space left on device; nothing run"
+    expect_args "not run"
+    umount full
+else
+    echo "SKIP: a full TMPDIR (no tmpfs may be mounted here)"
+fi
+
 "$write_configuration" GONE.CFG 1 'C:\MISSING.EXE' WORK.ZIP 13
 run 127 GONE LIST
 expect_output "File not found"
@@ -106,19 +127,19 @@ if command -v zip >/dev/null && command -v unzip >/dev/null; then
         { fail "SAVE.ZIP holds [$(unzip -Z1 SAVE.ZIP 2>&1 | tr '\n' ' ')]"; cat out; }
 fi
 
-# A start removes what runs killed before their end left in TMPDIR: the dead ones of
-# the user's, never a live run's, never a name of another kind.
+# A start removes only what runs killed before their end made: names of a dead run's
+# temporaries in TMPDIR, the user's files and trees, stay.
 tmp=$work/tmp
 ( exit 0 ) & dead=$!
 wait "$dead"
-mkdir -p "$tmp/goby-lists-$dead-aaaaaa" "$tmp/goby-archiver-$dead-bbbbbb/deep" \
-    "$tmp/goby-lists-$$-cccccc" "$tmp/goby-other-$dead-dddddd" "$tmp/kept"
-echo precious >"$tmp/kept/file"
-ln -s "$tmp/kept" "$tmp/goby-archiver-$dead-bbbbbb/deep/out"
-TMPDIR=$tmp run 0 WORK LIST
-[ "$(cd "$tmp" && ls -A | sort | tr '\n' ' ')" = "goby-lists-$$-cccccc goby-other-$dead-dddddd kept " ] ||
+mkdir -p "$tmp/goby-archiver-$dead-my-photos" "$tmp/goby-lists-$dead-aaaaaa"
+echo photo >"$tmp/goby-archiver-$dead-my-photos/IMG.JPG"
+echo notes >"$tmp/goby-lists-$dead-notes.txt"
+TMPDIR=$tmp XDG_STATE_HOME="$work/state" run 0 WORK LIST
+[ "$(cd "$tmp" && ls -A | sort | tr '\n' ' ')" = \
+    "goby-archiver-$dead-my-photos goby-lists-$dead-aaaaaa goby-lists-$dead-notes.txt " ] ||
     fail "left in TMPDIR after a start: $(ls -A "$tmp" | tr '\n' ' ')"
-[ "$(cat "$tmp/kept/file")" = precious ] || fail "the sweep followed a link"
+[ "$(cat "$tmp/goby-archiver-$dead-my-photos/IMG.JPG")" = photo ] || fail "the user's photo went"
 
 [ "$failures" -eq 0 ] && echo "command line: all passed"
 exit $((failures > 0))

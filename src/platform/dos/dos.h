@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -194,10 +195,15 @@ class Dos {
     void set_data_directory(std::string host_path) { data_directory_ = std::move(host_path); }
     std::string data_directory();
 
+    // What a start says before the program runs, a line each: list lines it leaves out
+    // of a list it hands over, and why a list cannot be handed over.
+    using StartNote = std::function<void(std::string_view line)>;
+
     // Starts a program by its DOS full name and waits for it; the start error as a
-    // DOS code, 0 when it ran (whatever its exit status).
+    // DOS code, 0 when it ran (whatever its exit status). A list that cannot be handed
+    // over runs nothing: disk full, or write fault.
     int exec(std::string_view program, std::string_view parameter_line,
-             ListMasks masks = ListMasks::expanded);
+             ListMasks masks = ListMasks::expanded, const StartNote& note = {});
     // The exit status of the program the last exec ran, 128 + the signal that ended
     // it, as a shell gives it; 0 when the last exec started nothing.
     int exit_status() const { return exit_status_; }
@@ -253,7 +259,8 @@ class Dos {
     int start_program(const std::string& host_program, const std::vector<std::string>& args);
     std::string current_host_directory() const;
     bool starts_with_drive(std::string_view text) const;
-    void hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies);
+    int hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies,
+                        const StartNote& note);
     void host_form_line(std::string_view line, bool names_files, ListMasks masks, std::string& out);
     std::string with_program_drive(std::string dos_path_list) const;
 

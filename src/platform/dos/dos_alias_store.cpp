@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/host_temporaries.h"
 #include "platform/dos/regular_file.h"
 
 namespace goby {
@@ -196,7 +197,7 @@ void AliasStore::write(const std::string& host_dir, std::size_t count, const Ali
     // Once a run is enough, and saves a scan thousands of system calls.
     if (!ready_) {
         if (!make_directories(directory_)) return;
-        remove_stale_temporaries(directory_);
+        remove_dead_temporaries();
         ready_ = true;
     }
     save_host_file(path, text, steps_, counter_);

@@ -30,6 +30,8 @@ bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+}  // namespace
+
 // Filesystems that describe the kernel rather than hold files.
 bool is_pseudo_filesystem(const std::string& host_path) {
     struct statfs fs {};
@@ -55,8 +57,6 @@ bool is_pseudo_filesystem(const std::string& host_path) {
             return false;
     }
 }
-
-}  // namespace
 
 std::size_t PooledName::add(std::vector<char>& pool, std::string_view name) {
     pool.push_back(static_cast<char>(static_cast<unsigned char>(name.size())));

@@ -183,6 +183,10 @@ class DirectoryTable {
     bool store_read_ = false;
 };
 
+// Whether host_path is on a filesystem that describes the kernel rather than holds
+// files (proc, sysfs, cgroup, ...).
+bool is_pseudo_filesystem(const std::string& host_path);
+
 // /proc, /sys and /dev as this host has them.
 struct PseudoRoots {
     std::vector<FileId> ids;

@@ -164,9 +164,8 @@ Dos Dos::from_host(int argc, char** argv) {
     if (length > 0)
         add_program_drive(setup.drives,
                           std::string_view(executable, static_cast<std::size_t>(length)));
-    // What runs killed before their end left behind: lists handed to programs, and
-    // the programs' own temporaries.
-    remove_dead_temporaries(temporary_root(), {list_copies_prefix, archiver_temporaries_prefix});
+    // What runs killed before their end left behind, wherever they left it.
+    remove_dead_temporaries();
     Dos dos(std::move(setup));
     if (length > 0) {
         const std::string_view path(executable, static_cast<std::size_t>(length));

@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_save.h"
+#include "platform/dos/host_temporaries.h"
 #include "platform/dos/regular_file.h"
 #include "platform/text.h"
 
@@ -26,32 +27,6 @@ DosResult not_open() {
 std::string parent_of(const std::string& host_path) {
     const auto slash = host_path.rfind('/');
     return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
-constexpr int max_links = 40;  // as the kernel follows at most
-
-// A write through a link goes where the file really is, so a link to it stays a link:
-// link by link, each followed only where the kernel's rule lets the user follow it.
-// host_path itself when it is no link or its links lead nowhere (the link is then
-// replaced, as a new file); none when a link may not be followed.
-std::optional<std::string> link_target(const std::string& host_path) {
-    std::string path = host_path;
-    for (int hop = 0; hop < max_links; ++hop) {
-        struct stat link {};
-        if (lstat(path.c_str(), &link) != 0) return host_path;
-        if (!S_ISLNK(link.st_mode)) return path;
-        const std::string parent = parent_of(path);
-        struct stat dir {};
-        if (stat(parent.c_str(), &dir) != 0 ||
-            !link_may_be_followed(dir.st_mode, dir.st_uid, link.st_uid, geteuid()))
-            return std::nullopt;
-        char text[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), text, sizeof text);
-        if (length <= 0 || length == sizeof text) return std::nullopt;
-        const std::string_view to(text, static_cast<std::size_t>(length));
-        path = to.starts_with('/') ? std::string(to) : join_host_path(parent, to);
-    }
-    return host_path;
 }
 
 DosResult name_taken() {
@@ -87,7 +62,7 @@ DosFile::~DosFile() {
 
 void DosFile::discard() {
     if (fd_ >= 0) ::close(fd_);
-    if (!temp_path_.empty()) unlink(temp_path_.c_str());
+    if (!temp_path_.empty()) remove_own_temporary(temp_path_);
     fd_ = -1;
     writable_ = false;
     failed_ = false;
@@ -143,7 +118,7 @@ DosResult Dos::create(std::string_view name, DosFile& file, Creation how) {
         return {};
     }
     std::string temp;
-    remove_stale_temporaries(parent_of(target));
+    remove_dead_temporaries();
     const int fd = create_temporary(parent_of(target), temp_counter_, temp);
     if (fd < 0) return errno_result(errno);
     if (exists) fchmod(fd, old.st_mode & 07777);

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_temporaries.h"
 #include "platform/dos/regular_file.h"
+#include "platform/text.h"
 
 namespace goby {
 namespace {
@@ -44,7 +48,7 @@ bool is_program_folder(const std::string& dir) {
 }  // namespace
 
 ListCopies::~ListCopies() {
-    if (!directory_.empty()) remove_host_tree(directory_);
+    if (!directory_.empty()) remove_own_temporary(directory_);
 }
 
 std::string ListCopies::write(std::string_view name, std::string_view text) {
@@ -133,7 +137,11 @@ void Dos::host_form_line(std::string_view line, bool names_files, ListMasks mask
     if (!any) add(line);
 }
 
-void Dos::hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies) {
+int Dos::hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies,
+                         const StartNote& note) {
+    const auto say = [&note](const std::string& line) {
+        if (note) note(line);
+    };
     for (std::string& arg : args) {
         const std::size_t at = list_reference(arg);
         if (at == std::string::npos) continue;
@@ -148,12 +156,26 @@ void Dos::hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListC
             std::string_view line = rest.substr(0, end);
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
             if (line.ends_with('\r')) line.remove_suffix(1);
+            // As the list readers of the menus: refused whole, never cut.
+            if (line.size() > list_line_capacity) {
+                say("Name too long: " + std::string(line));
+                continue;
+            }
             if (line.find_first_not_of(" \t") != std::string_view::npos)
                 host_form_line(line, at == 0, masks, copy);
         }
-        const std::string path = copies.write(host.substr(host.rfind('/') + 1), copy);
-        if (!path.empty()) arg = arg.substr(0, at + 1) + path;
+        const std::string name = host.substr(host.rfind('/') + 1);
+        const std::string path = copies.write(name, copy);
+        if (path.empty()) {
+            // The list as written names DOS paths, which the program cannot read.
+            const int error = errno;
+            say("Cannot write the copy of " + name + " for the program in " + temporary_root() +
+                ": " + std::strerror(error) + "; nothing run");
+            return error == ENOSPC || error == EDQUOT ? dos_disk_full : dos_write_fault;
+        }
+        arg = arg.substr(0, at + 1) + path;
     }
+    return dos_ok;
 }
 
 }  // namespace goby

@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +84,8 @@ class IgnoreInterrupts {
 
 }  // namespace
 
-int Dos::exec(std::string_view program, std::string_view parameter_line, ListMasks masks) {
+int Dos::exec(std::string_view program, std::string_view parameter_line, ListMasks masks,
+              const StartNote& note) {
     exit_status_ = 0;
     Resolved resolved;
     if (resolve(program, resolved) != dos_ok || resolved.host_leaf.empty())
@@ -96,7 +96,10 @@ int Dos::exec(std::string_view program, std::string_view parameter_line, ListMas
     if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return dos_access_denied;
     std::vector<std::string> args = host_arguments(parameter_line);
     ListCopies copies;  // removed when the program has ended
-    if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") hand_over_lists(args, masks, copies);
+    if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") {
+        if (const int code = hand_over_lists(args, masks, copies, note); code != dos_ok)
+            return code;
+    }
     return start_program(host, args);
 }
 
@@ -109,40 +112,22 @@ int Dos::start_program(const std::string& host_program, const std::vector<std::s
     for (const std::string& entry : environment_) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    sigset_t empty_mask;
-    sigemptyset(&empty_mask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &empty_mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     // The child starts in the DOS current directory, so relative names mean there
     // what they mean here.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string directory = current_host_directory();
-    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
     int code = dos_ok;
     {
         const IgnoreInterrupts ignore;
         ProgramRun run;
-        run.prepare(attr, actions);
         pid_t pid = 0;
-        const int error =
-            posix_spawn(&pid, host_program.c_str(), &actions, &attr, argv.data(), envp.data());
+        const int error = run.start(host_program.c_str(), argv.data(), envp.data(),
+                                    directory.empty() ? nullptr : directory.c_str(), pid);
         if (error != 0) {
             code = start_error_code(error);
         } else {
             exit_status_ = exit_status_of(run.wait(pid));
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     return code;
 }
 

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/host_temporaries.h"
 
 namespace goby {
@@ -35,15 +37,33 @@ pid_t owner_of(std::string_view host_name) {
 
 }  // namespace
 
-// A save killed between its temporary's creation and the rename left the temporary;
-// its process being gone, nobody else will remove it.
-void remove_stale_temporaries(const std::string& host_dir) {
-    remove_dead_entries(host_dir, owner_of, Sweep::files);
-}
-
 bool link_may_be_followed(mode_t dir_mode, uid_t dir_owner, uid_t link_owner, uid_t user) {
     const bool shared = (dir_mode & S_ISVTX) != 0 && (dir_mode & S_IWOTH) != 0;
     return !shared || link_owner == user || link_owner == dir_owner;
+}
+
+std::optional<std::string> link_target(const std::string& host_path) {
+    constexpr int max_links = 40;  // as the kernel follows at most
+    std::string path = host_path;
+    for (int hop = 0; hop < max_links; ++hop) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0) return host_path;
+        if (!S_ISLNK(link.st_mode)) return path;
+        const auto slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+        struct stat dir {};
+        if (stat(parent.c_str(), &dir) != 0 ||
+            !link_may_be_followed(dir.st_mode, dir.st_uid, link.st_uid, geteuid()))
+            return std::nullopt;
+        char text[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), text, sizeof text);
+        if (length <= 0 || length == sizeof text) return std::nullopt;
+        const std::string_view to(text, static_cast<std::size_t>(length));
+        path = to.starts_with('/') ? std::string(to) : join_host_path(parent, to);
+    }
+    return host_path;
 }
 
 SaveSteps SaveSteps::of_host() {
@@ -61,6 +81,9 @@ int create_temporary(const std::string& host_dir, unsigned& counter, std::string
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_path = stem + std::to_string(++counter) + std::string(temporary_suffix);
         const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        struct stat made {};
+        if (fd >= 0 && fstat(fd, &made) == 0)
+            record_own_temporary(TemporaryRecords::of_process(), temp_path, made);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -70,10 +93,13 @@ int create_temporary(const std::string& host_dir, unsigned& counter, std::string
 int commit_temporary(int fd, const std::string& temp_path, const std::string& target_path,
                      const SaveSteps& steps) {
     int error = 0;
+    struct stat made {};
+    const bool known = fstat(fd, &made) == 0;
     if (steps.sync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && steps.rename(temp_path.c_str(), target_path.c_str()) != 0) error = errno;
     if (error != 0) unlink(temp_path.c_str());
+    if (known) forget_own_temporary(TemporaryRecords::of_process(), made);
     return error;
 }
 
@@ -91,7 +117,7 @@ int save_host_file(const std::string& host_path, std::string_view content, const
         if (put <= 0) {
             const int error = put < 0 ? errno : ENOSPC;
             ::close(fd);
-            unlink(temp.c_str());
+            remove_own_temporary(temp);
             return error;
         }
         content.remove_prefix(static_cast<std::size_t>(put));

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,17 +21,19 @@ struct SaveSteps {
 // A temporary file of our own: ".goby-PID-N.tmp". Such files never take a DOS name.
 bool is_own_temporary(std::string_view host_name);
 
-// Removes the temporaries that saves of processes now gone left behind in host_dir,
-// those the user owns.
-void remove_stale_temporaries(const std::string& host_dir);
-
 // The kernel's rule for protected symlinks, which a save keeps itself since it looks
 // up a link's target on its own: in a sticky, world-writable directory a link is
 // followed only when the user or the directory's owner owns it.
 bool link_may_be_followed(mode_t dir_mode, uid_t dir_owner, uid_t link_owner, uid_t user);
 
-// Creates a new temporary file of our own in host_dir (O_EXCL); the descriptor, or
-// -1 with errno set.
+// Where a write through host_path goes, so that a link to the file stays a link: link
+// by link, each followed only where that rule lets the user follow it. host_path
+// itself when it is no link or its links lead nowhere (the link is then replaced, as a
+// new file); none when a link may not be followed.
+std::optional<std::string> link_target(const std::string& host_path);
+
+// Creates a new temporary file of our own in host_dir (O_EXCL), recorded for the sweep
+// of dead runs' temporaries; the descriptor, or -1 with errno set.
 int create_temporary(const std::string& host_dir, unsigned& counter, std::string& temp_path);
 
 // Syncs and closes fd, then renames temp_path over target_path; 0 or the errno.

@@ -167,19 +167,27 @@ TEST(DosFiles, ASafeSaveThatFailsLeavesTheOldFileIntact) {
     EXPECT_EQ(temporaries_in(tree.root()), 1u);
 }
 
-// A safe save's temporary never takes a DOS name, and the next save into its
-// directory removes those left by saves whose process is gone; a live one's stays.
+// A safe save's temporary never takes a DOS name, and the next save removes those that
+// saves killed before their end made; names that only look like them stay, files and
+// directories alike.
 TEST(DosFiles, TemporariesOfSavesAreOutOfSightAndCleanedUp) {
     DosTree tree;
     tree.dir("sub");
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    tree.file("sub/.goby-" + std::to_string(gone) + "-7.tmp");
-    tree.file("sub/.goby-1-7.tmp");  // init lives on
-    tree.file("sub/.goby-x-7.tmp");  // not one of ours
-    // A directory of that name is the user's: temporaries of saves are files.
-    const std::string users_dir = "sub/.goby-" + std::to_string(gone) + "-8.tmp";
+    const std::string old_state =
+        std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    setenv("XDG_STATE_HOME", tree.path("state").c_str(), 1);
+    const pid_t killed = fork();
+    if (killed == 0) {
+        DosFile file;
+        tree.dos().create("SUB\\GOBY.EXL", file, true);
+        raise(SIGKILL);
+    }
+    waitpid(killed, nullptr, 0);
+    ASSERT_EQ(temporaries_in(tree.path("sub")), 1u);
+    const std::string gone = std::to_string(killed);
+    tree.file("sub/.goby-" + gone + "-7.tmp");
+    tree.file("sub/.goby-x-7.tmp");  // not one of ours by its name either
+    const std::string users_dir = "sub/.goby-" + gone + "-8.tmp";
     tree.dir(users_dir);
     tree.file(users_dir + "/KEEP.TXT");
     DosFile file;
@@ -187,10 +195,15 @@ TEST(DosFiles, TemporariesOfSavesAreOutOfSightAndCleanedUp) {
     EXPECT_EQ(tree.names("SUB\\*.*", 0x37), (std::vector<std::string>{".", "..", "GOBY-X~1.TMP"}));
     tree.dos().write_line(file, "A.TXT");
     ASSERT_TRUE(tree.dos().close(file).ok());
-    EXPECT_EQ(temporaries_in(tree.path("sub")), 3u);  // init's, the stranger, the directory
+    EXPECT_EQ(temporaries_in(tree.path("sub")), 3u);  // the forged two and the directory
+    EXPECT_EQ(access(tree.path("sub/.goby-" + gone + "-7.tmp").c_str(), F_OK), 0);
     EXPECT_EQ(tree.names("SUB\\*.*", 0x37),
               (std::vector<std::string>{".", "..", "GOBY-X~1.TMP", "LIST.MRK"}));
     EXPECT_EQ(access(tree.path(users_dir + "/KEEP.TXT").c_str(), F_OK), 0);
+    if (old_state.empty())
+        unsetenv("XDG_STATE_HOME");
+    else
+        setenv("XDG_STATE_HOME", old_state.c_str(), 1);
 }
 
 // The new bytes are on the disk before the new file takes the old one's place.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,54 @@ TEST(DosProgram, ListsAreHandedOverAsHostFormCopies) {
     }
     ASSERT_EQ(copies.size(), 2u);
     for (const std::string& copy : copies) EXPECT_NE(access(copy.c_str(), F_OK), 0) << copy;
+}
+
+// A list line longer than a list reader takes is refused, as the menus refuse it: the
+// start names it, and the program gets the rest.
+TEST(DosProgram, AListLineTooLongIsRefusedAndLeftOut) {
+    DosTree tree;
+    tree.file("keep", list_keeper, 0755);
+    tree.file("a.txt");
+    const std::string long_line = "C:\\" + std::string(list_line_capacity - 2, 'X');
+    tree.file("LUMA.MRK", "A.TXT\r\n" + long_line + "\r\n");
+    std::vector<std::string> notes;
+    const auto note = [&notes](std::string_view line) { notes.emplace_back(line); };
+    ASSERT_EQ(tree.dos().exec("C:\\KEEP.EXE", "-u BACKUP.ZIP @LUMA.MRK", ListMasks::expanded, note),
+              dos_ok);
+    EXPECT_EQ(notes, (std::vector<std::string>{"Name too long: " + long_line}));
+    EXPECT_EQ(tree.read("kept/LUMA.MRK"), tree.path("a.txt") + "\n");
+    // One character less is a line a reader takes whole.
+    tree.file("LUMA.MRK", long_line.substr(1) + "\r\n");
+    notes.clear();
+    ASSERT_EQ(tree.dos().exec("C:\\KEEP.EXE", "@LUMA.MRK", ListMasks::expanded, note), dos_ok);
+    EXPECT_TRUE(notes.empty());
+}
+
+// A copy that cannot be written runs nothing: the list as GOBY wrote it names DOS
+// paths, which the program would refuse. The start says why.
+TEST(DosProgram, AListCopyThatCannotBeWrittenRunsNothing) {
+    DosTree tree;
+    tree.file("rec", recorder, 0755);
+    tree.file("a.txt");
+    tree.file("LUMA.MRK", "A.TXT\r\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        // No byte may be written: the copy fails as on a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        std::string said;
+        const int code = tree.dos().exec("C:\\REC.EXE", "@LUMA.MRK", ListMasks::expanded,
+                                         [&said](std::string_view line) { said += line; });
+        const bool named =
+            said.starts_with("Cannot write the copy of LUMA.MRK for the program in ") &&
+            said.ends_with(": File too large; nothing run");
+        _exit(code == dos_write_fault && named ? 0 : 10);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(access(tree.path("args.out").c_str(), F_OK), 0);
 }
 
 // A line that recurses leaves each mask of its list to the program, as the host
