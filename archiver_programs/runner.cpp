@@ -16,6 +16,7 @@
 #include <set>
 
 #include "archiver_programs/archive_check.h"
+#include "archiver_programs/archive_lock.h"
 #include "archiver_programs/archive_readers.h"
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/held_signals.h"
@@ -197,6 +198,7 @@ class Run {
         if (plan_.refused) return exit_refused;
         if (!archive_is_regular()) return exit_refused;
         if (plan_.own) return carry_out_own(program_.name, plan_);
+        if (!lock_archive()) return exit_refused;
         if (!prepare()) return exit_failed;
         bool tools_done = true;
         for (const HostCommand& command : plan_.commands) {
@@ -234,6 +236,14 @@ class Run {
 
     // A host path as the user may read it.
     static std::string shown(const std::string& path) { return visible_text(path); }
+
+    // Held until the run's result is in place and its originals are gone.
+    bool lock_archive() {
+        if (!plan_.stage_archive) return true;
+        lock_ = ArchiveLock::take(program_.name, plan_.archive, archive_target(plan_.archive));
+        if (!lock_) signalled();
+        return lock_.has_value();
+    }
 
     bool prepare() {
         std::string failure;
@@ -493,6 +503,7 @@ class Run {
     struct stat copied_ {};
     std::optional<std::vector<Member>> old_members_;
     std::optional<std::vector<Member>> new_members_;
+    std::optional<ArchiveLock> lock_;
 };
 
 }  // namespace
