@@ -498,7 +498,7 @@ class OwnRun {
     int write() {
         const std::string target = archive_target(plan_.archive);
         // Held until the result is in place and the moved originals are gone.
-        const auto lock = ArchiveLock::take(program_, plan_.archive, target);
+        const auto lock = lock_archive(program_, plan_.archive, target);
         if (!lock) return exit_refused;
         struct stat old_info {};
         const bool existed = ::stat(target.c_str(), &old_info) == 0;

@@ -198,7 +198,7 @@ class Run {
         if (plan_.refused) return exit_refused;
         if (!archive_is_regular()) return exit_refused;
         if (plan_.own) return carry_out_own(program_.name, plan_);
-        if (!lock_archive()) return exit_refused;
+        if (!take_lock()) return exit_refused;
         if (!prepare()) return exit_failed;
         bool tools_done = true;
         for (const HostCommand& command : plan_.commands) {
@@ -238,9 +238,9 @@ class Run {
     static std::string shown(const std::string& path) { return visible_text(path); }
 
     // Held until the run's result is in place and its originals are gone.
-    bool lock_archive() {
+    bool take_lock() {
         if (!plan_.stage_archive) return true;
-        lock_ = ArchiveLock::take(program_.name, plan_.archive, archive_target(plan_.archive));
+        lock_ = lock_archive(program_.name, plan_.archive, archive_target(plan_.archive));
         if (!lock_) signalled();
         return lock_.has_value();
     }
@@ -503,7 +503,7 @@ class Run {
     struct stat copied_ {};
     std::optional<std::vector<Member>> old_members_;
     std::optional<std::vector<Member>> new_members_;
-    std::optional<ArchiveLock> lock_;
+    std::optional<HostLock> lock_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/dos/dos_alias_store.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_save.h"
+#include "platform/dos/handed_list.h"
 #include "platform/dos/worker_pool.h"
 
 namespace goby {
@@ -198,6 +199,16 @@ class Dos {
     // DOS code, 0 when it ran (whatever its exit status).
     int exec(std::string_view program, std::string_view parameter_line,
              ListMasks masks = ListMasks::expanded);
+    // The list file a run hands over (LUMA.MRK, a list F9 rewrites), whose name every
+    // session in its directory may write, is written and handed over under a lock that
+    // another session's run waits for: taken here (one try), let go once exec has made
+    // the program's copy of it (held for the whole run when programs get DOS paths, or
+    // the list is read here), and at the latest by end_list_hand_over, which removes it
+    // (remove: a temporary list) only when it is still the file list_file_written saw.
+    HostLock::Try lock_list_file(std::string_view name);
+    void list_file_written(bool temporary);
+    void end_list_hand_over(bool remove);
+
     // The exit status of the program the last exec ran, 128 + the signal that ended
     // it, as a shell gives it; 0 when the last exec started nothing.
     int exit_status() const { return exit_status_; }
@@ -255,6 +266,7 @@ class Dos {
     bool starts_with_drive(std::string_view text) const;
     void hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies);
     void host_form_line(std::string_view line, bool names_files, ListMasks masks, std::string& out);
+    void list_handed_over(const std::string& host_path);
     std::string with_program_drive(std::string dos_path_list) const;
 
     std::array<Drive, 26> drives_{};
@@ -275,6 +287,7 @@ class Dos {
     StartDirectory start_directory_ = StartDirectory::found;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;
+    HandedList handed_list_;
 };
 
 }  // namespace goby

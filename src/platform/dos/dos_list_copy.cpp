@@ -152,7 +152,9 @@ void Dos::hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListC
                 host_form_line(line, at == 0, masks, copy);
         }
         const std::string path = copies.write(host.substr(host.rfind('/') + 1), copy);
-        if (!path.empty()) arg = arg.substr(0, at + 1) + path;
+        if (path.empty()) continue;
+        arg = arg.substr(0, at + 1) + path;
+        list_handed_over(host);
     }
 }
 
