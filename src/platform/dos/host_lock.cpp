@@ -64,8 +64,10 @@ HostLock::Try HostLock::try_take(const std::string& lock_path) {
     if (held()) return Try::held;
     // The last holder may have removed the file it locked, and another made a new one.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::open(lock_path.c_str(),
-                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        // Written to, NFS takes the lock; read only, another user's lock file serves too.
+        constexpr int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::open(lock_path.c_str(), O_RDWR | flags, 0644);
+        if (fd < 0 && errno == EACCES) fd = ::open(lock_path.c_str(), O_RDONLY | flags, 0644);
         if (fd < 0) return Try::failed;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
