@@ -212,6 +212,9 @@ class Dos {
     // The exit status of the program the last exec ran, 128 + the signal that ended
     // it, as a shell gives it; 0 when the last exec started nothing.
     int exit_status() const { return exit_status_; }
+    // The list lines of the last exec left out of the program's copy, DOS paths whose
+    // host path holds a line break; such a run's exit status is at least 1.
+    const std::vector<std::string>& names_not_handed_on() const { return not_handed_on_; }
 
     // Host mapping. host_path gives where a DOS name is or would be created (its
     // directory must exist); dos_path gives the DOS name of a host path, or for a path
@@ -287,6 +290,7 @@ class Dos {
     StartDirectory start_directory_ = StartDirectory::found;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;
+    std::vector<std::string> not_handed_on_;
     HandedList handed_list_;
 };
 
