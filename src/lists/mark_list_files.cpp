@@ -137,8 +137,9 @@ std::string save_mark_list(Screen& screen, const FileListState& files, ListsStat
     if (answer.find('.') == std::string::npos) answer += ".MRK";
     if (!name_accepted(screen, answer, text_capacity)) return lists.mark_list_name.str();
     lists.mark_list_name = answer;
-    const ListHandOver written(screen.machine.dos(), lists);
+    // A list the user saves stays, whatever its name.
     if (lock_list_file(screen, answer)) write_list_file(screen, files, lists);
+    screen.machine.dos().end_list_hand_over(false);
     return answer;
 }
 
