@@ -599,17 +599,20 @@ void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
                                  const StoredAliases& fresh) const {
     using Kept = std::pair<std::string_view, std::string_view>;
     std::vector<Kept> ours, theirs;
-    std::unordered_set<std::string_view> our_aliases;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
-        if (!assignment.tailed[i]) continue;
-        ours.emplace_back(read.name(i), assignment.alias[i].view());
-        our_aliases.insert(assignment.alias[i].view());
+        if (assignment.tailed[i]) ours.emplace_back(read.name(i), assignment.alias[i].view());
     }
     for (std::size_t k = 0, i = 0; k < fresh.size(); ++k) {
         while (i < read.names.size() && read.name(i) < fresh.name(k)) ++i;
         if ((i == read.names.size() || read.name(i) != fresh.name(k)) &&
-            !our_aliases.contains(fresh.alias(k)) && AliasStore::exists_in(host_dir, fresh.name(k)))
+            AliasStore::exists_in(host_dir, fresh.name(k)))
             theirs.emplace_back(fresh.name(k), fresh.alias(k));
+    }
+    // Mostly there are none; an alias of ours is never written twice.
+    if (!theirs.empty()) {
+        std::unordered_set<std::string_view> our_aliases;
+        for (const Kept& kept : ours) our_aliases.insert(kept.second);
+        std::erase_if(theirs, [&](const Kept& kept) { return our_aliases.contains(kept.second); });
     }
     std::vector<Kept> merged;
     merged.reserve(ours.size() + theirs.size());
