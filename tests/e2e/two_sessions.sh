@@ -83,6 +83,29 @@ for env in "" "GOBY_NO_PATHCONV=1"; do
     done
 done
 
+# Esc while waiting for the other session's run: nothing runs, and the main screen is back.
+rm -f "$logs"/*
+start A_CMD[@] 0 AAA.ZIP GOBY_NO_PATHCONV=1 PKZIP_SLEEP=4
+start B_CMD[@] 1 BBB.ZIP GOBY_NO_PATHCONV=1
+on A_CMD[@]
+"${TMUX_CMD[@]}" send-keys Enter
+for _ in $(seq 50); do [ -e "$logs/AAA.ZIP.started" ] && break; sleep 0.1; done
+on B_CMD[@]
+send Enter
+wait_for "Waiting for another run on LUMA.MRK"
+send Escape
+wait_gone "Waiting for another run on LUMA.MRK"
+wait_for "Make/Update ZIP file: BBB.ZIP"
+on A_CMD[@]
+for _ in $(seq 80); do screen | grep -qF "Press any key to continue..." && break; sleep 0.1; done
+wait_for "Press any key to continue..."
+[ -e "$logs/BBB.ZIP.started" ] && fail "the run given up by Esc ran"
+[ "$(cat "$logs/AAA.ZIP.list")" = 'C:\AAA.TXT' ] || fail "the run beside an Esc got [$(cat "$logs/AAA.ZIP.list")]"
+leftovers=$(ls -A "$work" | grep -v -x -e AAA.TXT -e BBB.TXT)
+[ -z "$leftovers" ] || fail "after an Esc: left in the directory: $leftovers"
+"${A_CMD[@]}" kill-server
+"${B_CMD[@]}" kill-server
+
 # SIGTERM to GOBY during a run: the run ends, and so does LUMA.MRK.
 rm -f "$logs"/*
 start A_CMD[@] 0 AAA.ZIP PKZIP_SLEEP=30
