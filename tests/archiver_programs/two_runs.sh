@@ -59,8 +59,9 @@ for line in "$PKZIP -u" "$PKZIP -a" "$ARC a" "$ARC m" "$PKPAK -l" "$PKPAK -mu" \
         two "$line" "$archive" $delay
         [ $first_status -eq 0 ] || { fail "$what: the first run gave $first_status"; cat "$WORK/first.out"; }
         [ $second_status -eq 0 ] || { fail "$what: the second run gave $second_status"; cat "$WORK/second.out"; }
-        grep -qF "waiting for another run on $archive" "$WORK/second.out" ||
-            { fail "$what: the second run did not say it waits"; cat "$WORK/second.out"; }
+        # Under load the second may come first: then the first waits.
+        cat "$WORK/first.out" "$WORK/second.out" | grep -qF "waiting for another run on $archive" ||
+            { fail "$what: neither run said it waits"; cat "$WORK/first.out" "$WORK/second.out"; }
         expect_same "$what: members" "$(members "$archive")" "$want"
         case $line in
             *" m" | *" -mu" | *" M")
