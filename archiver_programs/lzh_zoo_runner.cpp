@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archiver_programs/archive_check.h"
+#include "archiver_programs/archive_lock.h"
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/descriptors.h"
 #include "archiver_programs/held_signals.h"
@@ -509,6 +510,9 @@ class OwnRun {
             return exit_refused;
         }
         const std::string& target = *followed;
+        // Held until the result is in place and the moved originals are gone.
+        const auto lock = lock_archive(program_, plan_.archive, target);
+        if (!lock) return exit_refused;
         struct stat old_info {};
         const bool existed = ::stat(target.c_str(), &old_info) == 0;
         Contents old;

@@ -17,6 +17,7 @@
 
 #include "archiver_programs/arc_format.h"
 #include "archiver_programs/archive_check.h"
+#include "archiver_programs/archive_lock.h"
 #include "archiver_programs/archive_readers.h"
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/held_signals.h"
@@ -222,6 +223,7 @@ class Run {
         if (!archive_is_regular() || !archive_may_be_written()) return exit_refused;
         if (plan_.own) return carry_out_own(program_.name, plan_);
         if (plan_.zip_reading) return carry_out_zip_reading(program_.name, plan_);
+        if (!take_lock()) return exit_refused;
         if (!prepare()) return exit_failed;
         bool tools_done = true;
         for (const HostCommand& command : plan_.commands) {
@@ -267,6 +269,15 @@ class Run {
 
     // A host path as the user may read it.
     static std::string shown(const std::string& path) { return visible_text(path); }
+
+    // Held until the run's result is in place and its originals are gone.
+    bool take_lock() {
+        if (!plan_.stage_archive) return true;
+        lock_ = lock_archive(program_.name, plan_.archive,
+                             archive_target(plan_.archive).value_or(plan_.archive));
+        if (!lock_) signalled();
+        return lock_.has_value();
+    }
 
     bool prepare() {
         std::string failure;
@@ -549,6 +560,7 @@ class Run {
     struct stat copied_ {};
     std::optional<std::vector<Member>> old_members_;
     std::optional<std::vector<Member>> new_members_;
+    std::optional<HostLock> lock_;
 };
 
 }  // namespace

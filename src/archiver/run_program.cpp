@@ -44,9 +44,14 @@ void write_error_line(Screen& screen, int error_code) {
 
 int run_program(Screen& screen, std::string_view program, std::string_view parameter_line,
                 ListMasks masks) {
-    return screen.machine.dos().exec(
-        program, cut(parameter_line), masks,
-        [&screen](std::string_view line) { write_line(screen, line); });
+    Dos& dos = screen.machine.dos();
+    const int code = dos.exec(program, cut(parameter_line), masks,
+                              [&screen](std::string_view line) { write_line(screen, line); });
+    for (const std::string& name : dos.names_not_handed_on())
+        write_line(screen, name +
+                               ": its host name holds a line break, which a list file "
+                               "cannot hand on; left out");
+    return code;
 }
 
 std::string_view system_error_text(int error_code) {

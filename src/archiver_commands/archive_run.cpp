@@ -219,7 +219,10 @@ bool archive_command(ArchiverSession& session) {
         !write_exclude_file(screen, lists.exclude_list, exclude.file))
         return true;
     lists.list_file_is_temporary = false;
-    if (!settings.view_on && write_list_file(screen, session.files, lists).empty()) return true;
+    const ListHandOver hand_over(dos, lists);
+    if (!settings.view_on && (!lock_list_file(screen, list_file_name(lists)) ||
+                              write_list_file(screen, session.files, lists).empty()))
+        return true;
     clear_for_run(screen);
     run_archiver(session, line);
     return true;
@@ -230,7 +233,7 @@ int run_archiver(ArchiverSession& session, std::string_view line) {
     const int code = run_lines(screen, session.settings, session.archiver_index, line,
                                list_file_name(session.lists))
                          .start_error;
-    if (session.lists.list_file_is_temporary) screen.machine.dos().erase(temporary_list_name);
+    screen.machine.dos().end_list_hand_over(session.lists.list_file_is_temporary);
     report_run(screen, session.archiver, code, OutcomeOrder::error_then_empty);
     return code;
 }

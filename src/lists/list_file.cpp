@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos.h"
 #include "screen/dialog.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 
 namespace goby {
@@ -9,6 +10,25 @@ namespace goby {
 void show_creation_error(Screen& screen, std::string_view name) {
     // The tone sounds only while the text is written; the pause holds the message.
     show_message(screen, "Error in creation of: " + std::string(name), 300, 0, 1500);
+}
+
+bool lock_list_file(Screen& screen, std::string_view name) {
+    Dos& dos = screen.machine.dos();
+    HostLock::Try got = dos.lock_list_file(name);
+    if (got == HostLock::Try::busy) {
+        open_message_box(screen);
+        write_text(screen, fitted_message("Waiting for another run on " + std::string(name) +
+                                          "  <ESC>--EXITS"));
+        park_cursor(screen);
+        while ((got = dos.lock_list_file(name)) == HostLock::Try::busy) {
+            if (key_waiting(screen) && read_key(screen) == key_esc) break;
+            screen.machine.delay(100);
+        }
+        restore_screen(screen, 2);
+        park_cursor(screen);
+    }
+    if (got == HostLock::Try::failed) show_creation_error(screen, name);
+    return got == HostLock::Try::held;
 }
 
 std::string write_list_file(Screen& screen, const FileListState& files, ListsState& lists) {
@@ -35,6 +55,7 @@ std::string write_list_file(Screen& screen, const FileListState& files, ListsSta
         return "";
     }
     lists.list_file_is_temporary = temporary;
+    dos.list_file_written(temporary);
     return " @" + name;
 }
 

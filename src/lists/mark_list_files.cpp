@@ -143,7 +143,9 @@ std::string save_mark_list(Screen& screen, const FileListState& files, ListsStat
     if (answer.find('.') == std::string::npos) answer += ".MRK";
     if (!name_accepted(screen, answer, text_capacity)) return lists.mark_list_name.str();
     lists.mark_list_name = answer;
-    write_list_file(screen, files, lists);
+    // A list the user saves stays, whatever its name.
+    if (lock_list_file(screen, answer)) write_list_file(screen, files, lists);
+    screen.machine.dos().end_list_hand_over(false);
     return answer;
 }
 
@@ -223,7 +225,12 @@ void edit_mark_list(Screen& screen, ArchiverState& archiver, FileListState& file
                     ListsState& lists, std::string_view current_path,
                     std::string_view editor_global, std::string_view comspec) {
     save_screen(screen, 1);
-    const std::string argument = write_list_file(screen, files, lists);
+    // The editor's list is held for the length of its run, and read back.
+    const ListHandOver hand_over(screen.machine.dos(), lists);
+    const std::string name = lists.mark_list_name.empty() ? std::string(temporary_list_name)
+                                                          : lists.mark_list_name.str();
+    const std::string argument =
+        lock_list_file(screen, name) ? write_list_file(screen, files, lists) : std::string();
     if (argument.empty()) {
         park_cursor(screen);
         return;
@@ -239,7 +246,7 @@ void edit_mark_list(Screen& screen, ArchiverState& archiver, FileListState& file
     restore_after_run(screen);
 
     read_back_marks(screen, files, list_name, current_path);
-    if (lists.list_file_is_temporary) dos.erase(list_name);
+    dos.end_list_hand_over(lists.list_file_is_temporary);
     show_mark_indicators(screen, files, true);
     park_cursor(screen);
 }

@@ -88,6 +88,23 @@ TEST_F(RunFrameTest, ProgramThatRunsGetsItsArgumentsAndOnlyOurWaitFollows) {
     EXPECT_EQ(machine.cursor_row(), 25);
 }
 
+// A list line whose host name holds a line break is said to be left out, and why.
+TEST_F(RunFrameTest, ANameAListFileCannotHandOnIsNamedAfterTheRun) {
+    write_program("arcx", 0);
+    std::ofstream(host("odd\nname.txt")) << "x";
+    const std::string odd = machine.dos().dos_path(host("odd\nname.txt")).value_or("?");
+    std::ofstream(host("LIST.MRK")) << odd << "\r\n";
+    machine.push_key(test_keys::ch('q'));
+    EXPECT_EQ(run_in_frame(screen, state, "C:\\ARCX.EXE", "a X.ZIP @LIST.MRK",
+                           OutcomeOrder::error_then_empty, LevelOneRestore::by_command),
+              0);
+    EXPECT_EQ(machine.console_lines(),
+              (Lines{odd + ": its host name holds a line break, which a list file cannot hand "
+                           "on; left out",
+                     "", press_any}));
+    EXPECT_EQ(machine.dos().exit_status(), 1);
+}
+
 TEST_F(RunFrameTest, StartErrorsAreWrittenInTheOrderOfTheCommand) {
     write_program("plain.exe", 0, false);
     struct Case {

@@ -264,7 +264,10 @@ TEST_F(ArchiverKeysTest, PerFileLoopPassesOverEmptyLinesAndAnEmptyListRunsTheHea
     goby.settings.archive_name = "SRC.ZOO";
     goby.settings.option_on[1] = true;
     ArchiverSession session = archiver_session(goby);
+    // As F9 writes it: under the list's lock, and known as this session's.
+    ASSERT_EQ(machine.dos().lock_list_file("LUMA.MRK"), HostLock::Try::held);
     write_host_file("LUMA.MRK", "C:\\A.TXT\r\n\r\nC:\\B.TXT\r\n");
+    machine.dos().list_file_written(true);
     goby.lists.list_file_is_temporary = true;
     machine.push_key(enter);
     run_archiver(session, "D SRC.ZOO  @LUMA.MRK");

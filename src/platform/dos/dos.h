@@ -15,6 +15,7 @@
 #include "platform/dos/dos_alias_store.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_save.h"
+#include "platform/dos/handed_list.h"
 #include "platform/dos/worker_pool.h"
 
 namespace goby {
@@ -204,9 +205,22 @@ class Dos {
     // over runs nothing: disk full, or write fault.
     int exec(std::string_view program, std::string_view parameter_line,
              ListMasks masks = ListMasks::expanded, const StartNote& note = {});
+    // The list file a run hands over (LUMA.MRK, a list F9 rewrites), whose name every
+    // session in its directory may write, is written and handed over under a lock that
+    // another session's run waits for: taken here (one try), let go once exec has made
+    // the program's copy of it (held for the whole run when programs get DOS paths, or
+    // the list is read here), and at the latest by end_list_hand_over, which removes it
+    // (remove: a temporary list) only when it is still the file list_file_written saw.
+    HostLock::Try lock_list_file(std::string_view name);
+    void list_file_written(bool temporary);
+    void end_list_hand_over(bool remove);
+
     // The exit status of the program the last exec ran, 128 + the signal that ended
     // it, as a shell gives it; 0 when the last exec started nothing.
     int exit_status() const { return exit_status_; }
+    // The list lines of the last exec left out of the program's copy, DOS paths whose
+    // host path holds a line break; such a run's exit status is at least 1.
+    const std::vector<std::string>& names_not_handed_on() const { return not_handed_on_; }
 
     // Host mapping. host_path gives where a DOS name is or would be created (its
     // directory must exist); dos_path gives the DOS name of a host path, or for a path
@@ -262,6 +276,7 @@ class Dos {
     int hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCopies& copies,
                         const StartNote& note);
     void host_form_line(std::string_view line, bool names_files, ListMasks masks, std::string& out);
+    void list_handed_over(const std::string& host_path);
     std::string with_program_drive(std::string dos_path_list) const;
 
     std::array<Drive, 26> drives_{};
@@ -282,6 +297,8 @@ class Dos {
     StartDirectory start_directory_ = StartDirectory::found;
     unsigned temp_counter_ = 0;
     int exit_status_ = 0;
+    std::vector<std::string> not_handed_on_;
+    HandedList handed_list_;
 };
 
 }  // namespace goby

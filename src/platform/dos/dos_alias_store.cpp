@@ -1,6 +1,7 @@
 #include "platform/dos/dos_alias_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/host_temporaries.h"
@@ -123,6 +125,54 @@ bool make_directories(const std::string& path) {
 AliasStore::AliasStore(std::string directory, SaveSteps steps)
     : directory_(std::move(directory)), steps_(std::move(steps)) {}
 
+AliasStore::~AliasStore() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+AliasStore::AliasStore(AliasStore&& other) noexcept
+    : directory_(std::move(other.directory_)),
+      steps_(std::move(other.steps_)),
+      counter_(other.counter_),
+      ready_(other.ready_),
+      lock_fd_(std::exchange(other.lock_fd_, -1)),
+      locked_(std::exchange(other.locked_, false)) {}
+
+// Once a run is enough, and saves a scan thousands of system calls.
+bool AliasStore::make_ready() {
+    // Once a run is enough, and saves a scan thousands of system calls.
+    if (!ready_) {
+        if (!make_directories(directory_)) return false;
+        remove_dead_temporaries();
+        ready_ = true;
+    }
+    return true;
+}
+
+void AliasStore::lock() {
+    if (!keeps() || locked_) return;
+    if (lock_fd_ < 0 && make_ready()) {
+        // The store's directory is the user's own: the file stays, and no link is followed.
+        lock_fd_ = ::open((directory_ + "/lock").c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    }
+    if (lock_fd_ < 0) return;
+    while (::flock(lock_fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    locked_ = true;
+}
+
+void AliasStore::unlock() {
+    if (!locked_) return;
+    ::flock(lock_fd_, LOCK_UN);
+    locked_ = false;
+}
+
+bool AliasStore::exists_in(const std::string& host_dir, std::string_view name) {
+    struct stat st {};
+    const std::string path = host_dir + (host_dir.ends_with('/') ? "" : "/") + std::string(name);
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::string AliasStore::file_of(const std::string& host_dir) const {
     char name[32];
     std::snprintf(name, sizeof name, "/%016llx",
@@ -194,12 +244,7 @@ void AliasStore::write(const std::string& host_dir, std::size_t count, const Ali
         text.append(alias).append(" ").append(escaped(name)) += '\n';
     }
     text.append("end ").append(std::to_string(count)).append("\n");
-    // Once a run is enough, and saves a scan thousands of system calls.
-    if (!ready_) {
-        if (!make_directories(directory_)) return;
-        remove_dead_temporaries();
-        ready_ = true;
-    }
+    if (!make_ready()) return;
     save_host_file(path, text, steps_, counter_);
 }
 

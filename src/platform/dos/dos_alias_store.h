@@ -54,6 +54,11 @@ class AliasStore {
   public:
     // directory: where the files are kept; empty keeps nothing.
     AliasStore(std::string directory, SaveSteps steps);
+    ~AliasStore();
+    AliasStore(AliasStore&& other) noexcept;
+    AliasStore& operator=(AliasStore&&) = delete;
+    AliasStore(const AliasStore&) = delete;
+    AliasStore& operator=(const AliasStore&) = delete;
 
     bool keeps() const { return !directory_.empty(); }
     // What is kept for host_dir; nothing when its file is missing, unreadable or damaged.
@@ -65,11 +70,25 @@ class AliasStore {
     // The file that keeps host_dir's aliases.
     std::string file_of(const std::string& host_dir) const;
 
+    // Sessions that run at once share the store: one that gives a new alias reads the
+    // store afresh and writes it back while it holds this lock, so that an alias another
+    // session gave is seen and kept. Held from lock() to unlock(); a lock that cannot be
+    // had (no store directory) is passed over, as a store that cannot be written is.
+    void lock();
+    void unlock();
+    // Whether host_dir holds an entry of that name now: an alias the store keeps for a
+    // file this session has not listed is kept while the file is there.
+    static bool exists_in(const std::string& host_dir, std::string_view name);
+
   private:
+    bool make_ready();
+
     std::string directory_;
     SaveSteps steps_;
     unsigned counter_ = 0;
     bool ready_ = false;  // the directory made and what killed runs left removed
+    int lock_fd_ = -1;    // the store's lock file, open once
+    bool locked_ = false;
 };
 
 }  // namespace goby

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -181,9 +182,14 @@ void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Re
     // A directory read again only because its times were too close to the last read:
     // the same names get the same aliases, so the table stands.
     if (unchanged) return;
-    // The store is read once in a run, and only where some name needs a ~N alias.
+    // The store is read only where some name needs a ~N alias: once in a run, and again
+    // under its lock before a new alias is given or the store is written, since another
+    // session may have given aliases in the meantime.
     std::optional<StoredAliases> stored;
+    bool locked = false;
     const auto read_store = [&] {
+        if (!locked) store.lock();
+        locked = true;
         stored = store.read(host_dir);
         store_read_ = true;
     };
@@ -193,14 +199,19 @@ void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Re
     if (!store_read_ && store.keeps() && any_long) read_store();
     const StoredAliases none;
     Assignment assignment = assign(read, stored ? *stored : none);
-    if (!store_read_ && store.keeps() && assignment.any_tailed) {
+    if (store.keeps() && !locked &&
+        (assignment.any_new || (!store_read_ && assignment.any_tailed))) {
         read_store();
         assignment = assign(read, *stored);
     }
     if (store_read_ && store_differs(read, assignment, stored ? &*stored : nullptr)) {
-        stored.reset();
-        write_store(read, assignment, host_dir, store);
+        if (!locked) {
+            read_store();
+            assignment = assign(read, *stored);
+        }
+        write_store(read, assignment, host_dir, store, *stored);
     }
+    if (locked) store.unlock();
     stored.reset();
     remember_departed(read, assignment);
     keep(read, assignment);
@@ -451,8 +462,15 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
             dos_names::upper_ascii(name) == name)
             give(i, name, false);
     }
-    // ~N aliases stay with their files: those given in this run, then the store's.
     // Names and store are both in host name order, so the store is walked alongside.
+    // What it keeps for names this read did not find (another session's files, made
+    // since) no new alias may take.
+    std::unordered_set<std::string_view> foreign;
+    for (std::size_t k = 0, i = 0; k < stored.size(); ++k) {
+        while (i < count && read.name(i) < stored.name(k)) ++i;
+        if (i == count || read.name(i) != stored.name(k)) foreign.insert(stored.alias(k));
+    }
+    // ~N aliases stay with their files: those given in this run, then the store's.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!out.alias[i].empty()) continue;
@@ -500,7 +518,10 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
             tail = std::max(tail, first);
             for (; tail <= last && out.alias[i].empty(); ++tail) {
                 const std::string candidate = dos_names::tailed_alias(basis, tail);
-                if (!taken.contains(candidate) && !reserved(candidate)) give(i, candidate, true);
+                if (taken.contains(candidate) || reserved(candidate) || foreign.contains(candidate))
+                    continue;
+                give(i, candidate, true);
+                out.any_new = true;
             }
         }
         // Past the last tail a name has no DOS name and stays out of sight.
@@ -571,15 +592,37 @@ bool DirectoryTable::store_differs(const Read& read, const Assignment& assignmen
     return next(name, alias);
 }
 
+// Ours, merged with what the store keeps for files this read did not find that are
+// there now: another session's aliases are never written over.
 void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
-                                 const std::string& host_dir, AliasStore& store) const {
-    std::vector<std::uint32_t> tailed;
+                                 const std::string& host_dir, AliasStore& store,
+                                 const StoredAliases& fresh) const {
+    using Kept = std::pair<std::string_view, std::string_view>;
+    std::vector<Kept> ours, theirs;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
-        if (assignment.tailed[i]) tailed.push_back(static_cast<std::uint32_t>(i));
+        if (assignment.tailed[i]) ours.emplace_back(read.name(i), assignment.alias[i].view());
     }
-    store.write(host_dir, tailed.size(), [&](std::size_t k) {
-        return std::pair{read.name(tailed[k]), assignment.alias[tailed[k]].view()};
-    });
+    for (std::size_t k = 0, i = 0; k < fresh.size(); ++k) {
+        while (i < read.names.size() && read.name(i) < fresh.name(k)) ++i;
+        if ((i == read.names.size() || read.name(i) != fresh.name(k)) &&
+            AliasStore::exists_in(host_dir, fresh.name(k)))
+            theirs.emplace_back(fresh.name(k), fresh.alias(k));
+    }
+    // Mostly there are none; an alias of ours is never written twice.
+    if (!theirs.empty()) {
+        std::unordered_set<std::string_view> our_aliases;
+        for (const Kept& kept : ours) our_aliases.insert(kept.second);
+        std::erase_if(theirs, [&](const Kept& kept) { return our_aliases.contains(kept.second); });
+    }
+    std::vector<Kept> merged;
+    merged.reserve(ours.size() + theirs.size());
+    std::merge(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(merged),
+               [](const Kept& a, const Kept& b) { return a.first < b.first; });
+    bool same = merged.size() == fresh.size();
+    for (std::size_t k = 0; same && k < merged.size(); ++k)
+        same = merged[k].first == fresh.name(k) && merged[k].second == fresh.alias(k);
+    if (same) return;
+    store.write(host_dir, merged.size(), [&](std::size_t k) { return merged[k]; });
 }
 
 namespace {

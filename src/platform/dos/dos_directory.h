@@ -148,6 +148,7 @@ class DirectoryTable {
         std::vector<ShortText<12>> alias;
         std::vector<bool> tailed;  // the alias is a ~N alias
         bool any_tailed = false;
+        bool any_new = false;  // a ~N alias no file held before
     };
     bool lists_the_same(const Read& read) const;
     int lists_again_in_order(const std::string& host_dir, WorkerPool* helpers, bool& same,
@@ -158,7 +159,7 @@ class DirectoryTable {
     bool store_differs(const Read& read, const Assignment& assignment,
                        const StoredAliases* just_read) const;
     void write_store(const Read& read, const Assignment& assignment, const std::string& host_dir,
-                     AliasStore& store) const;
+                     AliasStore& store, const StoredAliases& fresh) const;
     void keep(Read& read, Assignment& assignment);
 
     Stamp stamp_;
@@ -179,7 +180,7 @@ class DirectoryTable {
     // With the present files' own, no ~N alias goes to another file while the run lasts.
     std::unordered_map<std::string, std::string> departed_;
     std::unordered_set<std::string> departed_aliases_;
-    // Once read in this run, the store holds what the table holds.
+    // The store was read in this run: what it held then, the table holds.
     bool store_read_ = false;
 };
 

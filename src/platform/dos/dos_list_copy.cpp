@@ -104,16 +104,23 @@ void Dos::host_form_line(std::string_view line, bool names_files, ListMasks mask
         return;
     }
     // The host path of a DOS path (the current directory for none); nothing when it
-    // cannot be mapped or would break the line.
+    // cannot be mapped.
     auto host_of = [&](std::string_view dos) -> std::optional<std::string> {
         auto host = dos.empty() ? current_host_directory() : translate_path(dos, true);
         if (host && !host->starts_with('/')) host = join_host_path(current_host_directory(), *host);
-        if (host && host->find_first_of("\r\n") != std::string::npos) host.reset();
         return host;
+    };
+    // A line break in a host path would make two lines of it: the name is left out, and
+    // said after the run.
+    auto breaks_line = [&](std::string_view dos, const std::optional<std::string>& host) {
+        if (!host || host->find_first_of("\r\n") == std::string::npos) return false;
+        not_handed_on_.emplace_back(dos);
+        return true;
     };
     // What cannot be mapped stays in DOS form, for the program to refuse.
     auto add = [&](std::string_view dos) {
-        out.append(host_of(dos).value_or(std::string(dos))).push_back('\n');
+        const auto host = host_of(dos);
+        if (!breaks_line(dos, host)) out.append(host.value_or(std::string(dos))).push_back('\n');
     };
     const std::size_t cut = line.find_last_of("\\:");
     const std::string directory(line.substr(0, cut == std::string_view::npos ? 0 : cut + 1));
@@ -124,6 +131,7 @@ void Dos::host_form_line(std::string_view line, bool names_files, ListMasks mask
     }
     if (names_files && masks == ListMasks::below) {
         const auto host_directory = host_of(directory);
+        if (breaks_line(line, host_directory)) return;
         out.append(host_directory ? join_host_path(*host_directory, leaf) : std::string(line));
         out.push_back('\n');
         return;
@@ -174,6 +182,7 @@ int Dos::hand_over_lists(std::vector<std::string>& args, ListMasks masks, ListCo
             return error == ENOSPC || error == EDQUOT ? dos_disk_full : dos_write_fault;
         }
         arg = arg.substr(0, at + 1) + path;
+        list_handed_over(host);
     }
     return dos_ok;
 }

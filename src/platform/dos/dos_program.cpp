@@ -96,11 +96,15 @@ int Dos::exec(std::string_view program, std::string_view parameter_line, ListMas
     if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return dos_access_denied;
     std::vector<std::string> args = host_arguments(parameter_line);
     ListCopies copies;  // removed when the program has ended
+    not_handed_on_.clear();
     if (host_env("GOBY_NO_PATHCONV").value_or("") != "1") {
         if (const int code = hand_over_lists(args, masks, copies, note); code != dos_ok)
             return code;
     }
-    return start_program(host, args);
+    const int code = start_program(host, args);
+    // Some named files were not taken, as the programs' own status 1 says.
+    if (code == dos_ok && !not_handed_on_.empty() && exit_status_ == 0) exit_status_ = 1;
+    return code;
 }
 
 int Dos::start_program(const std::string& host_program, const std::vector<std::string>& args) {

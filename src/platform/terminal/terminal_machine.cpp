@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/dos/handed_list.h"
 #include "platform/running_program.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/key_decoder.h"
@@ -72,8 +73,11 @@ void wake_main_flow() {
     if (emergency.self_pipe[1] >= 0) (void)::write(emergency.self_pipe[1], &byte, 1);
 }
 
-// Async-signal-safe: only write(2), tcsetattr(3) and re-raising.
+// Async-signal-safe: only write(2), tcsetattr(3) and re-raising. From the background
+// (stopped by Ctrl-Z, then killed) the terminal is another job's, and was put back when
+// GOBY stopped; touching it there would raise SIGTTOU and stop GOBY again.
 void restore_terminal_now() {
+    if (emergency.termios_saved && tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
     if (emergency.full_screen != 0 && emergency.leave_screen_length > 0) {
         write_all(STDOUT_FILENO, emergency.leave_screen, emergency.leave_screen_length);
     }
@@ -84,6 +88,7 @@ void restore_terminal_now() {
 // after GOBY has gone.
 void on_fatal_signal(int signal_number) {
     end_running_program(signal_number, program_grace_ms);
+    remove_handed_list_now();
     restore_terminal_now();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);

@@ -86,6 +86,84 @@ TEST(AliasStore, AliasesStayPutAcrossRuns) {
     EXPECT_EQ(run(tree, state.path, three), fresh);
 }
 
+// Two sessions at once in one directory, each listing files the other made: an alias
+// once given stays its file's in both, and after a restart.
+TEST(AliasStore, TwoSessionsAtOnceAgreeOnEveryAlias) {
+    DosTree tree;
+    StateDirectory state;
+    const DosSetup setup{{{'C', tree.root()}}, tree.root(), {}, {}, state.path};
+    Dos a(setup), b(setup);
+    const auto alias_in = [&](Dos& dos, const std::string& name) {
+        return dos.dos_path(tree.path(name)).value_or("?");
+    };
+    tree.file("report one.txt");
+    EXPECT_EQ(alias_in(a, "report one.txt"), "C:\\REPORT~1.TXT");
+    EXPECT_EQ(alias_in(b, "report one.txt"), "C:\\REPORT~1.TXT");
+    tree.file("report two.txt");
+    EXPECT_EQ(alias_in(a, "report two.txt"), "C:\\REPORT~2.TXT");
+    // b has not listed "report two.txt", and "report aaa.txt" sorts before it.
+    tree.file("report aaa.txt");
+    EXPECT_EQ(alias_in(b, "report aaa.txt"), "C:\\REPORT~3.TXT");
+    EXPECT_EQ(alias_in(b, "report two.txt"), "C:\\REPORT~2.TXT");
+    EXPECT_EQ(alias_in(a, "report aaa.txt"), "C:\\REPORT~3.TXT");
+    const Aliases all = {{"report aaa.txt", "C:\\REPORT~3.TXT"},
+                         {"report one.txt", "C:\\REPORT~1.TXT"},
+                         {"report two.txt", "C:\\REPORT~2.TXT"}};
+    EXPECT_EQ(run(tree, state.path, {"report aaa.txt", "report one.txt", "report two.txt"}), all);
+}
+
+// Two processes making and listing files in one directory at once: no alias names two
+// files, and a run after them gives each file the alias it was given.
+TEST(AliasStore, TwoProcessesAtOnceNeverGiveOneAliasToTwoFiles) {
+    DosTree tree;
+    StateDirectory state;
+    constexpr int files_each = 100;
+    const auto session = [&](char tag) {
+        Dos dos(DosSetup{{{'C', tree.root()}}, tree.root(), {}, {}, state.path});
+        std::string out;
+        for (int i = 0; i < files_each; ++i) {
+            const std::string name = std::string("report ") + tag + std::to_string(i) + ".txt";
+            tree.file(name);
+            out += name + "|" + dos.dos_path(tree.path(name)).value_or("?") + "\n";
+        }
+        write_text(state.path + "/given-" + tag, out);
+    };
+    std::vector<pid_t> children;
+    for (const char tag : {'a', 'b'}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            session(tag);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Aliases given;                           // name to alias
+    std::map<std::string, std::string> of;  // alias to name
+    for (const char tag : {'a', 'b'}) {
+        const std::string text = text_of(state.path + "/given-" + tag);
+        for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            const std::string line = text.substr(at, end - at);
+            const std::string name = line.substr(0, line.find('|'));
+            const std::string alias = line.substr(line.find('|') + 1);
+            given[name] = alias;
+            const auto [it, fresh] = of.emplace(alias, name);
+            EXPECT_TRUE(fresh || it->second == name)
+                << alias << " names " << it->second << " and " << name;
+        }
+    }
+    ASSERT_EQ(given.size(), 2u * files_each);
+    std::vector<std::string> names;
+    for (const auto& [name, alias] : given) names.push_back(name);
+    EXPECT_EQ(run(tree, state.path, names), given);
+}
+
 // A FIFO where the store file would be: passed over at once, and the run goes on
 // with fresh aliases.
 TEST(AliasStore, AFifoAsTheStoreFileDoesNotHoldTheRun) {

@@ -180,6 +180,25 @@ TEST(DosProgram, AListCopyThatCannotBeWrittenRunsNothing) {
     EXPECT_NE(access(tree.path("args.out").c_str(), F_OK), 0);
 }
 
+// A host path with a line break would be two lines of the copy: the name is left out,
+// named for GOBY to say so, and the run's status says a file was not taken.
+TEST(DosProgram, ANameWhoseHostPathBreaksTheLineIsLeftOut) {
+    DosTree tree;
+    tree.file("keep", list_keeper, 0755);
+    tree.file("odd\nname.txt");
+    tree.file("plain.txt");
+    const std::string odd = tree.dos().dos_path(tree.path("odd\nname.txt")).value_or("?");
+    tree.file("LUMA.MRK", odd + "\r\nC:\\PLAIN.TXT\r\nC:\\*.TXT\r\n");
+    ASSERT_EQ(tree.dos().exec("C:\\KEEP.EXE", "-u BACKUP.ZIP @LUMA.MRK"), dos_ok);
+    const std::string plain = tree.path("plain.txt");
+    EXPECT_EQ(tree.read("kept/LUMA.MRK"), plain + "\n" + plain + "\n");
+    EXPECT_EQ(tree.dos().names_not_handed_on(), (std::vector<std::string>{odd, odd}));
+    EXPECT_EQ(tree.dos().exit_status(), 1);
+    ASSERT_EQ(tree.dos().exec("C:\\KEEP.EXE", "-u BACKUP.ZIP C:\\PLAIN.TXT"), dos_ok);
+    EXPECT_TRUE(tree.dos().names_not_handed_on().empty());
+    EXPECT_EQ(tree.dos().exit_status(), 0);
+}
+
 // A line that recurses leaves each mask of its list to the program, as the host
 // directory and the DOS mask; the exclude list's masks are still expanded.
 TEST(DosProgram, ARecursingLineHandsItsMasksOverWithTheirDirectory) {
