@@ -96,9 +96,12 @@ entry=$(gzip -dc "$doc/changelog.gz" | head -1)
 gzip -dc "$doc/changelog.gz" | grep -m1 '^ -- ' | grep -qF " -- $maintainer  " ||
     fail "the changelog's last entry is not signed by [$maintainer]"
 
-# lintian finds no error; the local build's default Maintainer address is the one it
-# may reject (whoever publishes sets GOBY_PACKAGE_MAINTAINER).
-lintian --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog "$deb" >"$tmp/lintian" 2>&1 ||
+# lintian finds no error. A local build's address at localhost, the default, is the one
+# thing it may reject (whoever publishes sets GOBY_PACKAGE_MAINTAINER).
+local_address=()
+[[ $maintainer == *@localhost\> ]] &&
+    local_address=(--suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog)
+lintian "${local_address[@]}" "$deb" >"$tmp/lintian" 2>&1 ||
     { fail "lintian gave status $?"; cat "$tmp/lintian"; }
 
 # The packaged goby finds its guide from its own place, as an installed one does.
