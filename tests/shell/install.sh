@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
 for f in bin/goby libexec/goby/pkzip libexec/goby/arc; do
     [ -x "$prefix/$f" ] || fail "$f not installed as a program"
 done
-for f in share/goby/GOBY.DOC share/man/man1/goby.1; do
+for f in share/goby/GOBY.DOC share/man/man1/goby.1.gz share/doc/goby/copyright share/doc/goby/changelog.gz; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 
