@@ -5,7 +5,10 @@ set -u
 export LC_ALL=C.UTF-8
 
 # A fresh private server for each program started.
+# A fresh tmux server for the next session; the one before is ended first, as only the
+# last one is ended at exit.
 new_server() {
+    if [ -n "${TMUX_SOCKET:-}" ]; then "${TMUX_CMD[@]}" kill-server 2>/dev/null || true; fi
     TMUX_SOCKET="goby-e2e-$$-$RANDOM"
     TMUX_CMD=(tmux -L "$TMUX_SOCKET" -f /dev/null)
 }
