@@ -171,8 +171,8 @@ void add_files(const Context& context, ArcJob& job, Plan& plan) {
 
 // The archive as arc reads it to unpack or test it: damage is named, and fails the run.
 std::optional<std::vector<ArcEntry>> entries_of(const Context& context, Plan& plan) {
-    const auto bytes = context.files.read(plan.archive);
-    const auto contents = bytes ? read_arc_contents(TextBytes(*bytes)) : std::nullopt;
+    const auto file = context.files.open(plan.archive);
+    const auto contents = file ? read_arc_contents(*file) : std::nullopt;
     if (!contents) {
         refuse(plan,
                plan.archive + ": not an ARC or PAK archive this program can read; nothing done");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "archiver_programs/zip_directory.h"
 #include "platform/dos/regular_file.h"
 
 namespace goby::archivers {
@@ -52,6 +53,12 @@ std::optional<std::string> HostFiles::read(const std::string& path) const {
     ::close(fd);
     if (got < 0) return std::nullopt;
     return text;
+}
+
+std::unique_ptr<ByteSource> HostFiles::open(const std::string& path) const {
+    auto file = std::make_unique<FileBytes>(path);
+    if (!file->is_open()) return nullptr;
+    return file;
 }
 
 // The same table GOBY builds for the directory gives the name the user saw there.

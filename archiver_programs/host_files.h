@@ -16,6 +16,7 @@ class HostFiles : public FileView {
     FileInfo info(const std::string& path) const override;
     std::vector<std::string> list(const std::string& directory) const override;
     std::optional<std::string> read(const std::string& path) const override;
+    std::unique_ptr<ByteSource> open(const std::string& path) const override;
     std::string dos_name(const std::string& path) const override;
 
   private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 // How the archiver programs read the names they are given: arguments and @lists,
 // DOS masks matched without regard to case, the files behind them.
 namespace goby::archivers {
+
+struct ByteSource;
 
 struct FileInfo {
     enum class Type { missing, regular, directory, other };
@@ -30,6 +33,9 @@ class FileView {
     // Host names in a directory, sorted, without "." and "..".
     virtual std::vector<std::string> list(const std::string& directory) const = 0;
     virtual std::optional<std::string> read(const std::string& path) const = 0;
+    // A file read where asked, for an archive, which is never read whole; none when it
+    // is not a regular file that opens.
+    virtual std::unique_ptr<ByteSource> open(const std::string& path) const = 0;
     // The 8.3 name under which GOBY shows the file.
     virtual std::string dos_name(const std::string& path) const = 0;
 };

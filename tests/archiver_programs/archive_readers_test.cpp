@@ -60,14 +60,20 @@ TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
     EXPECT_FALSE(arc_end(TextBytes(bytes.substr(0, bytes.size() - 2))));
     // Bytes that begin no member: as arc does, the reading for an unpack or a test goes
     // on at the next member; the checks of a new archive read none of it.
-    const std::string damaged = bytes.substr(0, 36) + "garbage!" + bytes.substr(36);
-    EXPECT_FALSE(read_arc_entries(TextBytes(damaged)));
-    const auto contents = read_arc_contents(TextBytes(damaged));
-    ASSERT_TRUE(contents);
-    EXPECT_EQ(contents->skipped, 8u);
-    ASSERT_EQ(contents->entries.size(), 2u);
-    EXPECT_EQ(contents->entries[1].name, "Y.TXT");
-    EXPECT_EQ(contents->entries[1].offset, 44u);
+    // Gaps around the block the search reads at a time; a mark before no method is none.
+    for (const std::size_t gap : {8u, 65535u, 65536u, 65537u, 200000u}) {
+        SCOPED_TRACE(gap);
+        std::string garbage(gap, 'g');
+        garbage.replace(gap / 2, 2, "\x1az");
+        const std::string damaged = bytes.substr(0, 36) + garbage + bytes.substr(36);
+        EXPECT_FALSE(read_arc_entries(TextBytes(damaged)));
+        const auto contents = read_arc_contents(TextBytes(damaged));
+        ASSERT_TRUE(contents);
+        EXPECT_EQ(contents->skipped, gap);
+        ASSERT_EQ(contents->entries.size(), 2u);
+        EXPECT_EQ(contents->entries[1].name, "Y.TXT");
+        EXPECT_EQ(contents->entries[1].offset, 36u + gap);
+    }
     const auto cut_in_header = read_arc_contents(TextBytes(bytes.substr(0, 50)));
     ASSERT_TRUE(cut_in_header);
     EXPECT_EQ(cut_in_header->entries.size(), 1u);
