@@ -94,9 +94,7 @@ std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::str
     if (kind == ArchiveKind::zip) {
         const auto directory = read_zip_directory(file);
         if (!directory) return std::nullopt;
-        for (const ZipEntry& entry : directory->entries)
-            members.push_back(Member{entry.name, entry.size, entry.crc, entry.link});
-        return members;
+        return zip_members(*directory);
     }
     if (kind == ArchiveKind::lzh) {
         const auto bytes = file.read(0, file.size());
@@ -112,6 +110,13 @@ std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::str
     if (!entries) return std::nullopt;
     for (const ArcEntry& entry : *entries)
         members.push_back(Member{entry.name, entry.size, entry.crc, false});
+    return members;
+}
+
+std::vector<Member> zip_members(const ZipDirectory& directory) {
+    std::vector<Member> members;
+    for (const ZipEntry& entry : directory.entries)
+        members.push_back(Member{entry.name, entry.size, entry.crc, entry.link});
     return members;
 }
 

@@ -49,6 +49,8 @@ struct Member {
 // The members of an archive of that kind, read by the program itself; none when it
 // cannot be read.
 std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path);
+// Those of a ZIP archive whose directory is read already.
+std::vector<Member> zip_members(const ZipDirectory& directory);
 Checksum checksum_of(ArchiveKind kind);
 
 }  // namespace goby::archivers

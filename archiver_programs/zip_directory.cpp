@@ -163,16 +163,25 @@ void sort_entries(std::vector<ZipEntry>& entries, const ZipListing& listing) {
     if (listing.reverse) std::reverse(entries.begin(), entries.end());
 }
 
-}  // namespace
+// The central directory's bytes, where its end record says they are.
+struct DirectoryBytes {
+    Location where;
+    std::string bytes;
+};
 
-std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
-    const auto where = find_directory(source);
+std::optional<DirectoryBytes> directory_bytes(const ByteSource& source) {
+    auto where = find_directory(source);
     if (!where || where->offset + where->size > source.size()) return std::nullopt;
-    const auto bytes = source.read(where->offset, where->size);
+    auto bytes = source.read(where->offset, where->size);
     if (!bytes) return std::nullopt;
+    return DirectoryBytes{std::move(*where), std::move(*bytes)};
+}
+
+// None when a record runs past the directory's end.
+std::optional<ZipDirectory> parse_directory(const DirectoryBytes& found) {
     ZipDirectory directory;
-    directory.comment = where->comment;
-    const std::string_view b = *bytes;
+    directory.comment = found.where.comment;
+    const std::string_view b = found.bytes;
     for (std::size_t at = 0; at + 46 <= b.size() && u32(b, at) == 0x02014b50;) {
         const std::size_t name_length = u16(b, at + 28), extra_length = u16(b, at + 30),
                           comment_length = u16(b, at + 32);
@@ -200,49 +209,53 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
     return directory;
 }
 
+}  // namespace
+
+std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
+    const auto found = directory_bytes(source);
+    return found ? parse_directory(*found) : std::nullopt;
+}
+
 std::optional<ZipDirectory> read_zip_file(const std::string& path) {
     const FileBytes file(path);
     if (!file.is_open()) return std::nullopt;
     return read_zip_directory(file);
 }
 
-bool mark_utf8_names(const std::string& path) {
-    const auto directory_bytes = [](const ByteSource& source) {
-        const auto where = find_directory(source);
-        return where ? source.read(where->offset, where->size) : std::nullopt;
-    };
+std::optional<ZipDirectory> mark_utf8_names(const std::string& path) {
     const FileBytes file(path);
-    const auto where = file.is_open() ? find_directory(file) : std::nullopt;
-    const auto bytes = file.is_open() ? directory_bytes(file) : std::nullopt;
-    if (!where || !bytes) return false;
+    const auto found = file.is_open() ? directory_bytes(file) : std::nullopt;
+    auto directory = found ? parse_directory(*found) : std::nullopt;
+    if (!directory) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     constexpr std::uint16_t utf8_flag = 0x0800;
     bool done = true;
-    const std::string_view b = *bytes;
-    for (std::size_t at = 0; done && at + 46 <= b.size() && u32(b, at) == 0x02014b50;) {
-        const std::size_t name_length = u16(b, at + 28);
-        const std::size_t next = at + 46 + name_length + u16(b, at + 30) + u16(b, at + 32);
-        if (next > b.size()) break;
-        const std::string_view name = b.substr(at + 46, name_length);
-        const std::uint16_t flags = u16(b, at + 8);
+    const std::string_view b = found->bytes;
+    std::size_t next = 0;  // the entries stand in the order of their records
+    for (ZipEntry& entry : directory->entries) {
+        if (!done) break;
+        const std::size_t at = next;
+        const std::string_view name = b.substr(at + 46, u16(b, at + 28));
+        next = at + 46 + name.size() + u16(b, at + 30) + u16(b, at + 32);
         const std::uint32_t local = u32(b, at + 42);
         const bool ascii = std::all_of(name.begin(), name.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         // A local header beyond 4 GB stands in a ZIP64 field: left as zip wrote it.
-        if (!ascii && is_utf8(name) && (flags & utf8_flag) == 0 && local != 0xffffffff) {
-            const std::uint16_t marked = flags | utf8_flag;
-            const unsigned char field[2] = {static_cast<unsigned char>(marked & 0xff),
-                                            static_cast<unsigned char>(marked >> 8)};
-            const auto local_flags = file.read(local, 8);
-            done = local_flags && u32(*local_flags, 0) == 0x04034b50 &&
-                   ::pwrite(fd, field, 2, static_cast<off_t>(local + 6)) == 2 &&
-                   ::pwrite(fd, field, 2, static_cast<off_t>(where->offset + at + 8)) == 2;
-        }
-        at = next;
+        if (ascii || !is_utf8(name) || (entry.flags & utf8_flag) != 0 || local == 0xffffffff)
+            continue;
+        const std::uint16_t marked = entry.flags | utf8_flag;
+        const unsigned char field[2] = {static_cast<unsigned char>(marked & 0xff),
+                                        static_cast<unsigned char>(marked >> 8)};
+        const auto local_flags = file.read(local, 8);
+        done = local_flags && u32(*local_flags, 0) == 0x04034b50 &&
+               ::pwrite(fd, field, 2, static_cast<off_t>(local + 6)) == 2 &&
+               ::pwrite(fd, field, 2, static_cast<off_t>(found->where.offset + at + 8)) == 2;
+        entry.flags = marked;
     }
     if (::close(fd) != 0) done = false;
-    return done;
+    if (!done) return std::nullopt;
+    return directory;
 }
 
 std::vector<std::string> format_zip_listing(const ZipDirectory& directory,
