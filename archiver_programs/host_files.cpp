@@ -6,11 +6,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
+#include "archiver_programs/visible_text.h"
 #include "archiver_programs/zip_directory.h"
 #include "platform/dos/regular_file.h"
 
 namespace goby::archivers {
+
+bool make_directories(const std::vector<std::string>& directories, std::string& failure) {
+    for (const std::string& directory : directories) {
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+        if (error) {
+            failure = "Cannot create " + visible_text(directory) + ": " + error.message();
+            return false;
+        }
+    }
+    return true;
+}
 
 FileInfo HostFiles::info(const std::string& path) const {
     struct stat st {};

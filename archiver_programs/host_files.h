@@ -10,6 +10,10 @@
 
 namespace goby::archivers {
 
+// Makes each directory that is missing, with those above it; false at the first that
+// cannot be made, failure a line that names it and says why.
+bool make_directories(const std::vector<std::string>& directories, std::string& failure);
+
 // The host's own files.
 class HostFiles : public FileView {
   public:

@@ -20,6 +20,7 @@
 #include "archiver_programs/archive_readers.h"
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/held_signals.h"
+#include "archiver_programs/host_files.h"
 #include "archiver_programs/lzh_zoo_runner.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/tool_terminal.h"
@@ -150,13 +151,6 @@ Spawned spawn_and_wait(const std::string& tool, const std::vector<std::string>& 
     return out;
 }
 
-bool make_directories(const std::string& path, std::string& failure) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) failure = error.message();
-    return !error;
-}
-
 // A time outside what a DOS date holds, moved to its nearest end (as zip does); false
 // when it is inside.
 bool clamp_to_dos_range(struct timespec& time) {
@@ -184,7 +178,7 @@ bool clamp_to_dos_range(struct timespec& time) {
 bool stage_file(const StageEntry& entry, const std::string& stage, std::string& failure) {
     const std::string target = join_host_path(stage, entry.name);
     if (entry.name.find('/') != std::string::npos &&
-        !make_directories(directory_of(target), failure))
+        !make_directories({directory_of(target)}, failure))
         return false;
     struct stat st {};
     const bool known = ::stat(entry.source.c_str(), &st) == 0;
@@ -264,11 +258,9 @@ class Run {
 
     bool prepare() {
         std::string failure;
-        for (const std::string& dir : plan_.make_directories) {
-            if (!make_directories(dir, failure)) {
-                complain("Cannot create " + shown(dir) + ": " + failure + "; nothing done");
-                return false;
-            }
+        if (!make_directories(plan_.make_directories, failure)) {
+            complain(failure + "; nothing done");
+            return false;
         }
         temp_ = make_own_directory(temporary_root(), archiver_temporaries_prefix);
         if (!plan_.arc_copy.empty() && !write_copy()) return false;
