@@ -267,10 +267,7 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
     std::vector<std::string> masks(job.names.begin(), job.names.end());
     if (!masks.empty() && is_destination(context, masks.front())) {
         destination = absolute_path(context.cwd, masks.front());
-        if (unmapped_dos_name(context, masks.front(), destination)) {
-            refuse(plan, unmapped_dos_name_error(masks.front()) + "; nothing done");
-            return;
-        }
+        if (refused_as_unmapped(context, masks.front(), destination, plan)) return;
         masks.erase(masks.begin());
         if (!exists(context, destination)) plan.make_directories.push_back(destination);
     }
@@ -302,7 +299,7 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
             continue;
         }
         if (inside.dropped) plan.errors.push_back(dropped_parts_line(entry.name, inside.path));
-        unpack.members.push_back(UnpackMember{inside.path, entry.size, entry.crc});
+        unpack.members.push_back(Member{inside.path, entry.size, entry.crc, false});
         chosen.push_back(index);
         unpacked_as.push_back(inside.path);
     }
@@ -434,8 +431,7 @@ Plan start(const Context& context, const ArcJob& job, const std::string& extensi
         }
     }
     plan.archive = archive_path(context, job.archive, extension);
-    if (unmapped_dos_name(context, job.archive, plan.archive))
-        refuse(plan, unmapped_dos_name_error(job.archive) + "; nothing done");
+    refused_as_unmapped(context, job.archive, plan.archive, plan);
     return plan;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archiver_programs/plan.h"
+
 // How the archiver programs read the names they are given: arguments and @lists,
 // DOS masks matched without regard to case, the files behind them.
 namespace goby::archivers {
@@ -112,6 +114,10 @@ bool exists(const Context& context, const std::string& path);
 bool unmapped_dos_name(const Context& context, std::string_view word, const std::string& path);
 // The line that names such a word.
 std::string unmapped_dos_name_error(const std::string& word);
+// Nothing runs on a line with a DOS name that names no host file: true, and the plan
+// says so.
+bool refused_as_unmapped(const Context& context, const std::string& word, const std::string& path,
+                         Plan& plan);
 
 // Whether the word after an archive names where to unpack: not when it is an
 // existing file or a mask, which name members.
