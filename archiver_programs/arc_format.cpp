@@ -136,13 +136,25 @@ void guard_backup(const Context& context, ArcJob& job, Plan& plan) {
     plan.backup = backup;
 }
 
+// ARC keeps sizes in 32 bits: arc stores a larger file's size cut, and its own test
+// then passes the member.
+void leave_out_too_large(std::vector<Named>& files, Plan& plan) {
+    constexpr std::int64_t most = 0xffffffff;
+    std::erase_if(files, [&plan](const Named& file) {
+        if (file.info.size <= most) return false;
+        plan.errors.push_back(file.path + ": 4 GB or more, which an ARC archive cannot hold");
+        return true;
+    });
+}
+
 void add_files(const Context& context, ArcJob& job, Plan& plan) {
-    const Gathered gathered = gather(context, job.names, NameRules{});
+    Gathered gathered = gather(context, job.names, NameRules{});
     plan.errors.insert(plan.errors.end(), gathered.errors.begin(), gathered.errors.end());
     if (gathered.refused) {
         plan.refused = true;
         return;
     }
+    leave_out_too_large(gathered.files, plan);
     if (gathered.files.empty()) {
         refuse(plan, "No files to take; nothing done");
         return;
