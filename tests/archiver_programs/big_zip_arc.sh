@@ -43,6 +43,11 @@ expect_status 0 limited "$PROGRAMS/arc" v BIG.ARC
 expect_listed BIG.BIN "$size"
 expect_status 0 limited "$PROGRAMS/arc" x BIG.ARC OUTA
 expect_unpacked OUTA
+# One member asked for: arc reads a copy of the archive of that member alone.
+expect_status 0 limited "$PROGRAMS/arc" x BIG.ARC OUTM BIG.BIN
+cmp BIG.BIN OUTM/BIG.BIN || fail "OUTM/BIG.BIN differs"
+expect_same "the member asked for alone" "$(ls -A OUTM)" "BIG.BIN"
+rm -rf OUTM
 rm -f BIG.ARC
 
 expect_status 0 limited "$PROGRAMS/pkpak" -l BIG.PAK BIG.BIN SMALL.TXT
