@@ -136,13 +136,25 @@ void guard_backup(const Context& context, ArcJob& job, Plan& plan) {
     plan.backup = backup;
 }
 
+// ARC keeps sizes in 32 bits: arc stores a larger file's size cut, and its own test
+// then passes the member.
+void leave_out_too_large(std::vector<Named>& files, Plan& plan) {
+    constexpr std::int64_t most = 0xffffffff;
+    std::erase_if(files, [&plan](const Named& file) {
+        if (file.info.size <= most) return false;
+        plan.errors.push_back(file.path + ": 4 GB or more, which an ARC archive cannot hold");
+        return true;
+    });
+}
+
 void add_files(const Context& context, ArcJob& job, Plan& plan) {
-    const Gathered gathered = gather(context, job.names, NameRules{});
+    Gathered gathered = gather(context, job.names, NameRules{});
     plan.errors.insert(plan.errors.end(), gathered.errors.begin(), gathered.errors.end());
     if (gathered.refused) {
         plan.refused = true;
         return;
     }
+    leave_out_too_large(gathered.files, plan);
     if (gathered.files.empty()) {
         refuse(plan, "No files to take; nothing done");
         return;
@@ -171,8 +183,8 @@ void add_files(const Context& context, ArcJob& job, Plan& plan) {
 
 // The archive as arc reads it to unpack or test it: damage is named, and fails the run.
 std::optional<std::vector<ArcEntry>> entries_of(const Context& context, Plan& plan) {
-    const auto bytes = context.files.read(plan.archive);
-    const auto contents = bytes ? read_arc_contents(TextBytes(*bytes)) : std::nullopt;
+    const auto file = context.files.open(plan.archive);
+    const auto contents = file ? read_arc_contents(*file) : std::nullopt;
     if (!contents) {
         refuse(plan,
                plan.archive + ": not an ARC or PAK archive this program can read; nothing done");
@@ -267,10 +279,7 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
     std::vector<std::string> masks(job.names.begin(), job.names.end());
     if (!masks.empty() && is_destination(context, masks.front())) {
         destination = absolute_path(context.cwd, masks.front());
-        if (unmapped_dos_name(context, masks.front(), destination)) {
-            refuse(plan, unmapped_dos_name_error(masks.front()) + "; nothing done");
-            return;
-        }
+        if (refused_as_unmapped(context, masks.front(), destination, plan)) return;
         masks.erase(masks.begin());
         if (!exists(context, destination)) plan.make_directories.push_back(destination);
     }
@@ -302,7 +311,7 @@ void extract(const Context& context, ArcJob& job, Plan& plan, bool pak_methods_b
             continue;
         }
         if (inside.dropped) plan.errors.push_back(dropped_parts_line(entry.name, inside.path));
-        unpack.members.push_back(UnpackMember{inside.path, entry.size, entry.crc});
+        unpack.members.push_back(Member{inside.path, entry.size, entry.crc, false});
         chosen.push_back(index);
         unpacked_as.push_back(inside.path);
     }
@@ -434,8 +443,7 @@ Plan start(const Context& context, const ArcJob& job, const std::string& extensi
         }
     }
     plan.archive = archive_path(context, job.archive, extension);
-    if (unmapped_dos_name(context, job.archive, plan.archive))
-        refuse(plan, unmapped_dos_name_error(job.archive) + "; nothing done");
+    refused_as_unmapped(context, job.archive, plan.archive, plan);
     return plan;
 }
 

@@ -1,5 +1,7 @@
 #include "archiver_programs/archive_readers.h"
 
+#include <algorithm>
+
 #include "archiver_programs/lzh_zoo_archive.h"
 
 namespace goby::archivers {
@@ -9,10 +11,20 @@ std::string cut_at_nul(std::string_view text) {
     return std::string(text.substr(0, text.find('\0')));
 }
 
-// Where the reading goes on past damage: the mark and one of the methods arc and PAK know.
-bool begins_member(const ByteSource& source, std::uint64_t at) {
-    const auto mark = source.read(at, 2);
-    return mark && (*mark)[0] == '\x1a' && static_cast<unsigned char>((*mark)[1]) <= 11;
+// Where the reading goes on past damage, from at on: the mark and one of the methods
+// arc and PAK know; the size when no member begins. A block at a time, for the gap
+// may be most of the archive.
+std::uint64_t next_member(const ByteSource& source, std::uint64_t at) {
+    constexpr std::uint64_t block = 1 << 16;
+    for (; at + 1 < source.size(); at += block) {
+        const auto bytes = source.read(at, std::min(block + 1, source.size() - at));
+        if (!bytes) break;
+        for (std::size_t i = 0; i + 1 < bytes->size(); ++i) {
+            if ((*bytes)[i] == '\x1a' && static_cast<unsigned char>((*bytes)[i + 1]) <= 11)
+                return at + i;
+        }
+    }
+    return source.size();
 }
 
 // The entries up to the end marker, and where that marker ends (0: none was found).
@@ -35,8 +47,7 @@ std::optional<std::vector<ArcEntry>> walk_arc(const ByteSource& source, bool str
         if (!header || (*mark)[0] != '\x1a') {
             if (strict || entries.empty()) return std::nullopt;
             const std::uint64_t from = at;
-            while (++at < source.size() && !begins_member(source, at)) {
-            }
+            at = next_member(source, at + 1);
             skipped += at - from;
             continue;
         }
@@ -83,9 +94,7 @@ std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::str
     if (kind == ArchiveKind::zip) {
         const auto directory = read_zip_directory(file);
         if (!directory) return std::nullopt;
-        for (const ZipEntry& entry : directory->entries)
-            members.push_back(Member{entry.name, entry.size, entry.crc, entry.link});
-        return members;
+        return zip_members(*directory);
     }
     if (kind == ArchiveKind::lzh) {
         const auto bytes = file.read(0, file.size());
@@ -101,6 +110,13 @@ std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::str
     if (!entries) return std::nullopt;
     for (const ArcEntry& entry : *entries)
         members.push_back(Member{entry.name, entry.size, entry.crc, false});
+    return members;
+}
+
+std::vector<Member> zip_members(const ZipDirectory& directory) {
+    std::vector<Member> members;
+    for (const ZipEntry& entry : directory.entries)
+        members.push_back(Member{entry.name, entry.size, entry.crc, entry.link});
     return members;
 }
 

@@ -37,18 +37,11 @@ inline std::uint64_t arc_header_size(int method) {
 // Where the archive's end marker ends; none when it has none.
 std::optional<std::uint64_t> arc_end(const ByteSource& source);
 
-// What the programs check of a member: its name as stored, its size and checksum.
-struct Member {
-    std::string name;
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
-    bool link = false;  // a symbolic link (ZIP members made on Unix)
-    bool operator==(const Member&) const = default;
-};
-
 // The members of an archive of that kind, read by the program itself; none when it
 // cannot be read.
 std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path);
+// Those of a ZIP archive whose directory is read already.
+std::vector<Member> zip_members(const ZipDirectory& directory);
 Checksum checksum_of(ArchiveKind kind);
 
 }  // namespace goby::archivers

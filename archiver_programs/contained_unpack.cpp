@@ -82,7 +82,7 @@ class Mover {
   public:
     Mover(const std::string& stage, const Unpack& unpack, ArchiveKind kind, const AskReplace& ask)
         : stage_(stage), unpack_(unpack), kind_(kind), ask_(ask) {
-        for (const UnpackMember& member : unpack.members) {
+        for (const Member& member : unpack.members) {
             std::string name = member.name;
             while (name.ends_with('/')) name.pop_back();
             members_.emplace(name, &member);
@@ -174,7 +174,7 @@ class Mover {
     const Unpack& unpack_;
     ArchiveKind kind_;
     const AskReplace& ask_;
-    std::map<std::string, const UnpackMember*> members_;
+    std::map<std::string, const Member*> members_;
     UnpackOutcome out_;
 };
 

@@ -6,10 +6,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
+#include "archiver_programs/visible_text.h"
+#include "archiver_programs/zip_directory.h"
 #include "platform/dos/regular_file.h"
 
 namespace goby::archivers {
+
+bool make_directories(const std::vector<std::string>& directories, std::string& failure) {
+    for (const std::string& directory : directories) {
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+        if (error) {
+            failure = "Cannot create " + visible_text(directory) + ": " + error.message();
+            return false;
+        }
+    }
+    return true;
+}
 
 FileInfo HostFiles::info(const std::string& path) const {
     struct stat st {};
@@ -55,6 +70,12 @@ std::optional<std::string> HostFiles::read(const std::string& path) const {
     ::close(fd);
     if (got < 0) return std::nullopt;
     return text;
+}
+
+std::unique_ptr<ByteSource> HostFiles::open(const std::string& path) const {
+    auto file = std::make_unique<FileBytes>(path);
+    if (!file->is_open()) return nullptr;
+    return file;
 }
 
 // The same table GOBY builds for the directory gives the name the user saw there.

@@ -10,12 +10,17 @@
 
 namespace goby::archivers {
 
+// Makes each directory that is missing, with those above it; false at the first that
+// cannot be made, failure a line that names it and says why.
+bool make_directories(const std::vector<std::string>& directories, std::string& failure);
+
 // The host's own files.
 class HostFiles : public FileView {
   public:
     FileInfo info(const std::string& path) const override;
     std::optional<std::vector<std::string>> list(const std::string& directory) const override;
     std::optional<std::string> read(const std::string& path) const override;
+    std::unique_ptr<ByteSource> open(const std::string& path) const override;
     std::string dos_name(const std::string& path) const override;
 
   private:

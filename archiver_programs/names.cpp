@@ -310,6 +310,14 @@ std::string unmapped_dos_name_error(const std::string& word) {
     return word + ": a DOS name that names no host file";
 }
 
+bool refused_as_unmapped(const Context& context, const std::string& word, const std::string& path,
+                         Plan& plan) {
+    if (!unmapped_dos_name(context, word, path)) return false;
+    plan.errors.push_back(unmapped_dos_name_error(word) + "; nothing done");
+    plan.refused = true;
+    return true;
+}
+
 bool is_destination(const Context& context, const std::string& word) {
     if (has_wildcard(word)) return false;
     const FileInfo::Type type = context.files.info(absolute_path(context.cwd, word)).type;

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archiver_programs/plan.h"
+
 // How the archiver programs read the names they are given: arguments and @lists,
 // DOS masks matched without regard to case, the files behind them.
 namespace goby::archivers {
+
+struct ByteSource;
 
 struct FileInfo {
     enum class Type { missing, regular, directory, other };
@@ -32,6 +37,9 @@ class FileView {
     // Host names in a directory, sorted, without "." and ".."; none when it cannot be read.
     virtual std::optional<std::vector<std::string>> list(const std::string& directory) const = 0;
     virtual std::optional<std::string> read(const std::string& path) const = 0;
+    // A file read where asked, for an archive, which is never read whole; none when it
+    // is not a regular file that opens.
+    virtual std::unique_ptr<ByteSource> open(const std::string& path) const = 0;
     // The 8.3 name under which GOBY shows the file.
     virtual std::string dos_name(const std::string& path) const = 0;
 };
@@ -108,6 +116,10 @@ bool exists(const Context& context, const std::string& path);
 bool unmapped_dos_name(const Context& context, std::string_view word, const std::string& path);
 // The line that names such a word.
 std::string unmapped_dos_name_error(const std::string& word);
+// Nothing runs on a line with a DOS name that names no host file: true, and the plan
+// says so.
+bool refused_as_unmapped(const Context& context, const std::string& word, const std::string& path,
+                         Plan& plan);
 
 // Whether the word after an archive names where to unpack: not when it is an
 // existing file or a mask, which name members.

@@ -82,17 +82,20 @@ struct ZipListing {
 // An unpacking: every command runs in a fresh staging directory inside the
 // destination, whose files the program then moves in itself.
 enum class Existing { keep, replace, ask, newer, freshen };
-struct UnpackMember {
-    std::string name;  // as stored, "/" between parts
+// What the programs check of a member: its name as stored ("/" between parts), its size
+// and checksum.
+struct Member {
+    std::string name;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    bool operator==(const UnpackMember&) const = default;
+    bool link = false;  // a symbolic link (ZIP members made on Unix)
+    bool operator==(const Member&) const = default;
 };
 struct Unpack {
     std::string destination;
     Existing existing = Existing::keep;
-    std::vector<UnpackMember> members;  // every member that may be unpacked
-    bool every_member = false;          // all of them were asked for
+    std::vector<Member> members;  // every member that may be unpacked
+    bool every_member = false;    // all of them were asked for
     bool operator==(const Unpack&) const = default;
 };
 

@@ -21,6 +21,7 @@
 #include "archiver_programs/archive_readers.h"
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/held_signals.h"
+#include "archiver_programs/host_files.h"
 #include "archiver_programs/lzh_zoo_runner.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/tool_terminal.h"
@@ -151,13 +152,6 @@ Spawned spawn_and_wait(const std::string& tool, const std::vector<std::string>& 
     return out;
 }
 
-bool make_directories(const std::string& path, std::string& failure) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) failure = error.message();
-    return !error;
-}
-
 // A time outside what a DOS date holds, moved to its nearest end (as zip does); false
 // when it is inside.
 bool clamp_to_dos_range(struct timespec& time) {
@@ -185,7 +179,7 @@ bool clamp_to_dos_range(struct timespec& time) {
 bool stage_file(const StageEntry& entry, const std::string& stage, std::string& failure) {
     const std::string target = join_host_path(stage, entry.name);
     if (entry.name.find('/') != std::string::npos &&
-        !make_directories(directory_of(target), failure))
+        !make_directories({directory_of(target)}, failure))
         return false;
     struct stat st {};
     const bool known = ::stat(entry.source.c_str(), &st) == 0;
@@ -281,11 +275,9 @@ class Run {
 
     bool prepare() {
         std::string failure;
-        for (const std::string& dir : plan_.make_directories) {
-            if (!make_directories(dir, failure)) {
-                complain("Cannot create " + shown(dir) + ": " + failure + "; nothing done");
-                return false;
-            }
+        if (!make_directories(plan_.make_directories, failure)) {
+            complain(failure + "; nothing done");
+            return false;
         }
         temp_ = make_own_directory(temporary_root(), archiver_temporaries_prefix);
         if (!plan_.arc_copy.empty() && !write_copy()) return false;
@@ -360,7 +352,7 @@ class Run {
         struct stat st {};
         if (::stat(target_.c_str(), &st) != 0) return true;
         old_archive_ = st;
-        old_members_ = read_members(plan_.kind, target_);
+        old_members_ = read_old_members();
         if (!old_members_) {
             complain(shown(plan_.archive) + ": not an archive this program can read; nothing done");
             return false;
@@ -372,6 +364,15 @@ class Run {
         }
         ::stat(staged_archive().c_str(), &copied_);
         return true;
+    }
+
+    // A ZIP's directory is kept, for the checks of the new archive.
+    std::optional<std::vector<Member>> read_old_members() {
+        if (plan_.kind != ArchiveKind::zip) return read_members(plan_.kind, target_);
+        auto directory = read_zip_file(target_);
+        if (!directory) return std::nullopt;
+        old_zip_ = ReadZip{target_, std::move(*directory)};
+        return zip_members(old_zip_->directory);
     }
 
     std::string staged_archive() const { return join_host_path(stage_, base_name(plan_.archive)); }
@@ -396,15 +397,22 @@ class Run {
                      (old_archive_ ? kept : std::string("; none is made")));
             return false;
         }
+        // A ZIP's directory, read once for every check below.
+        std::optional<ReadZip> zip;
         if (plan_.kind == ArchiveKind::zip && !copy_untouched()) {
             // The date zip gave the archive (-o: its newest file's) stays.
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-            if (!mark_utf8_names(staged)) {
+            auto directory = mark_utf8_names(staged);
+            if (!directory) {
                 complain("The new archive's names cannot be marked as UTF-8" +
                          (old_archive_ ? kept : std::string()));
                 return false;
             }
+            zip = ReadZip{staged, std::move(*directory)};
             ::utimensat(AT_FDCWD, staged.c_str(), times, 0);
+        } else if (plan_.kind == ArchiveKind::zip) {
+            if (auto directory = read_zip_file(staged))
+                zip = ReadZip{staged, std::move(*directory)};
         }
         std::string failure;
         if (plan_.kind == ArchiveKind::arc && !copy_untouched() &&
@@ -413,11 +421,11 @@ class Run {
                      (old_archive_ ? kept : std::string()));
             return false;
         }
-        if (!passes_full_test(staged)) {
+        if (!passes_full_test(staged, zip)) {
             complain("The new archive fails its test" + (old_archive_ ? kept : std::string()));
             return false;
         }
-        const auto members = read_members(plan_.kind, staged);
+        const auto members = zip ? zip_members(zip->directory) : read_members(plan_.kind, staged);
         if (!members) {
             complain("The new archive cannot be read" + (old_archive_ ? kept : std::string()));
             return false;
@@ -452,11 +460,11 @@ class Run {
     }
 
     // ZIP archives are tested here, the rest by the tool's own test.
-    bool passes_full_test(const std::string& staged) {
+    bool passes_full_test(const std::string& staged, const std::optional<ReadZip>& zip) {
         if (plan_.kind == ArchiveKind::zip) {
-            std::string failure;
-            const bool sound = test_zip_archive(staged, old_archive_ ? target_ : std::string(),
-                                                password_to_test, failure);
+            std::string failure = "the archive's directory cannot be read";
+            const bool sound = zip && test_zip_archive(*zip, old_zip_ ? &*old_zip_ : nullptr,
+                                                       password_to_test, failure);
             if (!sound) complain(failure);
             return sound;
         }
@@ -559,6 +567,7 @@ class Run {
     std::optional<struct stat> old_archive_;
     struct stat copied_ {};
     std::optional<std::vector<Member>> old_members_;
+    std::optional<ReadZip> old_zip_;
     std::optional<std::vector<Member>> new_members_;
     std::optional<HostLock> lock_;
 };

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "archiver_programs/checksums.h"
+#include "archiver_programs/descriptors.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/visible_text.h"
 #include "platform/dos/regular_file.h"
@@ -163,40 +165,87 @@ void sort_entries(std::vector<ZipEntry>& entries, const ZipListing& listing) {
     if (listing.reverse) std::reverse(entries.begin(), entries.end());
 }
 
+// The central directory a window at a time: the size its end record claims costs no
+// memory before records fill it.
+class DirectoryWindow {
+  public:
+    DirectoryWindow(const ByteSource& source, const Location& where)
+        : source_(source), where_(where) {}
+
+    // length bytes at offset in the directory; none past its end or when unreadable.
+    std::optional<std::string_view> read(std::uint64_t offset, std::size_t length) {
+        if (offset > where_.size || length > where_.size - offset) return std::nullopt;
+        if (offset < start_ || offset + length > start_ + bytes_.size()) {
+            constexpr std::uint64_t window = 1 << 18;  // beyond the largest record
+            const std::uint64_t wanted =
+                std::min(std::max<std::uint64_t>(length, window), where_.size - offset);
+            auto bytes = source_.read(where_.offset + offset, wanted);
+            if (!bytes) return std::nullopt;
+            bytes_ = std::move(*bytes);
+            start_ = offset;
+        }
+        return std::string_view(bytes_).substr(offset - start_, length);
+    }
+
+  private:
+    const ByteSource& source_;
+    const Location& where_;
+    std::string bytes_;
+    std::uint64_t start_ = 0;
+};
+
+ZipEntry entry_of(std::string_view b) {
+    const std::size_t name_length = u16(b, 28), extra_length = u16(b, 30);
+    ZipEntry entry;
+    entry.flags = u16(b, 8);
+    entry.encrypted = (entry.flags & 1) != 0;
+    constexpr unsigned made_on_unix = 3, file_type = 0170000, symbolic_link = 0120000;
+    entry.link =
+        (u16(b, 4) >> 8) == made_on_unix && ((u32(b, 38) >> 16) & file_type) == symbolic_link;
+    entry.method = u16(b, 10);
+    entry.dos_time = u16(b, 12);
+    entry.dos_date = u16(b, 14);
+    entry.crc = u32(b, 16);
+    entry.packed = u32(b, 20);
+    entry.size = u32(b, 24);
+    entry.local_offset = u32(b, 42);
+    entry.name = std::string(b.substr(46, name_length));
+    read_zip64_extra(b.substr(46 + name_length, extra_length), entry);
+    read_unicode_path(b.substr(46 + name_length, extra_length), entry);
+    entry.comment = std::string(b.substr(46 + name_length + extra_length));
+    return entry;
+}
+
+// Each record of the directory to visit, with where it stands in the directory, until
+// the first that is not one; false when a record runs past the directory's end or the
+// directory cannot be read.
+bool for_each_record(const ByteSource& source, const Location& where,
+                     const std::function<void(std::uint64_t at, std::string_view record)>& visit) {
+    DirectoryWindow window(source, where);
+    for (std::uint64_t at = 0; at + 46 <= where.size;) {
+        const auto fixed = window.read(at, 46);
+        if (!fixed) return false;
+        if (u32(*fixed, 0) != 0x02014b50) break;
+        const std::size_t length = 46u + u16(*fixed, 28) + u16(*fixed, 30) + u16(*fixed, 32);
+        const auto record = window.read(at, length);
+        if (!record) return false;
+        visit(at, *record);
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<ZipDirectory> read_zip_directory(const ByteSource& source) {
     const auto where = find_directory(source);
     if (!where || where->offset + where->size > source.size()) return std::nullopt;
-    const auto bytes = source.read(where->offset, where->size);
-    if (!bytes) return std::nullopt;
     ZipDirectory directory;
     directory.comment = where->comment;
-    const std::string_view b = *bytes;
-    for (std::size_t at = 0; at + 46 <= b.size() && u32(b, at) == 0x02014b50;) {
-        const std::size_t name_length = u16(b, at + 28), extra_length = u16(b, at + 30),
-                          comment_length = u16(b, at + 32);
-        if (at + 46 + name_length + extra_length + comment_length > b.size()) return std::nullopt;
-        ZipEntry entry;
-        entry.flags = u16(b, at + 8);
-        entry.encrypted = (entry.flags & 1) != 0;
-        constexpr unsigned made_on_unix = 3, file_type = 0170000, symbolic_link = 0120000;
-        entry.link = (u16(b, at + 4) >> 8) == made_on_unix &&
-                     ((u32(b, at + 38) >> 16) & file_type) == symbolic_link;
-        entry.method = u16(b, at + 10);
-        entry.dos_time = u16(b, at + 12);
-        entry.dos_date = u16(b, at + 14);
-        entry.crc = u32(b, at + 16);
-        entry.packed = u32(b, at + 20);
-        entry.size = u32(b, at + 24);
-        entry.local_offset = u32(b, at + 42);
-        entry.name = std::string(b.substr(at + 46, name_length));
-        read_zip64_extra(b.substr(at + 46 + name_length, extra_length), entry);
-        read_unicode_path(b.substr(at + 46 + name_length, extra_length), entry);
-        entry.comment = std::string(b.substr(at + 46 + name_length + extra_length, comment_length));
-        directory.entries.push_back(std::move(entry));
-        at += 46 + name_length + extra_length + comment_length;
-    }
+    if (!for_each_record(source, *where, [&](std::uint64_t, std::string_view record) {
+            directory.entries.push_back(entry_of(record));
+        }))
+        return std::nullopt;
     return directory;
 }
 
@@ -206,43 +255,38 @@ std::optional<ZipDirectory> read_zip_file(const std::string& path) {
     return read_zip_directory(file);
 }
 
-bool mark_utf8_names(const std::string& path) {
-    const auto directory_bytes = [](const ByteSource& source) {
-        const auto where = find_directory(source);
-        return where ? source.read(where->offset, where->size) : std::nullopt;
-    };
+std::optional<ZipDirectory> mark_utf8_names(const std::string& path) {
     const FileBytes file(path);
     const auto where = file.is_open() ? find_directory(file) : std::nullopt;
-    const auto bytes = file.is_open() ? directory_bytes(file) : std::nullopt;
-    if (!where || !bytes) return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    constexpr std::uint16_t utf8_flag = 0x0800;
+    if (!where || where->offset + where->size > file.size()) return std::nullopt;
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) return std::nullopt;
+    ZipDirectory directory;
+    directory.comment = where->comment;
     bool done = true;
-    const std::string_view b = *bytes;
-    for (std::size_t at = 0; done && at + 46 <= b.size() && u32(b, at) == 0x02014b50;) {
-        const std::size_t name_length = u16(b, at + 28);
-        const std::size_t next = at + 46 + name_length + u16(b, at + 30) + u16(b, at + 32);
-        if (next > b.size()) break;
-        const std::string_view name = b.substr(at + 46, name_length);
-        const std::uint16_t flags = u16(b, at + 8);
-        const std::uint32_t local = u32(b, at + 42);
+    const bool read = for_each_record(file, *where, [&](std::uint64_t at, std::string_view b) {
+        ZipEntry& entry = directory.entries.emplace_back(entry_of(b));
+        constexpr std::uint16_t utf8_flag = 0x0800;
+        const std::string_view name = b.substr(46, u16(b, 28));
+        const std::uint32_t local = u32(b, 42);
         const bool ascii = std::all_of(name.begin(), name.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         // A local header beyond 4 GB stands in a ZIP64 field: left as zip wrote it.
-        if (!ascii && is_utf8(name) && (flags & utf8_flag) == 0 && local != 0xffffffff) {
-            const std::uint16_t marked = flags | utf8_flag;
-            const unsigned char field[2] = {static_cast<unsigned char>(marked & 0xff),
-                                            static_cast<unsigned char>(marked >> 8)};
-            const auto local_flags = file.read(local, 8);
-            done = local_flags && u32(*local_flags, 0) == 0x04034b50 &&
-                   ::pwrite(fd, field, 2, static_cast<off_t>(local + 6)) == 2 &&
-                   ::pwrite(fd, field, 2, static_cast<off_t>(where->offset + at + 8)) == 2;
-        }
-        at = next;
-    }
-    if (::close(fd) != 0) done = false;
-    return done;
+        if (!done || ascii || !is_utf8(name) || (entry.flags & utf8_flag) != 0 ||
+            local == 0xffffffff)
+            return;
+        const std::uint16_t marked = entry.flags | utf8_flag;
+        const unsigned char field[2] = {static_cast<unsigned char>(marked & 0xff),
+                                        static_cast<unsigned char>(marked >> 8)};
+        const auto local_flags = file.read(local, 8);
+        done = local_flags && u32(*local_flags, 0) == 0x04034b50 &&
+               ::pwrite(fd.get(), field, 2, static_cast<off_t>(local + 6)) == 2 &&
+               ::pwrite(fd.get(), field, 2, static_cast<off_t>(where->offset + at + 8)) == 2;
+        entry.flags = marked;
+    });
+    if (::close(fd.release()) != 0) done = false;
+    if (!read || !done) return std::nullopt;
+    return directory;
 }
 
 std::vector<std::string> format_zip_listing(const ZipDirectory& directory,

@@ -51,9 +51,10 @@ std::optional<ZipDirectory> read_zip_directory(const ByteSource& source);
 std::optional<ZipDirectory> read_zip_file(const std::string& path);
 
 // Sets the UTF-8 flag (bit 11) in both headers of every member whose name is UTF-8
-// and not plain ASCII, which Info-ZIP's zip leaves unset; false when the archive
-// cannot be read or written.
-bool mark_utf8_names(const std::string& path);
+// and not plain ASCII, which Info-ZIP's zip leaves unset. The directory as it now
+// stands, read once for every check that follows; none when the archive cannot be
+// read or written.
+std::optional<ZipDirectory> mark_utf8_names(const std::string& path);
 
 // The listing of a view switch, line by line.
 std::vector<std::string> format_zip_listing(const ZipDirectory& directory,

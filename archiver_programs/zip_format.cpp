@@ -212,15 +212,6 @@ std::vector<std::string> exclude_masks(const Context& context, const ZipLine& li
     return masks;
 }
 
-// Nothing runs on a line with a DOS name that names no host file.
-bool refused_as_unmapped(const Context& context, const std::string& word, const std::string& path,
-                         Plan& plan) {
-    if (!unmapped_dos_name(context, word, path)) return false;
-    plan.errors.push_back(unmapped_dos_name_error(word) + "; nothing done");
-    plan.refused = true;
-    return true;
-}
-
 bool is_hidden(const std::string& path) {
     return base_name(path).starts_with('.');
 }

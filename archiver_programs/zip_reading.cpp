@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/held_signals.h"
+#include "archiver_programs/host_files.h"
 #include "archiver_programs/runner.h"
 #include "archiver_programs/visible_text.h"
 #include "archiver_programs/zip_directory.h"
@@ -170,14 +170,10 @@ class ZipReadingRun {
     static bool ending() { return HeldSignals::received() != 0; }
 
     bool make_destination() const {
-        for (const std::string& dir : plan_.make_directories) {
-            std::error_code error;
-            std::filesystem::create_directories(dir, error);
-            if (error) {
-                complain("Cannot create " + visible_text(dir) + ": " + error.message() +
-                         "; nothing done");
-                return false;
-            }
+        std::string failure;
+        if (!make_directories(plan_.make_directories, failure)) {
+            complain(failure + "; nothing done");
+            return false;
         }
         return true;
     }

@@ -70,19 +70,19 @@ bool unchanged(const ByteSource& now, const ZipEntry& entry, const ByteSource& b
 
 // Which members of the new archive are proven unchanged, by their index.
 std::vector<bool> proven_unchanged(const FileBytes& file, const ZipDirectory& directory,
-                                   const std::string& old_path) {
+                                   const ReadZip* old) {
     std::vector<bool> proven(directory.entries.size(), false);
-    if (old_path.empty()) return proven;
-    const FileBytes old_file(old_path);
-    const auto old = old_file.is_open() ? read_zip_directory(old_file) : std::nullopt;
-    if (!old) return proven;
+    if (old == nullptr) return proven;
+    const FileBytes old_file(old->path);
+    if (!old_file.is_open()) return proven;
+    const std::vector<ZipEntry>& old_entries = old->directory.entries;
     std::multimap<std::string, std::size_t> by_name;
-    for (std::size_t i = 0; i < old->entries.size(); ++i) by_name.emplace(old->entries[i].name, i);
+    for (std::size_t i = 0; i < old_entries.size(); ++i) by_name.emplace(old_entries[i].name, i);
     for (std::size_t i = 0; i < directory.entries.size(); ++i) {
         const ZipEntry& entry = directory.entries[i];
         const auto [first, last] = by_name.equal_range(entry.name);
         for (auto it = first; it != last; ++it) {
-            if (unchanged(file, entry, old_file, old->entries[it->second])) {
+            if (unchanged(file, entry, old_file, old_entries[it->second])) {
                 proven[i] = true;
                 by_name.erase(it);
                 break;
@@ -100,27 +100,27 @@ std::optional<std::string> password_to_test(const std::string& name, bool again)
                                   ": ");
 }
 
-bool test_zip_archive(const std::string& path, const std::string& old_path, const AskPassword& ask,
+bool test_zip_archive(const ReadZip& archive, const ReadZip* old, const AskPassword& ask,
                       std::string& failure) {
-    const FileBytes file(path);
-    const auto directory = file.is_open() ? read_zip_directory(file) : std::nullopt;
-    if (!directory) {
-        failure = "the archive's directory cannot be read";
+    const FileBytes file(archive.path);
+    if (!file.is_open()) {
+        failure = "the archive cannot be opened";
         return false;
     }
+    const ZipDirectory& directory = archive.directory;
     // libarchive takes an archive of no members for no archive at all.
-    if (directory->entries.empty()) return true;
-    const std::vector<bool> proven = proven_unchanged(file, *directory, old_path);
+    if (directory.entries.empty()) return true;
+    const std::vector<bool> proven = proven_unchanged(file, directory, old);
     // libarchive meets the members in the order of their local headers.
-    std::vector<std::size_t> order(directory->entries.size());
+    std::vector<std::size_t> order(directory.entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return directory->entries[a].local_offset < directory->entries[b].local_offset;
+        return directory.entries[a].local_offset < directory.entries[b].local_offset;
     });
-    ZipReader reader(path, ask);
+    ZipReader reader(archive.path, ask);
     ZipMemberInfo info;
     for (const std::size_t index : order) {
-        const ZipEntry& entry = directory->entries[index];
+        const ZipEntry& entry = directory.entries[index];
         if (reader.next(info) != ZipReader::Step::member) {
             failure = "the archive cannot be read: " + reader.failure();
             return false;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "archiver_programs/zip_directory.h"
 #include "archiver_programs/zip_reader.h"
 
 // The full test of a ZIP archive done by the program itself, after a run wrote it:
@@ -12,9 +13,15 @@
 // that no password is needed for it, nor a method the old archive's maker chose).
 namespace goby::archivers {
 
-// old_path: the archive the run started from, or empty; ask: the password of a member
-// the run encrypted. failure: a line that says what broke the test.
-bool test_zip_archive(const std::string& path, const std::string& old_path, const AskPassword& ask,
+// An archive and its central directory, read once for all the checks of a run.
+struct ReadZip {
+    std::string path;
+    ZipDirectory directory;
+};
+
+// old: the archive the run started from, or none; ask: the password of a member the run
+// encrypted. failure: a line that says what broke the test.
+bool test_zip_archive(const ReadZip& archive, const ReadZip* old, const AskPassword& ask,
                       std::string& failure);
 
 // The password of a member the run encrypted, asked on the terminal to test it.

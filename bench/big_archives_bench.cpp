@@ -1,4 +1,5 @@
-// Every archiver program on one large archive beside the host tool that does the same:
+// Every archiver program on one large archive beside the host tool that does the same,
+// on the same archive where it reads one:
 // the time and the peak memory of each run (the largest resident set of the program and
 // the tools it waits for). The data is a tar-like mix of the host's text and binaries,
 // GOBY_BENCH_ARCHIVE_MB megabytes of it (512 unless set; 4096 for the 4 GB figures), in a
@@ -145,20 +146,20 @@ std::vector<Step> steps(const std::string& programs) {
     const auto own = [&](const std::string& name) { return programs + "/" + name; };
     return {
         {"PKZIP_add", {own("pkzip"), "A.ZIP", "DATA.TAR"}, {"zip", "-q", "H.ZIP", "DATA.TAR"}, ""},
-        {"PKUNZIP_test", {own("pkunzip"), "-t", "A.ZIP"}, {"unzip", "-tq", "H.ZIP"}, ""},
-        {"PKUNZIP_list", {own("pkunzip"), "-v", "A.ZIP"}, {"unzip", "-v", "H.ZIP"}, ""},
+        {"PKUNZIP_test", {own("pkunzip"), "-t", "A.ZIP"}, {"unzip", "-tq", "A.ZIP"}, ""},
+        {"PKUNZIP_list", {own("pkunzip"), "-v", "A.ZIP"}, {"unzip", "-v", "A.ZIP"}, ""},
         {"PKUNZIP_unpack",
          {own("pkunzip"), "A.ZIP", "OUT"},
-         {"unzip", "-q", "H.ZIP", "-d", "OUT"},
+         {"unzip", "-q", "A.ZIP", "-d", "OUT"},
          "OUT"},
         {"ARC_add", {own("arc"), "a", "A.ARC", "DATA.TAR"}, {"arc", "a", "H.ARC", "DATA.TAR"}, ""},
-        {"ARC_test", {own("arc"), "t", "A.ARC"}, {"arc", "t", "H.ARC"}, ""},
-        {"ARC_list", {own("arc"), "v", "A.ARC"}, {"arc", "v", "H.ARC"}, ""},
-        {"ARC_unpack", {own("arc"), "x", "A.ARC", "OUT"}, {}, "OUT"},
+        {"ARC_test", {own("arc"), "t", "A.ARC"}, {"arc", "t", "A.ARC"}, ""},
+        {"ARC_list", {own("arc"), "v", "A.ARC"}, {"arc", "v", "A.ARC"}, ""},
+        {"ARC_unpack", {own("arc"), "x", "A.ARC", "OUT"}, {"arc", "x", "../A.ARC"}, "OUT"},
         {"PKPAK_add", {own("pkpak"), "-l", "A.PAK", "DATA.TAR"}, {}, ""},
-        {"PKUNPAK_test", {own("pkunpak"), "-t", "A.PAK"}, {}, ""},
-        {"PKUNPAK_list", {own("pkunpak"), "-v", "A.PAK"}, {}, ""},
-        {"PKUNPAK_unpack", {own("pkunpak"), "A.PAK", "OUT"}, {}, "OUT"},
+        {"PKUNPAK_test", {own("pkunpak"), "-t", "A.PAK"}, {"arc", "t", "A.PAK"}, ""},
+        {"PKUNPAK_list", {own("pkunpak"), "-v", "A.PAK"}, {"arc", "v", "A.PAK"}, ""},
+        {"PKUNPAK_unpack", {own("pkunpak"), "A.PAK", "OUT"}, {"arc", "x", "../A.PAK"}, "OUT"},
         {"ZOO_add", {own("zoo"), "a", "A.ZOO", "DATA.TAR"}, {}, ""},
         {"ZOO_test", {own("zoo"), "t", "A.ZOO"}, {}, ""},
         {"ZOO_list", {own("zoo"), "v", "A.ZOO"}, {}, ""},
@@ -178,9 +179,9 @@ void run_step(benchmark::State& state, const Workspace& work, const Step& step) 
         if (!step.output.empty()) work.fresh(step.output);
         ours = measured_run(step.ours, where);
         if (!step.host.empty()) {
-            // lhasa unpacks into where it runs; the others name their directory.
+            // lhasa and arc unpack into where they run; unzip names its directory.
             if (!step.output.empty()) where = work.fresh(step.output);
-            if (step.host[0] != "lhasa") where = work.root;
+            if (step.host[0] != "lhasa" && step.host[0] != "arc") where = work.root;
             host = measured_run(step.host, where);
         }
     }

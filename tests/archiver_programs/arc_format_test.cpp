@@ -172,7 +172,7 @@ TEST(ArcTranslation, StoredNamesNeverReachArc) {
         EXPECT_EQ(plan.errors, c.errors);
         ASSERT_TRUE(plan.unpack);
         std::vector<std::string> unpacked;
-        for (const UnpackMember& member : plan.unpack->members) unpacked.push_back(member.name);
+        for (const Member& member : plan.unpack->members) unpacked.push_back(member.name);
         EXPECT_EQ(unpacked, c.unpacked);
         std::vector<std::pair<std::string, std::string>> copy;
         for (const CopiedMember& member : plan.arc_copy)

@@ -43,6 +43,15 @@ expect_output "List file is empty"
 list GAP.MRK "$WORK/A/X.TXT" "$WORK/A/GONE.TXT"
 expect_status 1 "$ARC" a GAP.ARC @GAP.MRK
 expect_output "GONE.TXT: not found"
+# A file of 4 GB (sparse: no disk is used) would be stored with its size cut, and pass
+# arc's own test: it is left out and named, the rest is archived.
+truncate -s 4G "$WORK/A/HUGE.BIN"
+expect_status 1 "$ARC" a BIG.ARC "$WORK/A/HUGE.BIN" "$WORK/A/X.TXT"
+expect_output "HUGE.BIN: 4 GB or more, which an ARC archive cannot hold"
+expect_same "the rest archived" "$(members BIG.ARC)" "X.TXT"
+expect_status 2 "$PKPAK" -l BIG.PAK "$WORK/A/HUGE.BIN"
+[ -e BIG.PAK ] && fail "an archive was made of nothing"
+rm "$WORK/A/HUGE.BIN"
 
 # Unpack, then again with no terminal over the files: arc is never left asking.
 expect_status 0 "$ARC" x OLD.ARC "$WORK/OUT/DEEP"

@@ -44,6 +44,46 @@ TEST(ZipHeaders, NamesSizesCrcsCommentsAndLinks) {
     EXPECT_FALSE(read_zip_directory(TextBytes(bytes.substr(0, bytes.size() - 30))));
 }
 
+// An archive whose end record claims a directory of almost 4 GB, zeros after its real
+// records: the bytes asked for are counted, none is held but what is read.
+class ClaimedDirectory : public ByteSource {
+  public:
+    explicit ClaimedDirectory(const std::string& archive)
+        : head_(archive.substr(0, archive.size() - 22)), end_(archive.substr(head_.size())) {
+        const std::uint64_t directory = little_endian(end_, 16, 4);
+        constexpr std::uint32_t claimed = 0xf0000000;
+        end_.replace(12, 4, std::string{'\0', '\0', '\0', '\xf0'});
+        size_ = directory + claimed + 22;
+    }
+    std::uint64_t size() const override { return size_; }
+    std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const override {
+        if (offset > size_ || length > size_ - offset) return std::nullopt;
+        largest_ = std::max(largest_, length);
+        std::string out(length, '\0');
+        for (std::uint64_t i = offset; i < offset + length && i < head_.size(); ++i)
+            out[i - offset] = head_[i];
+        for (std::uint64_t i = std::max(offset, size_ - 22); i < offset + length; ++i)
+            out[i - offset] = end_[i - (size_ - 22)];
+        return out;
+    }
+    std::uint64_t largest() const { return largest_; }
+
+  private:
+    std::string head_, end_;
+    std::uint64_t size_ = 0;
+    mutable std::uint64_t largest_ = 0;
+};
+
+TEST(ZipHeaders, DirectoryReadAWindowAtATime) {
+    const ClaimedDirectory source(
+        testing::zip_bytes({ZipMember{"X.TXT", "upper\r\n", ""}, ZipMember{"Y.TXT", "", ""}}));
+    const auto directory = read_zip_directory(source);
+    ASSERT_TRUE(directory);
+    ASSERT_EQ(directory->entries.size(), 2u);
+    EXPECT_EQ(directory->entries[1].name, "Y.TXT");
+    EXPECT_LE(source.largest(), 1u << 20);
+}
+
 TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
     const std::string bytes = testing::arc_bytes({{"X.TXT", "upper\r\n", 2}, {"Y.TXT", "abc", 10}});
     const auto entries = read_arc_entries(TextBytes(bytes));
@@ -60,14 +100,20 @@ TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
     EXPECT_FALSE(arc_end(TextBytes(bytes.substr(0, bytes.size() - 2))));
     // Bytes that begin no member: as arc does, the reading for an unpack or a test goes
     // on at the next member; the checks of a new archive read none of it.
-    const std::string damaged = bytes.substr(0, 36) + "garbage!" + bytes.substr(36);
-    EXPECT_FALSE(read_arc_entries(TextBytes(damaged)));
-    const auto contents = read_arc_contents(TextBytes(damaged));
-    ASSERT_TRUE(contents);
-    EXPECT_EQ(contents->skipped, 8u);
-    ASSERT_EQ(contents->entries.size(), 2u);
-    EXPECT_EQ(contents->entries[1].name, "Y.TXT");
-    EXPECT_EQ(contents->entries[1].offset, 44u);
+    // Gaps around the block the search reads at a time; a mark before no method is none.
+    for (const std::size_t gap : {8u, 65535u, 65536u, 65537u, 200000u}) {
+        SCOPED_TRACE(gap);
+        std::string garbage(gap, 'g');
+        garbage.replace(gap / 2, 2, "\x1az");
+        const std::string damaged = bytes.substr(0, 36) + garbage + bytes.substr(36);
+        EXPECT_FALSE(read_arc_entries(TextBytes(damaged)));
+        const auto contents = read_arc_contents(TextBytes(damaged));
+        ASSERT_TRUE(contents);
+        EXPECT_EQ(contents->skipped, gap);
+        ASSERT_EQ(contents->entries.size(), 2u);
+        EXPECT_EQ(contents->entries[1].name, "Y.TXT");
+        EXPECT_EQ(contents->entries[1].offset, 36u + gap);
+    }
     const auto cut_in_header = read_arc_contents(TextBytes(bytes.substr(0, 50)));
     ASSERT_TRUE(cut_in_header);
     EXPECT_EQ(cut_in_header->entries.size(), 1u);

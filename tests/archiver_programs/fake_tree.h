@@ -8,6 +8,7 @@
 
 #include "archiver_programs/names.h"
 #include "archiver_programs/plan.h"
+#include "archiver_programs/zip_directory.h"
 
 namespace goby::archivers::testing {
 
@@ -63,6 +64,11 @@ class FakeTree : public FileView {
         const auto it = entries_.find(path);
         if (it == entries_.end() || it->second.type != FileInfo::Type::regular) return std::nullopt;
         return it->second.content;
+    }
+    std::unique_ptr<ByteSource> open(const std::string& path) const override {
+        const auto it = entries_.find(path);
+        if (it == entries_.end() || it->second.type != FileInfo::Type::regular) return nullptr;
+        return std::make_unique<TextBytes>(it->second.content);
     }
     std::string dos_name(const std::string& path) const override {
         const auto it = entries_.find(path);

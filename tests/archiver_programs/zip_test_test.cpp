@@ -36,7 +36,15 @@ class ZipTestFile : public ::testing::Test {
         if (!old_bytes.empty()) std::ofstream(old_path_, std::ios::binary) << old_bytes;
         failure_.clear();
         // No password is ever given: what needs one cannot be decoded here.
-        return test_zip_archive(path_, old_bytes.empty() ? "" : old_path_, AskPassword(), failure_);
+        const auto directory = read_zip_file(path_);
+        const auto old_directory = read_zip_file(old_path_);
+        if (!directory) {
+            failure_ = "no directory";
+            return false;
+        }
+        const ReadZip old{old_path_, old_directory.value_or(ZipDirectory{})};
+        return test_zip_archive(ReadZip{path_, *directory}, old_bytes.empty() ? nullptr : &old,
+                                AskPassword(), failure_);
     }
     void TearDown() override {
         ::unlink(path_.c_str());
