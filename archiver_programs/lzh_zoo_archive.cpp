@@ -1,9 +1,15 @@
 #include "archiver_programs/lzh_zoo_archive.h"
 
+#include <lha_reader.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <ctime>
 
 #include "archiver_programs/crc16.h"
 #include "archiver_programs/lh5.h"
+#include "archiver_programs/visible_text.h"
 #include "archiver_programs/zoo_lzw.h"
 
 namespace goby::archivers {
@@ -59,148 +65,221 @@ std::string split_directory(const std::string& path, std::string& file) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool is_lzh_method(std::string_view method) {
-    return method.size() == 5 && method[0] == '-' && method[1] == 'l' && method[4] == '-';
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
-// The extended headers of level 1 and 2, a chain in which each size counts the
-// type byte, the body and the next size: 0 the header's CRC, 1 the file name, 2 the
-// directory (parts separated by 0xFF), 0x50 Unix permissions, 0x54 Unix time.
-struct Extended {
-    std::string name;
+// The name as the header stores it. lhasa lower-cases the names of MS-DOS archives;
+// the stored bytes are kept where they differ from lhasa's by case alone. The header
+// was read whole by lhasa: only its name fields are walked here, within its length.
+std::string stored_case(std::string_view raw, const std::string& name) {
+    if (raw.size() < 24) return name;
+    const int level = static_cast<unsigned char>(raw[20]);
+    std::string file;
     std::string directory;
-    std::optional<std::uint16_t> header_crc;
-    std::size_t header_crc_at = 0;
-    std::optional<unsigned> mode;
-    std::optional<std::int64_t> mtime;
-    std::size_t end = 0;  // just past the chain
-    bool sound = true;
-};
-
-Extended read_extended(std::string_view bytes, std::size_t p, std::size_t limit) {
-    Extended out;
-    while (true) {
-        if (p + 2 > limit) return out.sound = false, out;
-        const std::size_t size = number(bytes, p, 2);
-        if (size == 0) {
-            out.end = p + 2;
-            return out;
-        }
-        if (size < 3 || p + 2 + size > limit) return out.sound = false, out;
-        const std::string_view block = bytes.substr(p + 2, size - 2);
-        const std::string_view body = block.substr(1);
-        switch (static_cast<unsigned char>(block[0])) {
-            case 0x00:
-                if (body.size() >= 2) {
-                    out.header_crc = static_cast<std::uint16_t>(number(body, 0, 2));
-                    out.header_crc_at = p + 3;
-                }
-                break;
-            case 0x01:
-                out.name = std::string(body);
-                break;
-            case 0x02:
-                out.directory = std::string(body);
-                for (char& c : out.directory) c = (c == '\xff' || c == '\\') ? '/' : c;
-                while (out.directory.ends_with('/')) out.directory.pop_back();
-                break;
-            case 0x50:
-                if (body.size() >= 2) out.mode = static_cast<unsigned>(number(body, 0, 2)) & 07777;
-                break;
-            case 0x54:
-                if (body.size() >= 4) out.mtime = static_cast<std::int64_t>(number(body, 0, 4));
-                break;
-            default:
-                break;
-        }
-        p += size;
+    std::size_t at = 0;
+    std::size_t width = 2;
+    if (level == 0 || level == 1) {
+        const std::size_t length = static_cast<unsigned char>(raw[21]);
+        if (22 + length > raw.size()) return name;
+        file = std::string(raw.substr(22, length));
+        // Level 1: the first extended size closes the base header.
+        at = level == 0 ? raw.size() : static_cast<unsigned char>(raw[0]);
+    } else if (level == 2) {
+        at = 24;
+    } else {
+        at = 28;
+        width = 4;
     }
+    // The extended headers: each size counts its type byte, its body and the next size.
+    while (at + width <= raw.size()) {
+        const std::uint64_t size = little_endian(raw, at, width);
+        if (size < width + 1 || size > raw.size() - at - width) break;
+        const std::string_view body = raw.substr(at + width + 1, size - width - 1);
+        if (raw[at + width] == '\x01') file = std::string(body);
+        if (raw[at + width] == '\x02') directory = std::string(body);
+        at += size;
+    }
+    std::string stored = directory;
+    for (char& c : stored) c = c == '\xff' || c == '\\' ? '/' : c;
+    if (!stored.empty() && !stored.ends_with('/')) stored += '/';
+    for (const char c : file) stored += c == '\\' || c == '\xff' ? '/' : c;
+    while (stored.ends_with('/') && !name.ends_with('/')) stored.pop_back();
+    return stored != name && lower(stored) == lower(name) ? stored : name;
+}
+
+std::string at_byte_of(std::uint64_t offset, int count) {
+    return " at byte " + std::to_string(offset) + " (member " + std::to_string(count) + ")";
 }
 
 }  // namespace
 
-Contents read_lzh(std::string_view archive) {
-    Contents out;
-    std::size_t at = 0;
-    const auto damaged = [&](const std::string& what) {
-        out.damage = what;
-        return out;
-    };
-    while (at < archive.size() && archive[at] != '\0') {
-        const std::string number_of = "member " + std::to_string(out.members.size() + 1);
-        if (archive.size() - at < 22) return damaged("cut off in the header of " + number_of);
-        const std::string_view base = archive.substr(at);
-        PackedMember member;
-        member.method = std::string(base.substr(2, 5));
-        if (!is_lzh_method(member.method))
-            return damaged("no LZH header" + at_byte(at) + " (" + number_of + ")");
-        std::uint64_t packed = number(base, 7, 4);
-        member.size = number(base, 11, 4);
-        const int level = static_cast<unsigned char>(base[20]);
-        std::size_t header_size = 0;
-        std::size_t data_at = 0;
-        Extended extended;
-        if (level == 0 || level == 1) {
-            header_size = static_cast<unsigned char>(base[0]) + 2u;
-            if (header_size < 24 || header_size > base.size())
-                return damaged("cut off in the header of " + number_of);
-            unsigned sum = 0;
-            for (std::size_t i = 2; i < header_size; ++i)
-                sum += static_cast<unsigned char>(base[i]);
-            if ((sum & 0xff) != static_cast<unsigned char>(base[1]))
-                return damaged("the header of " + number_of + at_byte(at) + " fails its check");
-            const std::size_t name_length = static_cast<unsigned char>(base[21]);
-            if (22 + name_length + 2 > header_size)
-                return damaged("the header of " + number_of + at_byte(at) + " is damaged");
-            member.name = std::string(base.substr(22, name_length));
-            for (char& c : member.name) c = c == '\\' ? '/' : c;
-            member.crc = static_cast<std::uint16_t>(number(base, 22 + name_length, 2));
-            member.mtime = from_dos_time(static_cast<std::uint32_t>(number(base, 15, 4)));
-            data_at = header_size;
-            if (level == 1) {
-                extended = read_extended(base, header_size - 2, base.size());
-                if (!extended.sound) return damaged("cut off in the header of " + number_of);
-                const std::size_t extra = extended.end - header_size;
-                if (extra > packed) return damaged("the header of " + number_of + " is damaged");
-                packed -= extra;
-                data_at = extended.end;
-            }
-        } else if (level == 2) {
-            header_size = number(base, 0, 2);
-            if (header_size < 26 || header_size > base.size())
-                return damaged("cut off in the header of " + number_of);
-            member.crc = static_cast<std::uint16_t>(number(base, 21, 2));
-            member.mtime = static_cast<std::int64_t>(number(base, 15, 4));
-            extended = read_extended(base, 24, header_size);
-            if (!extended.sound)
-                return damaged("the header of " + number_of + at_byte(at) + " is damaged");
-            data_at = header_size;
-        } else {
-            return damaged(number_of + at_byte(at) + " has a header of level " +
-                           std::to_string(level) + ", which this program does not read");
-        }
-        if (extended.header_crc) {
-            std::string copy(base.substr(0, header_size));
-            patch(copy, extended.header_crc_at, 0, 2);
-            if (crc16(copy) != *extended.header_crc)
-                return damaged("the header of " + number_of + at_byte(at) + " fails its CRC");
-        }
-        if (!extended.name.empty() || !extended.directory.empty() || level == 2) {
-            std::string name = extended.name.empty() ? member.name : extended.name;
-            member.name = extended.directory.empty() ? name : extended.directory + "/" + name;
-        }
-        if (extended.mtime) member.mtime = *extended.mtime;
-        if (extended.mode) member.mode = *extended.mode;
-        member.directory = member.method == "-lhd-";
-        member.link = member.directory && member.name.find('|') != std::string::npos;
-        if (packed > base.size() - data_at)
-            return damaged(member.name + ": cut off (the archive ends inside its data)");
-        member.header = std::string(base.substr(0, data_at));
-        member.packed = std::string(base.substr(data_at, packed));
-        out.members.push_back(std::move(member));
-        at += data_at + packed;
+// One member's reader over the source from where its header starts: each member is
+// met by a reader of its own, so nothing lhasa keeps of one reaches the next.
+struct LzhReader::Lhasa {
+    const ByteSource& source;
+    std::uint64_t position;
+    LHAInputStream* stream = nullptr;
+    LHAReader* reader = nullptr;
+    LHAFileHeader* header = nullptr;
+
+    Lhasa(const ByteSource& from, std::uint64_t at) : source(from), position(at) {
+        static const LHAInputStreamType type = {read_block, skip_bytes, nullptr};
+        stream = lha_input_stream_new(&type, this);
+        if (stream != nullptr) reader = lha_reader_new(stream);
+        if (reader != nullptr) lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
     }
+    ~Lhasa() {
+        if (reader != nullptr) lha_reader_free(reader);
+        if (stream != nullptr) lha_input_stream_free(stream);
+    }
+    Lhasa(const Lhasa&) = delete;
+    Lhasa& operator=(const Lhasa&) = delete;
+
+    static int read_block(void* handle, void* buffer, std::size_t length) {
+        Lhasa& self = *static_cast<Lhasa*>(handle);
+        const std::uint64_t size = self.source.size();
+        if (self.position >= size) return 0;
+        const std::uint64_t count =
+            std::min<std::uint64_t>({length, size - self.position, std::uint64_t{1} << 20});
+        const auto bytes = self.source.read(self.position, count);
+        if (!bytes) return -1;
+        std::memcpy(buffer, bytes->data(), bytes->size());
+        self.position += bytes->size();
+        return static_cast<int>(bytes->size());
+    }
+    static int skip_bytes(void* handle, std::size_t length) {
+        Lhasa& self = *static_cast<Lhasa*>(handle);
+        if (length > self.source.size() - std::min(self.position, self.source.size())) return 0;
+        self.position += length;
+        return 1;
+    }
+};
+
+LzhReader::LzhReader(const ByteSource& source, std::uint64_t start)
+    : source_(source), next_at_(start) {}
+
+LzhReader::~LzhReader() = default;
+
+void LzhReader::start_member(std::uint64_t at) {
+    lhasa_.reset();
+    lhasa_ = std::make_unique<Lhasa>(source_, at);
+}
+
+std::optional<PackedMember> LzhReader::next() {
+    current_.reset();
+    lhasa_.reset();
+    if (ended_ || !damage_.empty()) return std::nullopt;
+    const std::uint64_t at = next_at_;
+    const auto first = source_.read(at, 1);
+    // The end: a header of length 0, or the file's end, which lhasa also takes.
+    if (at >= source_.size() || (first && (*first)[0] == '\0')) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    ++count_;
+    start_member(at);
+    LHAFileHeader* header =
+        lhasa_->reader == nullptr ? nullptr : lha_reader_next_file(lhasa_->reader);
+    if (header == nullptr) {
+        damage_ = "no LZH header this program reads" + at_byte_of(at, count_);
+        return std::nullopt;
+    }
+    const std::string_view raw(reinterpret_cast<const char*>(header->raw_data),
+                               header->raw_data_len);
+    // lhasa looks past what is not a header for the next one, as in a self-extracting
+    // program before its archive; past the first member that is damage, never skipped.
+    // (lhasa zeroes the header's own CRC in what it keeps: its fixed start is compared.)
+    const std::uint64_t found_at =
+        lhasa_->position - std::min<std::uint64_t>(lhasa_->position, raw.size());
+    const auto start = source_.read(found_at, 21);
+    if (raw.size() < 22 || !start || *start != raw.substr(0, 21) ||
+        (count_ > 1 && found_at != at)) {
+        damage_ = "no LZH header this program reads" + at_byte_of(at, count_);
+        return std::nullopt;
+    }
+    lhasa_->header = header;
+    PackedMember member;
+    member.header_at = found_at;
+    member.data_at = found_at + raw.size();
+    member.packed_size = header->compressed_length;
+    member.method = header->compress_method;
+    member.size = header->length;
+    member.crc = header->crc;
+    member.mtime = header->timestamp;
+    if (LHA_FILE_HAVE_EXTRA(header, LHA_FILE_UNIX_PERMS)) member.mode = header->unix_perms & 07777;
+    member.link = header->symlink_target != nullptr;
+    member.directory = !member.link && member.method == LHA_COMPRESS_TYPE_DIR;
+    std::string name = header->path != nullptr ? header->path : "";
+    if (header->filename != nullptr) name += header->filename;
+    name = stored_case(raw, name);
+    // A directory's path ends with a "/".
+    while (name.size() > 1 && name.ends_with('/')) name.pop_back();
+    member.name = std::move(name);
+    if (member.data_at > source_.size() || member.packed_size > source_.size() - member.data_at) {
+        damage_ = visible_text(member.name) + ": cut off (the archive ends inside its data)";
+        return std::nullopt;
+    }
+    next_at_ = member.data_at + member.packed_size;
+    current_ = member;
+    return member;
+}
+
+bool LzhReader::unpack(const ContentSink& sink) {
+    if (!current_ || !lhasa_ || lhasa_->header == nullptr) return false;
+    std::string block(65536, '\0');
+    std::uint64_t got = 0;
+    std::uint16_t crc = 0;
+    while (true) {
+        const std::size_t count = lha_reader_read(lhasa_->reader, block.data(), block.size());
+        if (count == 0) break;
+        const std::string_view bytes(block.data(), count);
+        crc = crc16(bytes, crc);
+        got += count;
+        if (!sink(bytes)) return false;
+    }
+    if (got == current_->size && crc == current_->crc) return true;
+    // lhasa hands out less than it decodes where it takes a wrapper off; its own check
+    // of the member then decides.
+    LzhReader again(source_, current_->header_at);
+    return again.next() && again.test();
+}
+
+bool LzhReader::test() {
+    if (!current_ || !lhasa_ || lhasa_->header == nullptr) return false;
+    return lha_reader_check(lhasa_->reader, nullptr, nullptr) != 0;
+}
+
+namespace {
+
+Contents read_lzh_whole(const ByteSource& source) {
+    Contents out;
+    LzhReader reader(source);
+    while (auto member = reader.next()) {
+        const auto header = source.read(member->header_at, member->data_at - member->header_at);
+        const auto packed = source.read(member->data_at, member->packed_size);
+        if (!header || !packed) {
+            out.damage = visible_text(member->name) + ": cannot be read";
+            return out;
+        }
+        member->header = *header;
+        member->packed = *packed;
+        out.members.push_back(std::move(*member));
+    }
+    out.damage = reader.damage();
     return out;
+}
+
+}  // namespace
+
+Contents read_lzh(const ByteSource& source) {
+    return read_lzh_whole(source);
+}
+
+Contents read_lzh(std::string_view archive) {
+    const std::string bytes(archive);
+    return read_lzh_whole(TextBytes(bytes));
 }
 
 PackedMember pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
@@ -214,6 +293,7 @@ PackedMember pack_lzh_member(const std::string& name, std::string_view content, 
     std::string packed = content.empty() ? std::string() : lh5_encode(content);
     member.method = !content.empty() && packed.size() < content.size() ? "-lh5-" : "-lh0-";
     member.packed = member.method == "-lh5-" ? std::move(packed) : std::string(content);
+    member.packed_size = member.packed.size();
 
     std::string file;
     std::string directory = split_directory(name, file);
@@ -346,6 +426,7 @@ Contents read_zoo(std::string_view archive) {
         if (data_at > archive.size() || packed > archive.size() - data_at)
             return damaged(member.name + ": cut off (the archive ends inside its data)");
         member.packed = std::string(archive.substr(data_at, packed));
+        member.packed_size = packed;
         if (comment_size > 0 && comment_at <= archive.size() &&
             comment_size <= archive.size() - comment_at)
             member.comment = std::string(archive.substr(comment_at, comment_size));
@@ -367,6 +448,7 @@ PackedMember pack_zoo_member(const std::string& name, const std::string& short_n
     const bool shrinks = !content.empty() && packed.size() < content.size();
     member.method = shrinks ? "lzw" : "stored";
     member.packed = shrinks ? std::move(packed) : std::string(content);
+    member.packed_size = member.packed.size();
     return member;
 }
 
@@ -456,9 +538,19 @@ std::string write_zoo(const std::vector<PackedMember>& members) {
 
 std::optional<std::string> unpack_member(const PackedMember& member, bool zoo) {
     std::optional<std::string> content;
-    if (!zoo)
-        content = lha_decode(member.method, member.packed, member.size);
-    else if (member.method == "stored")
+    if (!zoo) {
+        const std::string bytes = member.header + member.packed;
+        const TextBytes source(bytes);
+        LzhReader reader(source);
+        std::string out;
+        const auto keep = [&out](std::string_view block) {
+            out += block;
+            return true;
+        };
+        if (!reader.next() || !reader.unpack(keep)) return std::nullopt;
+        return out;
+    }
+    if (member.method == "stored")
         content = member.packed.size() == member.size ? std::optional(member.packed) : std::nullopt;
     else if (member.method == "lzw")
         content = zoo_lzw_decode(member.packed, member.size);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "archiver_programs/archive_check.h"
@@ -87,6 +88,44 @@ std::vector<std::string> name_parts(const std::string& name) {
     }
 }
 
+// The members of an archive in order, for the list, the test and the unpacking: LZH
+// read through lhasa block by block, ZOO from the archive read whole.
+class Members {
+  public:
+    Members(const ByteSource& source, bool zoo) {
+        if (!zoo) {
+            lzh_.emplace(source);
+            return;
+        }
+        const auto bytes = source.read(0, source.size());
+        zoo_ = bytes ? read_zoo(*bytes) : Contents{{}, "cannot be read"};
+    }
+    std::optional<PackedMember> next() {
+        if (lzh_) return lzh_->next();
+        if (at_ == zoo_.members.size()) return std::nullopt;
+        return zoo_.members[at_++];
+    }
+    bool unpack(const ContentSink& sink) {
+        if (lzh_) return lzh_->unpack(sink);
+        const auto content = unpack_member(zoo_.members[at_ - 1], true);
+        return content && sink(*content);
+    }
+    bool test() {
+        if (lzh_) return lzh_->test();
+        return unpack_member(zoo_.members[at_ - 1], true).has_value();
+    }
+    std::string damage() const { return lzh_ ? lzh_->damage() : zoo_.damage; }
+
+  private:
+    std::optional<LzhReader> lzh_;
+    Contents zoo_;
+    std::size_t at_ = 0;
+};
+
+std::string open_error() {
+    return errno == EINVAL ? "not a regular file" : std::strerror(errno);
+}
+
 // A member named by a word of the line: its whole stored name, or a DOS mask of its
 // last part.
 bool names_member(const std::string& word, const PackedMember& member) {
@@ -128,51 +167,45 @@ class OwnRun {
     // A signal came that ends the program once it has stopped where it stands.
     static bool ending() { return HeldSignals::received() != 0; }
 
-    Contents parse(std::string_view bytes) const {
-        return zoo_ ? read_zoo(bytes) : read_lzh(bytes);
+    // The archive as it is; false when it cannot be read (and a line says why).
+    bool opened(const FileBytes& file) const {
+        if (file.is_open()) return true;
+        complain(visible_text(plan_.archive) + ": cannot be read (" + open_error() + ")");
+        return false;
     }
 
-    // The archive as it is; none when it cannot be read (and a line says why).
-    std::optional<Contents> read_archive() const {
-        const FileContent file = read_whole(plan_.archive);
-        if (!file.error.empty()) {
-            complain(visible_text(plan_.archive) + ": cannot be read (" + file.error + ")");
-            return std::nullopt;
-        }
-        return parse(file.bytes);
-    }
-
-    void report_damage(const Contents& contents) const {
-        complain(visible_text(plan_.archive) + " is damaged: " + visible_text(contents.damage));
+    void report_damage(const std::string& damage) const {
+        complain(visible_text(plan_.archive) + " is damaged: " + visible_text(damage));
     }
 
     int list() {
-        const auto contents = read_archive();
-        if (!contents) return exit_failed;
+        const FileBytes file(plan_.archive);
+        if (!opened(file)) return exit_failed;
+        Members members(file, zoo_);
         say(" Original    Packed Ratio Date       Time  Method CRC  Name");
         say("--------- --------- ----- ---------- ----- ------ ---- ----");
         std::uint64_t size = 0, packed = 0;
         int count = 0;
-        for (const PackedMember& member : contents->members) {
-            if (member.deleted) continue;
+        while (const auto member = members.next()) {
+            if (member->deleted) continue;
             char line[96];
             std::snprintf(line, sizeof line, "%9llu %9llu %5s %s %-6s %04x ",
-                          static_cast<unsigned long long>(member.size),
-                          static_cast<unsigned long long>(member.packed.size()),
-                          ratio_text(member.packed.size(), member.size).c_str(),
-                          date_text(member.mtime).c_str(), member.method.c_str(), member.crc);
-            std::string name = visible_text(member.name);
-            if (zoo_ && member.short_name != member.name)
-                name += "  (" + visible_text(member.short_name) + ")";
+                          static_cast<unsigned long long>(member->size),
+                          static_cast<unsigned long long>(member->packed_size),
+                          ratio_text(member->packed_size, member->size).c_str(),
+                          date_text(member->mtime).c_str(), member->method.c_str(), member->crc);
+            std::string name = visible_text(member->name);
+            if (zoo_ && member->short_name != member->name)
+                name += "  (" + visible_text(member->short_name) + ")";
             say(line + name);
-            std::string_view comment = member.comment;
+            std::string_view comment = member->comment;
             while (!comment.empty()) {
                 const std::size_t end = comment.find('\n');
                 say("  " + visible_text(comment.substr(0, end)));
                 comment.remove_prefix(end == std::string_view::npos ? comment.size() : end + 1);
             }
-            size += member.size;
-            packed += member.packed.size();
+            size += member->size;
+            packed += member->packed_size;
             ++count;
         }
         char total[96];
@@ -182,33 +215,38 @@ class OwnRun {
                       count, count == 1 ? "" : "s");
         say("--------- --------- -----");
         say(total);
-        if (!contents->damage.empty()) {
-            report_damage(*contents);
+        if (!members.damage().empty()) {
+            report_damage(members.damage());
             return exit_failed;
         }
         return outcome_;
     }
 
     int test() {
-        const auto contents = read_archive();
-        if (!contents) return exit_failed;
-        bool sound = contents->damage.empty();
-        for (const PackedMember& member : contents->members) {
-            if (member.deleted || member.directory) continue;
-            if (unpack_member(member, zoo_)) {
-                say("Tested " + visible_text(member.name) + ": OK");
+        const FileBytes file(plan_.archive);
+        if (!opened(file)) return exit_failed;
+        Members members(file, zoo_);
+        bool sound = true;
+        while (const auto member = members.next()) {
+            if (ending()) return exit_failed;
+            if (member->deleted || member->directory || member->link) continue;
+            if (members.test()) {
+                say("Tested " + visible_text(member->name) + ": OK");
             } else {
-                complain(visible_text(member.name) + ": damaged (fails its CRC check)");
+                complain(visible_text(member->name) + ": damaged (fails its CRC check)");
                 sound = false;
             }
         }
-        if (!contents->damage.empty()) report_damage(*contents);
+        if (!members.damage().empty()) {
+            report_damage(members.damage());
+            sound = false;
+        }
         return sound ? outcome_ : exit_failed;
     }
 
     // ---- Unpacking -------------------------------------------------------------------
 
-    enum class Placed { written, kept, refused };
+    enum class Placed { written, kept, refused, damaged };
 
     // The directory below the destination that holds the member, made where missing and
     // never reached through a link.
@@ -246,46 +284,61 @@ class OwnRun {
         return false;
     }
 
-    Placed place(int destination, const PackedMember& member, const std::string& content) const {
-        const std::vector<std::string> parts = name_parts(member.name);
-        const FileDescriptor dir(open_parent(destination, parts, member.name));
+    // The member decoded straight into a file of its own name beside its place, then
+    // renamed: a member never stands half written or damaged under its name.
+    Placed place(int destination, const PackedMember& member, const std::string& path,
+                 Members& members) const {
+        const std::vector<std::string> parts = name_parts(path);
+        const FileDescriptor dir(open_parent(destination, parts, path));
         if (dir.get() < 0) return Placed::refused;
         const std::string& leaf = parts.back();
         struct stat st {};
         if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) {
-                complain(visible_text(member.name) +
-                         ": a link or something else is in its place; " + "not unpacked");
+                complain(visible_text(path) + ": a link or something else is in its place; " +
+                         "not unpacked");
                 return Placed::refused;
             }
-            if (!may_replace(member.name)) return Placed::kept;
+            if (!may_replace(path)) return Placed::kept;
         }
-        // Written whole under a name of its own, then renamed: a member never stands
-        // half written under its name.
         static int serial = 0;
         const std::string temp = std::string(stage_prefix) + "-" + std::to_string(::getpid()) +
                                  "-part-" + std::to_string(serial++);
         const FileDescriptor fd(::openat(dir.get(), temp.c_str(),
                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                          member.mode & 0777));
-        bool done = fd.get() >= 0 && write_all(fd.get(), content);
+        if (fd.get() < 0) {
+            complain(visible_text(path) + ": cannot be written: " + std::strerror(errno));
+            return Placed::refused;
+        }
+        int write_error = 0;
+        const auto sink = [&](std::string_view block) {
+            if (write_all(fd.get(), block)) return true;
+            write_error = errno;
+            return false;
+        };
+        const bool sound = members.unpack(sink) && write_error == 0;
+        bool done = sound;
         if (done) {
             const struct timespec times[2] = {{static_cast<time_t>(member.mtime), 0},
                                               {static_cast<time_t>(member.mtime), 0}};
             ::futimens(fd.get(), times);
             done = ::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0;
+            if (!done) write_error = errno;
         }
-        if (!done) {
-            complain(visible_text(member.name) + ": cannot be written: " + std::strerror(errno));
-            ::unlinkat(dir.get(), temp.c_str(), 0);
+        if (done) return Placed::written;
+        ::unlinkat(dir.get(), temp.c_str(), 0);
+        if (write_error != 0) {
+            complain(visible_text(path) + ": cannot be written: " + std::strerror(write_error));
             return Placed::refused;
         }
-        return Placed::written;
+        complain(visible_text(member.name) + ": damaged (fails its CRC check); not unpacked");
+        return Placed::damaged;
     }
 
     int extract() {
-        const auto contents = read_archive();
-        if (!contents) return exit_failed;
+        const FileBytes file(plan_.archive);
+        if (!opened(file)) return exit_failed;
         for (const std::string& dir : plan_.make_directories) {
             std::error_code error;
             std::filesystem::create_directories(dir, error);
@@ -301,46 +354,49 @@ class OwnRun {
             complain("Cannot open " + visible_text(run_.destination) + ": " + std::strerror(errno));
             return exit_failed;
         }
-        bool failed = !contents->damage.empty();
+        Members members(file, zoo_);
+        bool failed = false;
         std::vector<bool> word_used(run_.members.size(), false);
-        for (const PackedMember& member : contents->members) {
+        std::set<std::string> placed_paths;
+        while (const auto member = members.next()) {
             // A signal that ends the program stops it between members: each one already
             // placed is whole.
             if (ending()) return exit_failed;
-            if (member.deleted) continue;
+            if (member->deleted) continue;
             bool wanted = run_.members.empty();
             for (std::size_t i = 0; i < run_.members.size(); ++i) {
-                if (names_member(run_.members[i], member)) wanted = word_used[i] = true;
+                if (names_member(run_.members[i], *member)) wanted = word_used[i] = true;
             }
             if (!wanted) continue;
-            const std::string name = visible_text(member.name);
-            if (member.name.empty() || climbs_out(member.name)) {
-                complain(name + ": its name leads out of " + visible_text(run_.destination) +
-                         "; skipped");
-                partly();
-                continue;
-            }
-            if (member.link) {
+            const std::string name = visible_text(member->name);
+            if (member->link) {
                 complain(name + ": a link; passed over");
                 partly();
                 continue;
             }
-            if (member.directory) {
-                std::vector<std::string> parts = name_parts(member.name);
+            const InsideName inside = inside_name(member->name);
+            if (inside.path.empty()) {
+                complain(no_name_left_line(member->name));
+                partly();
+                continue;
+            }
+            if (inside.dropped) complain(dropped_parts_line(member->name, inside.path));
+            if (member->directory) {
+                std::vector<std::string> parts = name_parts(inside.path);
                 parts.emplace_back();  // the directory itself is made and entered
-                const FileDescriptor dir(open_parent(destination.get(), parts, name));
+                const FileDescriptor dir(open_parent(destination.get(), parts, inside.path));
                 if (dir.get() < 0) partly();
                 continue;
             }
-            const auto content = unpack_member(member, zoo_);
-            if (!content) {
-                complain(name + ": damaged (fails its CRC check); not unpacked");
-                failed = true;
+            if (!placed_paths.insert(inside.path).second) {
+                complain(second_member_line(member->name));
+                partly();
                 continue;
             }
-            const Placed placed = place(destination.get(), member, *content);
-            if (placed == Placed::written) say("Unpacked " + name);
+            const Placed placed = place(destination.get(), *member, inside.path, members);
+            if (placed == Placed::written) say("Unpacked " + visible_text(inside.path));
             if (placed == Placed::refused) partly();
+            if (placed == Placed::damaged) failed = true;
         }
         for (std::size_t i = 0; i < run_.members.size(); ++i) {
             if (!word_used[i]) {
@@ -348,7 +404,10 @@ class OwnRun {
                 partly();
             }
         }
-        if (!contents->damage.empty()) report_damage(*contents);
+        if (!members.damage().empty()) {
+            report_damage(members.damage());
+            failed = true;
+        }
         return failed ? exit_failed : outcome_;
     }
 
@@ -462,19 +521,21 @@ class OwnRun {
     // Every member decoded and its CRC checked, and the list the one written.
     std::string check_written(const std::string& path,
                               const std::vector<PackedMember>& members) const {
-        const FileContent file = read_whole(path);
-        if (!file.error.empty()) return "cannot be read (" + file.error + ")";
-        const Contents contents = parse(file.bytes);
-        if (!contents.damage.empty()) return contents.damage;
-        if (contents.members.size() != members.size()) return "members missing";
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            const PackedMember& got = contents.members[i];
-            if (got.name != members[i].name || got.size != members[i].size ||
-                got.crc != members[i].crc)
-                return visible_text(members[i].name) + " is not as written";
-            if (!got.directory && !got.link && !got.deleted && !unpack_member(got, zoo_))
-                return visible_text(got.name) + " fails its CRC check";
+        const FileBytes file(path);
+        if (!file.is_open()) return "cannot be read (" + open_error() + ")";
+        Members written(file, zoo_);
+        std::size_t count = 0;
+        while (const auto got = written.next()) {
+            if (count == members.size()) return "members it should not hold";
+            const PackedMember& want = members[count++];
+            if (got->name != want.name || got->size != want.size || got->crc != want.crc ||
+                got->packed_size != want.packed.size())
+                return visible_text(want.name) + " is not as written";
+            if (!got->directory && !got->link && !got->deleted && !written.test())
+                return visible_text(got->name) + " fails its CRC check";
         }
+        if (!written.damage().empty()) return written.damage();
+        if (count != members.size()) return "members missing";
         return {};
     }
 
@@ -500,13 +561,17 @@ class OwnRun {
         const bool existed = ::stat(target.c_str(), &old_info) == 0;
         Contents old;
         if (existed) {
-            const FileContent file = read_whole(target);
-            if (!file.error.empty()) {
-                complain(visible_text(plan_.archive) + ": cannot be read (" + file.error +
+            // The members that stay are written again as they are: their raw headers
+            // and packed data, taken by offset and length from the old archive.
+            const FileBytes file(target);
+            if (!file.is_open()) {
+                complain(visible_text(plan_.archive) + ": cannot be read (" + open_error() +
                          "); nothing done");
                 return exit_failed;
             }
-            old = parse(file.bytes);
+            const auto bytes = zoo_ ? file.read(0, file.size()) : std::optional<std::string>();
+            old =
+                zoo_ ? (bytes ? read_zoo(*bytes) : Contents{{}, "cannot be read"}) : read_lzh(file);
             if (!old.damage.empty()) {
                 complain(visible_text(plan_.archive) + " is damaged: " + visible_text(old.damage) +
                          "; nothing done");

@@ -24,7 +24,12 @@ out = b""
 args = sys.argv[2:]
 for name, content in zip(args[::2], args[1::2]):
     name, content = name.encode(), content.encode()
-    ext = struct.pack("<HB", 5, 0) + b"\0\0" + struct.pack("<HB", 3 + len(name), 1) + name
+    # As LHA programs store a path: its directory apart, 0xFF between its parts.
+    directory, _, leaf = name.rpartition(b"/")
+    ext = struct.pack("<HB", 5, 0) + b"\0\0" + struct.pack("<HB", 3 + len(leaf), 1) + leaf
+    if directory or name.startswith(b"/"):
+        directory = directory.replace(b"/", b"\xff") + b"\xff"
+        ext += struct.pack("<HB", 3 + len(directory), 2) + directory
     head = struct.pack("<H", 0) + b"-lh0-" + struct.pack("<IIIBBH", len(content), len(content),
                                                          1700000000, 0x20, 2, crc16(content))
     head += b"U" + ext + struct.pack("<H", 0)
@@ -181,13 +186,14 @@ PY
 expect_status 3 "$LHA" v LOST.LZH
 expect_output "no LZH header"
 
-# Unpacking stays inside its directory: a climbing name is skipped, a link is not
-# written through.
+# Unpacking stays inside its directory: a leading "/" and ".." parts are dropped and
+# named, a link is not written through.
 lzh_crafted CLIMB.LZH "../EVIL.TXT" evil "OK.TXT" fine "/tmp/ABS.TXT" abs
-mkdir -p IN && expect_status 1 "$LHA" e CLIMB.LZH "$WORK/IN"
+mkdir -p IN && expect_status 0 "$LHA" e CLIMB.LZH "$WORK/IN"
 [ -e EVIL.TXT ] || [ -e /tmp/ABS.TXT ] && fail "a member climbed out"
-expect_output "leads out of"
-expect_same "the sound member unpacked" "$(cat IN/OK.TXT)" "fine"
+expect_output "/tmp/ABS.TXT: unpacked as tmp/ABS.TXT"
+expect_same "the members unpacked inside" "$(cat IN/OK.TXT IN/EVIL.TXT IN/tmp/ABS.TXT)" \
+    "fineevilabs"
 printf 'outside\n' >OUTSIDE.TXT
 rm -rf LINKED && mkdir LINKED && ln -s "$WORK/OUTSIDE.TXT" LINKED/OK.TXT
 expect_status 1 "$LHA" e CLIMB.LZH "$WORK/LINKED"
@@ -201,6 +207,27 @@ expect_status 1 "$LHA" e DEEPLINK.LZH "$WORK/LINKED"
 mkdir -p TARGET && ln -s "$WORK/TARGET" VIA
 expect_status 0 "$LHA" e DEEPLINK.LZH "$WORK/VIA"
 expect_same "unpacked into a linked destination" "$(cat TARGET/SUB/IN.TXT)" "inside"
+
+# A name given twice: the first member is unpacked, the second named; a name with
+# control bytes is unpacked under its stored bytes and shown visibly.
+lzh_crafted DOUBLE.LZH "SAME.TXT" one "SAME.TXT" two "$(printf 'BELL\aX.TXT')" bell
+rm -rf DBL && mkdir DBL && expect_status 1 "$LHA" e DOUBLE.LZH "$WORK/DBL"
+expect_output "SAME.TXT: a second member of that name; not unpacked"
+expect_output "Unpacked BELL^GX.TXT"
+expect_same "the first of two members unpacked" "$(cat DBL/SAME.TXT)" "one"
+expect_same "the control byte kept" "$(cat "DBL/$(printf 'BELL\aX.TXT')")" "bell"
+
+# A damaged member: test and unpack alike fail, and nothing stands under its name.
+lzh_crafted BAD.LZH "GOOD.TXT" good "BAD.TXT" "bad data"
+python3 - <<'PY'
+data = bytearray(open("BAD.LZH", "rb").read())
+data[data.index(b"bad data")] ^= 0x20
+open("BAD.LZH", "wb").write(bytes(data))
+PY
+expect_status 3 "$LHA" t BAD.LZH
+expect_output "BAD.TXT: damaged"
+rm -rf BX && mkdir BX && expect_status 3 "$LHA" e BAD.LZH "$WORK/BX"
+expect_same "the sound member alone unpacked" "$(ls -A BX)" "GOOD.TXT"
 
 # ZOO: LZW members the readers read back, with the long name beside the 8.3 one.
 list ZOO.MRK "${names[@]/#/$WORK/A/}"
@@ -254,7 +281,7 @@ expect_output "cut off"
 
 # Every archive the programs wrote, read whole by each independent reader.
 read_back=0
-for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*'); do
+for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*' ! -name 'BAD.*' ! -name 'DOUBLE.*'); do
     lhasa t "$archive" >/dev/null 2>&1 || fail "lhasa t $archive"
     7z t "$archive" >/dev/null 2>&1 || fail "7z t $archive"
     lsar -t "$archive" >/dev/null 2>&1 || fail "lsar -t $archive"
