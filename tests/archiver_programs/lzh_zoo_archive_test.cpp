@@ -129,6 +129,60 @@ TEST(LzhZooArchive, ReadsLevelZeroAndOneHeaders) {
     EXPECT_NE(read_lzh(checked).damage, "");
 }
 
+std::string from_hex(std::string_view hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
+}
+
+// MS-DOS LHA 2.13: a level-1 header with a header-CRC extended header, which was
+// checked over a copy of the base header alone and written past its end.
+const std::string lha213_subdir = from_hex(
+    "22242d6c68302d230000000c0000000000213c20010948454c4c4f2e5458"
+    "5478974d120002535542444952ff53554244495232ff0500002901000068"
+    "656c6c6f20776f726c640a00");
+
+TEST(LzhZooArchive, LevelOneHeaderWithAHeaderCrc) {
+    const Contents contents = read_lzh(lha213_subdir);
+    ASSERT_EQ(contents.damage, "");
+    ASSERT_EQ(contents.members.size(), 1u);
+    // The stored case stays: lhasa lower-cases MS-DOS names.
+    EXPECT_EQ(contents.members[0].name, "SUBDIR/SUBDIR2/HELLO.TXT");
+    EXPECT_EQ(unpack_member(contents.members[0], false), "hello world\n");
+    // Every cut of it, and a chain of 6000 extended headers, read without a byte
+    // outside a buffer (the sanitizer builds watch) and as damage.
+    for (std::size_t cut = 1; cut + 1 < lha213_subdir.size(); ++cut)
+        EXPECT_NE(read_lzh(lha213_subdir.substr(0, cut)).damage, "") << cut;
+    std::string chain = lha213_subdir.substr(0, 36);
+    for (int i = 0; i < 6000; ++i) chain += std::string("\x05\x00\x00\x29\x01", 5);
+    chain += std::string(2, '\0') + "hello world\n" + std::string(1, '\0');
+    const Contents long_chain = read_lzh(chain);
+    EXPECT_NE(long_chain.damage, "");
+}
+
+TEST(LzhZooArchive, MembersAreDecodedInBlocks) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "block " + std::to_string(i) + "\n";
+    const std::string bytes = write_lzh({pack_lzh_member("BIG.TXT", text, 1700000000, 0644)});
+    const TextBytes source(bytes);
+    LzhReader reader(source);
+    const auto member = reader.next();
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->header_at, 0u);
+    EXPECT_EQ(member->data_at + member->packed_size + 1, bytes.size());
+    std::string out;
+    int blocks = 0;
+    EXPECT_TRUE(reader.unpack([&](std::string_view block) {
+        out += block;
+        return ++blocks > 0;
+    }));
+    EXPECT_EQ(out, text);
+    EXPECT_GT(blocks, 1);
+    EXPECT_FALSE(reader.next());
+    EXPECT_EQ(reader.damage(), "");
+}
+
 TEST(LzhZooNames, NamesThatLeadOut) {
     for (const char* name :
          {"../X.TXT", "A/../../X.TXT", "/etc/passwd", "C:X.TXT", "..", "A\\..\\X.TXT"})
@@ -152,7 +206,11 @@ TEST(UnpackNames, WhatIsLeftInside) {
         {"./A/./../B", {"A/B", true}},
         {"A//B", {"A/B", false}},
         {"..X/..Y", {"..X/..Y", false}},
-        {"N\x01\x1b" "AME", {"N\x01\x1b" "AME", false}},
+        {"N\x01\x1b"
+         "AME",
+         {"N\x01\x1b"
+          "AME",
+          false}},
         {"../..", {"", true}},
         {"/", {"", true}},
     };
