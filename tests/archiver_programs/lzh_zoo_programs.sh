@@ -275,6 +275,35 @@ cmp -s A/numbers.txt OTHER/numbers.txt || fail "ZOO: a stored member of another 
 expect_status 0 "$ZOO" a OTHER.ZOO "$WORK/A/y.txt"
 expect_same "added to another writer's archive" "$(zoo_members OTHER.ZOO)" "$(printf '%s\n' X.TXT numbers.txt y.txt | sorted)"
 expect_status 0 lsar -t OTHER.ZOO
+# ZOO 2.1 stores ".." as the directory of a file taken from the parent directory: it
+# is unpacked inside, under the name that is left, and a line names it.
+python3 - <<'PY'
+import struct
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+data = b"the licence\n"
+out = bytearray(b"ZOO 2.10 Archive.\x1a".ljust(20, b"\0"))
+out += struct.pack("<III", 0xFDC4A7DC, 34, (-34) & 0xFFFFFFFF) + b"\x02\x00"
+variable = b"\x08\x03" + b"license\0" + b"..\0" + struct.pack("<H", 0) + b"\0\0\0" + b"\0" + b"\0\0"
+start = len(out)
+data_at = start + 56 + len(variable)
+entry = struct.pack("<IBBIIHHHIIBBBBIH", 0xFDC4A7DC, 2, 0, data_at + len(data), data_at, 0x5a21, 0,
+                    crc16(data), len(data), len(data), 2, 0, 0, 0, 0, 0)
+entry += b"license".ljust(13, b"\0") + struct.pack("<HB", len(variable), 127)
+entry += struct.pack("<H", crc16(entry + b"\0\0" + variable)) + variable
+out += entry + data
+end = len(out)
+out += (struct.pack("<IBBII", 0xFDC4A7DC, 1, 0, 0, end + 56)).ljust(56, b"\0")
+open("PARENT.ZOO", "wb").write(bytes(out))
+PY
+rm -rf PZ && mkdir PZ && expect_status 0 "$ZOO" e PARENT.ZOO "$WORK/PZ"
+expect_output "../license: unpacked as license"
+expect_same "the member from the parent directory" "$(cat PZ/license)" "the licence"
 head -c 3000 SRC.ZOO >CUT.ZOO
 expect_status 3 "$ZOO" t CUT.ZOO
 expect_output "cut off"
