@@ -251,6 +251,11 @@ bool LzhReader::test() {
     return lha_reader_check(lhasa_->reader, nullptr, nullptr) != 0;
 }
 
+bool lzh_method_known(const std::string& method) {
+    std::string name = method;
+    return method == LHA_COMPRESS_TYPE_DIR || lha_decoder_for_name(name.data()) != nullptr;
+}
+
 namespace {
 
 Contents read_lzh_whole(const ByteSource& source) {

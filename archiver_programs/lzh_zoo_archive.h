@@ -74,6 +74,9 @@ class LzhReader {
     int count_ = 0;
 };
 
+// Whether liblhasa decodes data packed by this LZH method ("-lh5-", "-lh1-", ...).
+bool lzh_method_known(const std::string& method);
+
 // A whole archive held in memory, packed data and all: what the writers take.
 Contents read_lzh(std::string_view archive);
 Contents read_lzh(const ByteSource& source);

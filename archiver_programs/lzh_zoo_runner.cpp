@@ -122,6 +122,11 @@ class Members {
     std::size_t at_ = 0;
 };
 
+std::string unknown_method(const PackedMember& member) {
+    return visible_text(member.name) + ": packed by " + visible_text(member.method) +
+           ", a method this program does not read";
+}
+
 std::string open_error() {
     return errno == EINVAL ? "not a regular file" : std::strerror(errno);
 }
@@ -230,7 +235,10 @@ class OwnRun {
         while (const auto member = members.next()) {
             if (ending()) return exit_failed;
             if (member->deleted || member->directory || member->link) continue;
-            if (members.test()) {
+            if (!zoo_ && !lzh_method_known(member->method)) {
+                complain(unknown_method(*member));
+                sound = false;
+            } else if (members.test()) {
                 say("Tested " + visible_text(member->name) + ": OK");
             } else {
                 complain(visible_text(member->name) + ": damaged (fails its CRC check)");
@@ -386,6 +394,11 @@ class OwnRun {
                 parts.emplace_back();  // the directory itself is made and entered
                 const FileDescriptor dir(open_parent(destination.get(), parts, inside.path));
                 if (dir.get() < 0) partly();
+                continue;
+            }
+            if (!zoo_ && !lzh_method_known(member->method)) {
+                complain(unknown_method(*member) + "; not unpacked");
+                failed = true;
                 continue;
             }
             if (!placed_paths.insert(inside.path).second) {

@@ -229,6 +229,29 @@ expect_output "BAD.TXT: damaged"
 rm -rf BX && mkdir BX && expect_status 3 "$LHA" e BAD.LZH "$WORK/BX"
 expect_same "the sound member alone unpacked" "$(ls -A BX)" "GOOD.TXT"
 
+# A method no reader here knows is named as such, in the test and the unpacking.
+lzh_crafted ODD.LZH "ODD.TXT" odd "PLAIN.TXT" plain
+python3 - <<'PY'
+import struct
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+data = bytearray(open("ODD.LZH", "rb").read())
+data[2:7] = b"-lh9-"
+size = struct.unpack_from("<H", data, 0)[0]
+struct.pack_into("<H", data, 27, 0)
+struct.pack_into("<H", data, 27, crc16(data[:size]))
+open("ODD.LZH", "wb").write(bytes(data))
+PY
+expect_status 3 "$LHA" t ODD.LZH
+expect_output "ODD.TXT: packed by -lh9-, a method this program does not read"
+rm -rf OX && mkdir OX && expect_status 3 "$LHA" e ODD.LZH "$WORK/OX"
+expect_same "the member of a known method unpacked" "$(ls -A OX)" "PLAIN.TXT"
+
 # ZOO: LZW members the readers read back, with the long name beside the 8.3 one.
 list ZOO.MRK "${names[@]/#/$WORK/A/}"
 expect_status 0 "$ZOO" a SRC.ZOO @ZOO.MRK
@@ -310,7 +333,7 @@ expect_output "cut off"
 
 # Every archive the programs wrote, read whole by each independent reader.
 read_back=0
-for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*' ! -name 'BAD.*' ! -name 'DOUBLE.*'); do
+for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*' ! -name 'BAD.*' ! -name 'DOUBLE.*' ! -name 'ODD.*'); do
     lhasa t "$archive" >/dev/null 2>&1 || fail "lhasa t $archive"
     7z t "$archive" >/dev/null 2>&1 || fail "7z t $archive"
     lsar -t "$archive" >/dev/null 2>&1 || fail "lsar -t $archive"
