@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -120,6 +121,8 @@ std::string at_byte_of(std::uint64_t offset, int count) {
 struct LzhReader::Lhasa {
     const ByteSource& source;
     std::uint64_t position;
+    std::string block;  // of the source, from block_at
+    std::uint64_t block_at = 0;
     LHAInputStream* stream = nullptr;
     LHAReader* reader = nullptr;
     LHAFileHeader* header = nullptr;
@@ -137,17 +140,29 @@ struct LzhReader::Lhasa {
     Lhasa(const Lhasa&) = delete;
     Lhasa& operator=(const Lhasa&) = delete;
 
+    // lhasa asks for a few bytes at a time, and takes a short count for the end: the
+    // source is read in blocks of 64 KiB and each request filled whole where it can be.
     static int read_block(void* handle, void* buffer, std::size_t length) {
         Lhasa& self = *static_cast<Lhasa*>(handle);
         const std::uint64_t size = self.source.size();
-        if (self.position >= size) return 0;
-        const std::uint64_t count =
-            std::min<std::uint64_t>({length, size - self.position, std::uint64_t{1} << 20});
-        const auto bytes = self.source.read(self.position, count);
-        if (!bytes) return -1;
-        std::memcpy(buffer, bytes->data(), bytes->size());
-        self.position += bytes->size();
-        return static_cast<int>(bytes->size());
+        length = std::min<std::size_t>(length, INT_MAX);
+        std::size_t done = 0;
+        while (done < length && self.position < size) {
+            if (self.position < self.block_at ||
+                self.position >= self.block_at + self.block.size()) {
+                const auto bytes = self.source.read(
+                    self.position, std::min<std::uint64_t>(size - self.position, 65536));
+                if (!bytes) return -1;
+                self.block = *bytes;
+                self.block_at = self.position;
+            }
+            const std::size_t offset = static_cast<std::size_t>(self.position - self.block_at);
+            const std::size_t count = std::min(length - done, self.block.size() - offset);
+            std::memcpy(static_cast<char*>(buffer) + done, self.block.data() + offset, count);
+            self.position += count;
+            done += count;
+        }
+        return static_cast<int>(done);
     }
     static int skip_bytes(void* handle, std::size_t length) {
         Lhasa& self = *static_cast<Lhasa*>(handle);

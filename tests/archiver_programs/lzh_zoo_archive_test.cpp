@@ -177,7 +177,8 @@ TEST(LzhZooArchive, MembersAreDecodedInBlocks) {
         out += block;
         return ++blocks > 0;
     }));
-    EXPECT_EQ(out, text);
+    EXPECT_EQ(out.size(), text.size());
+    EXPECT_TRUE(out == text);
     EXPECT_GT(blocks, 1);
     EXPECT_FALSE(reader.next());
     EXPECT_EQ(reader.damage(), "");
