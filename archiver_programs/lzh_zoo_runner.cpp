@@ -388,7 +388,11 @@ class OwnRun {
                 partly();
                 continue;
             }
-            if (inside.dropped) complain(dropped_parts_line(member->name, inside.path));
+            // As unzip does, a name unpacked otherwise than it is stored is a warning.
+            if (inside.dropped) {
+                complain(dropped_parts_line(member->name, inside.path));
+                partly();
+            }
             if (member->directory) {
                 std::vector<std::string> parts = name_parts(inside.path);
                 parts.emplace_back();  // the directory itself is made and entered

@@ -187,9 +187,9 @@ expect_status 3 "$LHA" v LOST.LZH
 expect_output "no LZH header"
 
 # Unpacking stays inside its directory: a leading "/" and ".." parts are dropped and
-# named, a link is not written through.
+# named (status 1, as unzip gives), a link is not written through.
 lzh_crafted CLIMB.LZH "../EVIL.TXT" evil "OK.TXT" fine "/tmp/ABS.TXT" abs
-mkdir -p IN && expect_status 0 "$LHA" e CLIMB.LZH "$WORK/IN"
+mkdir -p IN && expect_status 1 "$LHA" e CLIMB.LZH "$WORK/IN"
 [ -e EVIL.TXT ] || [ -e /tmp/ABS.TXT ] && fail "a member climbed out"
 expect_output "/tmp/ABS.TXT: unpacked as tmp/ABS.TXT"
 expect_same "the members unpacked inside" "$(cat IN/OK.TXT IN/EVIL.TXT IN/tmp/ABS.TXT)" \
@@ -299,7 +299,8 @@ expect_status 0 "$ZOO" a OTHER.ZOO "$WORK/A/y.txt"
 expect_same "added to another writer's archive" "$(zoo_members OTHER.ZOO)" "$(printf '%s\n' X.TXT numbers.txt y.txt | sorted)"
 expect_status 0 lsar -t OTHER.ZOO
 # ZOO 2.1 stores ".." as the directory of a file taken from the parent directory: it
-# is unpacked inside, under the name that is left, and a line names it.
+# is unpacked inside, under the name that is left, and a line names it (status 1, as
+# unzip gives).
 python3 - <<'PY'
 import struct
 def crc16(data):
@@ -324,7 +325,7 @@ end = len(out)
 out += (struct.pack("<IBBII", 0xFDC4A7DC, 1, 0, 0, end + 56)).ljust(56, b"\0")
 open("PARENT.ZOO", "wb").write(bytes(out))
 PY
-rm -rf PZ && mkdir PZ && expect_status 0 "$ZOO" e PARENT.ZOO "$WORK/PZ"
+rm -rf PZ && mkdir PZ && expect_status 1 "$ZOO" e PARENT.ZOO "$WORK/PZ"
 expect_output "../license: unpacked as license"
 expect_same "the member from the parent directory" "$(cat PZ/license)" "the licence"
 head -c 3000 SRC.ZOO >CUT.ZOO
