@@ -107,6 +107,8 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
     std::string path = marked_path(dos, "", directory);
     const std::size_t directory_size = path.size();
     MarkedPaths held(dos, files.marks);
+    // Only files of the directory shown show marked.
+    const bool shown = same_directory(dos, directory, files.list.directory);
     int count = 0;
     do {
         // A second entry would count the bytes twice and give the archiver the name twice.
@@ -118,7 +120,7 @@ void mark_batch(Screen& screen, FileListState& files, std::string_view current_p
             }
             files.marked_bytes += rec.size;
         }
-        set_marked(files.list, rec.name, 1);
+        if (shown) set_marked(files.list, rec.name, 1);
         ++count;
     } while (dos.find_next(rec) == dos_ok);
     show_mark_indicators(screen, files, true);
@@ -141,18 +143,19 @@ void unmark_batch(Screen& screen, FileListState& files, std::string_view current
         return;
     }
     // The path of each file found, its directory resolved once.
-    std::string path = marked_path(dos, "", directory_part(*mask));
+    const std::string directory = directory_part(*mask);
+    std::string path = marked_path(dos, "", directory);
     const std::size_t directory_size = path.size();
     MarkedPaths held(dos, files.marks);
+    const bool shown = same_directory(dos, directory, files.list.directory);
     int count = 0;
     do {
         path.replace(directory_size, std::string::npos, rec.name);
         const int index = held.find_mark(path);
+        if (shown) set_marked(files.list, rec.name, 0);
         if (index == 0) continue;
         remove_mark(files.marks, index);
         held.removed(index);
-        // Marked in another directory under the same name, the file still shows marked.
-        set_marked(files.list, rec.name, in_mark_list(files.marks, rec.name) ? 1 : 0);
         ++count;
         files.marked_bytes -= rec.size;
     } while (dos.find_next(rec) == dos_ok);

@@ -43,9 +43,9 @@ void show_not_found(Screen& screen, const std::string& path) {
     open_message_box(screen);
     m.tone_on(500);
     write_text(screen, fitted_message("Path " + path + " not found!!"));
+    park_cursor(screen);
     m.tone_off();
     m.delay(1540);
-    park_cursor(screen);
     restore_screen(screen, 2);
 }
 
@@ -54,6 +54,7 @@ void show_no_files(Screen& screen, FileListState& files) {
     m.tone_on(300);
     open_message_box(screen);
     write_text(screen, "No files found with matching specs...");
+    park_cursor(screen);
     m.tone_off();
     m.delay(1500);
     restore_screen(screen, 2);

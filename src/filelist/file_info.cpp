@@ -58,6 +58,7 @@ void show_file_info(Screen& screen, FileListState& files, std::string_view exten
     if (screen.machine.dos().find_first(full_name, attr_archive, found) != dos_ok) {
         open_message_box(screen);
         write_text(screen, "Error in file info....");
+        park_cursor(screen);
         beep(screen, 1000, 25, 1000);
         restore_screen(screen, 1);
         screen.last_key = 0;

@@ -19,11 +19,18 @@ namespace {
 constexpr int count_column = 66;
 constexpr int count_row = 4;
 
-// The names of the mark list, for looking up many files at once.
-std::unordered_set<std::string_view> mark_names(const MarkList& marks) {
-    std::unordered_set<std::string_view> names;
+// The names of the marks that belong to files of directory, for looking up many of its
+// files at once. Marks mostly share a few directories: each spelling is resolved once.
+std::unordered_set<std::string> names_marked_in(const Dos& dos, const MarkList& marks,
+                                                std::string_view directory) {
+    const std::string wanted = marked_path(dos, "", directory);
+    std::unordered_map<std::string_view, bool> in_directory;
+    std::unordered_set<std::string> names;
     for (int i = 0; i < marks.mark_count; ++i) {
-        names.insert(marks.entries[static_cast<std::size_t>(i)].name);
+        const MarkEntry& entry = marks.entries[static_cast<std::size_t>(i)];
+        auto [known, fresh] = in_directory.try_emplace(entry.directory);
+        if (fresh) known->second = marked_path(dos, "", entry.directory) == wanted;
+        if (known->second) names.insert(upper_case(entry.name));
     }
     return names;
 }
@@ -147,7 +154,7 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
         } catch (const std::bad_alloc&) {
             clear_file_list(files);
         }
-        const auto marked = mark_names(files.marks);
+        const auto marked = names_marked_in(dos, files.marks, path);
         do {
             const FileEntry entry{ShortText<12>(rec.name),
                                   static_cast<std::uint8_t>(marked.contains(rec.name))};
@@ -173,10 +180,6 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
                      2000);
     }
     return true;
-}
-
-bool in_mark_list(const MarkList& marks, std::string_view name) {
-    return find_mark_by_name(marks, name) != 0;
 }
 
 std::string marked_path(const Dos& dos, std::string_view name, std::string_view directory) {
@@ -215,11 +218,13 @@ void MarkedPaths::removed(int index) {
     if (std::find(paths_.begin(), paths_.end(), path) == paths_.end()) held_.erase(path);
 }
 
-int find_mark_by_name(const MarkList& marks, std::string_view name) {
-    for (int i = 0; i < marks.mark_count; ++i) {
-        if (marks.entries[static_cast<std::size_t>(i)].name == name) return i + 1;
-    }
-    return 0;
+int find_mark(const Dos& dos, const MarkList& marks, std::string_view name,
+              std::string_view directory) {
+    return MarkedPaths(dos, marks).find_mark(marked_path(dos, name, directory));
+}
+
+bool same_directory(const Dos& dos, std::string_view a, std::string_view b) {
+    return marked_path(dos, "", a) == marked_path(dos, "", b);
 }
 
 bool add_mark(MarkList& marks, std::string_view name, std::string_view directory) {
@@ -243,10 +248,11 @@ void set_marked(FileList& list, std::string_view name, std::uint8_t flag) {
     if (FileEntry* e = last_with_name(list.by_extension, name, extension_less)) e->marked = flag;
 }
 
-void refresh_marks(Ordering& ordering, const MarkList& marks) {
-    const auto marked = mark_names(marks);
+void refresh_marks(const Dos& dos, const MarkList& marks, std::string_view directory,
+                   Ordering& ordering) {
+    const auto marked = names_marked_in(dos, marks, directory);
     for (FileEntry& entry : ordering) {
-        entry.marked = static_cast<std::uint8_t>(marked.contains(entry.name));
+        entry.marked = static_cast<std::uint8_t>(marked.contains(entry.name.str()));
     }
 }
 

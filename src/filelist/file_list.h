@@ -90,7 +90,6 @@ void clear_file_list(FileListState& files);
 // orderings stay as they were.
 bool read_directory(FileListState& files, Screen& screen, std::string_view path);
 
-bool in_mark_list(const MarkList& marks, std::string_view name);
 // The file a mark names, by its full DOS path as Dos resolves the directory: one file
 // however it is spelt ("C:" or "C:\", "..\", lower case). A directory Dos cannot
 // resolve stands as it is spelt, upper-cased.
@@ -111,13 +110,22 @@ class MarkedPaths {
     std::unordered_set<std::string> held_;  // answers most lookups without a walk
 };
 
-// The lowest entry with that name, whatever its directory; 0 when none.
-int find_mark_by_name(const MarkList& marks, std::string_view name);
+// The lowest entry that names the file name in directory, however either is spelt; 0
+// when none. A mark belongs to a file: another directory's file of that name is another.
+int find_mark(const Dos& dos, const MarkList& marks, std::string_view name,
+              std::string_view directory);
+// Whether two spellings of a directory name the same one.
+bool same_directory(const Dos& dos, std::string_view a, std::string_view b);
 // False, with nothing changed, when the list already holds mark_capacity entries.
+// Callers make sure the file is not held already.
 bool add_mark(MarkList& marks, std::string_view name, std::string_view directory);
 void remove_mark(MarkList& marks, int index);
+// Flags the file of that name in both orderings; the caller has made sure the file is
+// one of the list's directory.
 void set_marked(FileList& list, std::string_view name, std::uint8_t flag);
-void refresh_marks(Ordering& ordering, const MarkList& marks);
+// Flags exactly the entries of ordering, a file of directory, that the mark list holds.
+void refresh_marks(const Dos& dos, const MarkList& marks, std::string_view directory,
+                   Ordering& ordering);
 // Size of the first ordinary file matching full_path; 0 when there is none.
 std::int64_t file_size(Dos& dos, std::string_view full_path);
 

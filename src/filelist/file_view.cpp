@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filelist/file_list.h"
+#include "platform/dos/dos.h"
 #include "screen/dialog.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -56,26 +57,33 @@ std::string full_name(const FileListState& files, const FileEntry& entry) {
     return files.list.directory.str() + entry.name.str();
 }
 
+// A file held already, under whatever spelling, is not added again: the archiver would
+// get it twice and the bytes would count twice.
 void mark_entry(Screen& screen, FileListState& files, FileEntry& entry) {
-    if (!add_mark(files.marks, entry.name, files.list.directory)) {
-        show_mark_list_full(screen);
-        return;
+    Dos& dos = screen.machine.dos();
+    if (find_mark(dos, files.marks, entry.name, files.list.directory) == 0) {
+        if (!add_mark(files.marks, entry.name, files.list.directory)) {
+            show_mark_list_full(screen);
+            return;
+        }
+        files.marked_bytes += file_size(dos, full_name(files, entry));
     }
     entry.marked = 1;
     put_indicator(screen, files.current_panel, files.bar_row, mark_indicator);
-    files.marked_bytes += file_size(screen.machine.dos(), full_name(files, entry));
 }
 
+// Only this file's mark goes: a file of the same name elsewhere stays marked.
 void unmark_entry(Screen& screen, FileListState& files, FileEntry& entry) {
     entry.marked = 0;
     // A flag with no mark behind it is cleared too, so no indicator is left that lies.
     put_indicator(screen, files.current_panel, files.bar_row, ' ');
-    const int index = find_mark_by_name(files.marks, entry.name);
+    Dos& dos = screen.machine.dos();
+    const int index = find_mark(dos, files.marks, entry.name, files.list.directory);
     if (index == 0) return;
-    const MarkEntry& mark = files.marks.entries[static_cast<std::size_t>(index - 1)];
-    const std::string full = mark.directory.str() + mark.name.str();
     remove_mark(files.marks, index);
-    files.marked_bytes -= file_size(screen.machine.dos(), full);
+    // A mark loaded from a list added no bytes; the total never goes below nothing.
+    files.marked_bytes =
+        std::max<std::int64_t>(0, files.marked_bytes - file_size(dos, full_name(files, entry)));
 }
 
 }  // namespace
@@ -189,7 +197,7 @@ void list_cursor_key(Screen& screen, FileListState& files, int key) {
 
 int resort(Screen& screen, FileListState& files) {
     files.sort_order = files.sort_order == sort_by_name ? sort_by_extension : sort_by_name;
-    refresh_marks(shown_ordering(files), files.marks);
+    refresh_marks(screen.machine.dos(), files.marks, files.list.directory, shown_ordering(files));
     files.current_panel = 1;
     show_first_page(screen, files);
     write_centered(screen, 26, 52, 2, std::string(31, ' '));

@@ -96,15 +96,21 @@ void read_back_marks(Screen& screen, FileListState& files, std::string_view list
     clear_marked_flags(files.list.by_name);
     clear_marked_flags(files.list.by_extension);
     files.marks = {};
+    MarkedPaths held(dos, files.marks);
     ListLines lines{dos, file};
     for (std::string line; lines.next(line);) {
         const SplitPath parts = split_path(upper_case(line, list_line_capacity));
         if (parts.file.empty()) continue;
+        // A file the editor left twice is held once.
+        std::string path = marked_path(dos, parts.file, parts.directory);
+        if (held.find_mark(path) != 0) continue;
         if (!add_mark(files.marks, parts.file, parts.directory)) {
             show_mark_list_full(screen);
             break;
         }
-        if (parts.directory == current_path) set_marked(files.list, parts.file, 1);
+        held.added(std::move(path));
+        if (same_directory(dos, parts.directory, current_path))
+            set_marked(files.list, parts.file, 1);
     }
     dos.close(file);
     if (!lines.too_long.empty()) show_name_too_long(screen, lines.too_long);
@@ -170,7 +176,8 @@ std::string load_mark_list(Screen& screen, FileListState& files, const SearchPla
             break;
         }
         held.added(std::move(path));
-        set_marked(files.list, parts.file, 1);
+        if (same_directory(dos, parts.directory, files.list.directory))
+            set_marked(files.list, parts.file, 1);
     }
     dos.close(file);
     if (!lines.too_long.empty()) {

@@ -127,9 +127,10 @@ void show_message(Screen& screen, std::string_view text, int frequency_hz, int d
                   int pause_ms) {
     open_message_box(screen);
     write_text(screen, fitted_message(text));
+    // Out of sight while the message holds the screen: nothing is typed there.
+    park_cursor(screen);
     beep(screen, frequency_hz, duration_ms, pause_ms);
     restore_screen(screen, 2);
-    park_cursor(screen);
 }
 
 bool name_accepted(Screen& screen, std::string_view name, std::size_t capacity) {

@@ -36,6 +36,7 @@ void read_first_directory(Goby& goby) {
     m.tone_on(300);
     open_message_box(s);
     write_text(s, "No files found with matching specs...");
+    park_cursor(s);
     m.tone_off();
     m.delay(1500);
     restore_screen(s, 2);

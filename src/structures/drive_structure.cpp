@@ -2,7 +2,6 @@
 
 #include "platform/dos/dos.h"
 #include "screen/dialog.h"
-#include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "structures/structure_scan.h"
 
@@ -40,14 +39,9 @@ void build_structure(StructureState& state, Dos& dos, int drive, const ScanStop&
 }
 
 ScanStop esc_ends_scan(Machine& machine) {
-    // A look at the keyboard costs a system call; a directory's search costs several.
-    constexpr int directories_per_look = 32;
-    return [&machine, count = 0]() mutable {
-        if (++count % directories_per_look != 0) return false;
-        bool esc = false;
-        while (machine.key_ready()) esc = machine.read_key().scan == key_esc || esc;
-        return esc;
-    };
+    // A look at the keyboard costs one system call, a directory's search several: every
+    // directory is looked at, so Esc ends the scan at once.
+    return [&machine] { return machine.take_esc(); };
 }
 
 std::string search_structure(StructureState& state, Dos& dos, std::string_view name,

@@ -23,8 +23,8 @@ DirectorySearch dos_directory_search(Dos& dos);
 void init_structure(StructureState& state, const Dos& dos, int drive);
 // Scans the drive into the active slot; stop may end the scan early.
 void build_structure(StructureState& state, Dos& dos, int drive, const ScanStop& stop = {});
-// Ends a scan when Esc is pressed; other keys pressed meanwhile are dropped. It looks
-// at the keyboard only every so many directories, without waiting.
+// Ends a scan when Esc is pressed, taking the Esc; other keys pressed meanwhile stay
+// queued for after the scan. It looks at the keyboard without waiting.
 ScanStop esc_ends_scan(Machine& machine);
 std::string search_structure(StructureState& state, Dos& dos, std::string_view name,
                              std::uint8_t attr);

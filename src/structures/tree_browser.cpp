@@ -50,9 +50,12 @@ struct Browser {
         }
     }
 
+    // The bar shows the line chosen; the cursor is kept out of sight.
     int move(int key, int line) {
-        return move_bar(screen, key, line, box_left + 1, right_edge, first_line_row,
-                        page_directory_lines, colour_white, colour_blue);
+        const int moved = move_bar(screen, key, line, box_left + 1, right_edge, first_line_row,
+                                   page_directory_lines, colour_white, colour_blue);
+        park_cursor(screen);
+        return moved;
     }
 
     // Loads a page from start, draws it and puts the bar on line 1.

@@ -122,7 +122,7 @@ TEST_F(BatchTest, AnArrowMarksEverythingForAltF5AndCancelsAltF6) {
     EXPECT_TRUE(indicator_on_row(8));
 }
 
-TEST_F(BatchTest, AMaskWithADriveRecordsThatDirectoryAndFlagsTheSameNamesShown) {
+TEST_F(BatchTest, AMaskWithADriveMarksThatDirectorysFilesAndNoneOfTheSameNameShown) {
     file(c_drive, "A.TXT", 1);
     file(c_drive, "Z.TXT", 1);
     file(d_drive, "A.TXT", 7);
@@ -132,10 +132,9 @@ TEST_F(BatchTest, AMaskWithADriveRecordsThatDirectoryAndFlagsTheSameNamesShown) 
                                  ch('t'), enter, enter}));
     EXPECT_EQ(marks(), (std::vector<std::string>{"D:\\A.TXT", "D:\\B.TXT"}));
     EXPECT_EQ(files.marked_bytes, 15);
-    EXPECT_EQ(files.list.by_name[0].marked, 1);  // C:'s A.TXT shows marked by its name
-    EXPECT_EQ(files.list.by_name[1].marked, 0);
-    EXPECT_TRUE(indicator_on_row(8));
-    EXPECT_FALSE(indicator_on_row(9));
+    EXPECT_EQ(files.list.by_name[0].marked, 0);  // C:'s A.TXT is another file
+    EXPECT_EQ(files.list.by_extension[0].marked, 0);
+    EXPECT_FALSE(indicator_on_row(8));
 }
 
 TEST_F(BatchTest, AltF6RemovesOnlyTheBatchDirectorysEntriesAndNeverGoesBelowZero) {
@@ -147,7 +146,7 @@ TEST_F(BatchTest, AltF6RemovesOnlyTheBatchDirectorysEntriesAndNeverGoesBelowZero
     add_mark(files.marks, "A.TXT", "C:\\");
     add_mark(files.marks, "B.TXT", "C:\\");
     add_mark(files.marks, "C.DAT", "C:\\");
-    refresh_marks(shown_ordering(files), files.marks);
+    refresh_marks(dos, files.marks, "C:\\", shown_ordering(files));
     show_first_page(screen, files);
     files.marked_bytes = 15;  // less than what is taken off
 
@@ -156,8 +155,8 @@ TEST_F(BatchTest, AltF6RemovesOnlyTheBatchDirectorysEntriesAndNeverGoesBelowZero
     EXPECT_EQ(at(12, "Total bytes to ZIP: 0"), 21u);
     EXPECT_EQ(files.marked_bytes, 0);
     EXPECT_EQ(marks(), (std::vector<std::string>{"D:\\A.TXT", "C:\\C.DAT"}));
-    // A.TXT is still marked in D:, so it still shows marked; B.TXT does not.
-    EXPECT_TRUE(indicator_on_row(8));
+    // D:'s A.TXT stays marked; C:'s A.TXT and B.TXT show unmarked.
+    EXPECT_FALSE(indicator_on_row(8));
     EXPECT_FALSE(indicator_on_row(9));
     EXPECT_TRUE(indicator_on_row(10));
 
@@ -171,7 +170,7 @@ TEST_F(BatchTest, AMaskThatMatchesNothingIsToldWithItsToneAndChangesNothing) {
     file(c_drive, "A.TXT", 10);
     read_shown();
     add_mark(files.marks, "A.TXT", "C:\\");
-    refresh_marks(shown_ordering(files), files.marks);
+    refresh_marks(dos, files.marks, "C:\\", shown_ordering(files));
     show_first_page(screen, files);
     files.marked_bytes = 10;
     const VideoMemory before = machine.video();

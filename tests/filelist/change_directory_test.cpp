@@ -217,17 +217,18 @@ TEST(ChangeDirectory, TheBrowserChoosesWhileStructuresAreOn) {
     EXPECT_EQ(chosen.goby.current_path, "C:\\DOS\\");
     EXPECT_EQ(chosen.name_at(1), "A.TXT");
     EXPECT_EQ(chosen.name_at(2), "B.TXT");
-    // A.TXT was marked in C:\: a file of that name shows marked here too.
-    EXPECT_EQ(chosen.machine.char_at(2, 8), mark_indicator);
+    // A.TXT was marked in C:\: this directory's A.TXT is another file.
+    EXPECT_EQ(chosen.machine.char_at(2, 8), ' ');
     EXPECT_EQ(chosen.machine.attr_at(2, 8), 0x1E);
     EXPECT_EQ(chosen.goby.files.current_panel, 1);
     EXPECT_NE(chosen.machine.row_text(4).find("Current path: C:\\DOS\\"), std::string::npos);
 
+    // Keys typed ahead wait through the start-up scan; the first Esc ends that scan.
     Session left(true);
-    left.run({f(4), down, esc});
+    left.run({esc, f(4), down, esc});
     EXPECT_EQ(left.goby.current_path, "C:\\");
     Session fresh(true);
-    fresh.run({});
+    fresh.run({esc});
     EXPECT_EQ(left.machine.video(), fresh.machine.video());
 }
 

@@ -224,16 +224,27 @@ TEST_F(DirectoryTest, RunningOutOfMemoryKeepsWhatBothOrderingsTookAndSaysSo) {
     EXPECT_EQ(machine.tones().size(), budgets.size());
 }
 
-TEST_F(DirectoryTest, FilesMarkedAnywhereReadInMarked) {
+// A mark belongs to a file: another directory's file of the name is not marked, and
+// the file's own mark counts however its directory was spelt.
+TEST_F(DirectoryTest, OnlyTheFilesTheMarksNameReadInMarked) {
     file("a.txt");
     file("b.txt");
-    add_mark(files.marks, "B.TXT", "D:\\ELSEWHERE\\");
+    file("c.txt");
+    file("sub/a.txt");
+    add_mark(files.marks, "A.TXT", "D:\\ELSEWHERE\\");
+    add_mark(files.marks, "A.TXT", "C:\\SUB\\");
+    add_mark(files.marks, "b.txt", "c:");
+    add_mark(files.marks, "C.TXT", "C:\\SUB\\..\\");
     ASSERT_TRUE(read_directory(files, screen, "C:\\"));
+    EXPECT_EQ(names_of(files.list.by_name), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
     EXPECT_EQ(files.list.by_name[0].marked, 0);
     EXPECT_EQ(files.list.by_name[1].marked, 1);
-    EXPECT_EQ(files.list.by_extension[0].marked, 1);  // B.TXT was found later
-    EXPECT_EQ(MarkedPaths(machine.dos(), files.marks).find_mark("C:\\B.TXT"), 0);
-    EXPECT_TRUE(in_mark_list(files.marks, "B.TXT"));
+    EXPECT_EQ(files.list.by_name[2].marked, 1);
+    EXPECT_EQ(files.list.by_extension[0].marked, 1);  // C.TXT, found last
+    EXPECT_EQ(files.list.by_extension[2].marked, 0);  // A.TXT
+
+    ASSERT_TRUE(read_directory(files, screen, "C:\\SUB\\"));
+    EXPECT_EQ(files.list.by_name[0].marked, 1);
 }
 
 TEST_F(DirectoryTest, LongPathsAreSearchedAndKeptWhole) {
@@ -274,18 +285,23 @@ TEST(MarkList, MarkedPathsFindTheLowestEntryOfAFileHoweverItIsSpelt) {
 }
 
 TEST(MarkList, AddFindRemove) {
+    HeadlessMachine machine;
+    const Dos& dos = machine.dos();
     MarkList marks;
     EXPECT_TRUE(add_mark(marks, "A.TXT", "C:\\"));
     EXPECT_TRUE(add_mark(marks, "B.TXT", "C:\\"));
     EXPECT_TRUE(add_mark(marks, "A.TXT", "D:\\"));
-    EXPECT_EQ(find_mark_by_name(marks, "A.TXT"), 1);
-    EXPECT_FALSE(in_mark_list(marks, "a.txt"));  // exact, case-sensitive
+    EXPECT_EQ(find_mark(dos, marks, "A.TXT", "C:\\"), 1);
+    EXPECT_EQ(find_mark(dos, marks, "a.txt", "c:"), 1);  // the file, however spelt
+    EXPECT_EQ(find_mark(dos, marks, "A.TXT", "C:\\SUB\\"), 0);
+    EXPECT_EQ(find_mark(dos, marks, "A.TXT", "D:\\"), 3);
 
     remove_mark(marks, 1);
     ASSERT_EQ(marks.mark_count, 2);
     EXPECT_EQ(marks.entries[0].name, "B.TXT");
     EXPECT_EQ(marks.entries[1].directory, "D:\\");
-    EXPECT_EQ(find_mark_by_name(marks, "A.TXT"), 2);
+    EXPECT_EQ(find_mark(dos, marks, "A.TXT", "D:\\"), 2);
+    EXPECT_EQ(find_mark(dos, marks, "A.TXT", "C:\\"), 0);
     remove_mark(marks, 0);
     remove_mark(marks, 3);
     EXPECT_EQ(marks.mark_count, 2);
@@ -303,7 +319,7 @@ TEST(MarkList, The301stMarkIsRefused) {
     }
     EXPECT_FALSE(add_mark(marks, "EXTRA", "C:\\"));
     EXPECT_EQ(marks.mark_count, mark_capacity);
-    EXPECT_FALSE(in_mark_list(marks, "EXTRA"));
+    EXPECT_EQ(find_mark(HeadlessMachine().dos(), marks, "EXTRA", "C:\\"), 0);
     EXPECT_EQ(marks.entries[mark_capacity - 1].name, "F299");
 }
 
@@ -323,12 +339,21 @@ TEST(MarkFlags, SetMarkedFindsTheNameInBothOrderingsAndRefreshRecomputes) {
                             [](const FileEntry& e) { return e.marked == 1; }),
               1);
 
+    HeadlessMachine machine;
     MarkList marks;
     add_mark(marks, "C", "Z:\\");
-    refresh_marks(list.by_extension, marks);
-    EXPECT_EQ(list.by_extension[0].marked, 1);  // C
+    add_mark(marks, "B.BAS", "C:\\ELSE\\");
+    add_mark(marks, "a.txt", "c:");
+    refresh_marks(machine.dos(), marks, "C:\\", list.by_extension);
+    EXPECT_EQ(names_of(list.by_extension),
+              (std::vector<std::string>{"C", "D.BAS", "B.BAS", "A.TXT"}));
+    EXPECT_EQ(list.by_extension[0].marked, 0);  // Z:'s C is another file
     EXPECT_EQ(list.by_extension[1].marked, 0);  // D.BAS
+    EXPECT_EQ(list.by_extension[2].marked, 0);  // another directory's B.BAS
+    EXPECT_EQ(list.by_extension[3].marked, 1);  // A.TXT, its directory spelt otherwise
     EXPECT_EQ(list.by_name[3].marked, 1);       // the other ordering is left alone
+    refresh_marks(machine.dos(), marks, "Z:\\", list.by_extension);
+    EXPECT_EQ(list.by_extension[0].marked, 1);
 }
 
 }  // namespace

@@ -191,18 +191,54 @@ TEST_F(ViewTest, FlagWithoutAMarkIsClearedWithItsIndicator) {
     EXPECT_EQ(files.marks.mark_count, 1);
 }
 
-TEST_F(ViewTest, UnmarkTakesTheMarkOfThatNameFromAnyDirectory) {
+// Marks of a file: the mark of another directory's A.TXT is neither shown nor taken,
+// and a file held already is not added twice.
+TEST_F(ViewTest, EnterMarksAndUnmarksExactlyTheFileUnderTheBar) {
     std::filesystem::create_directories(root + "/other");
     std::ofstream(root + "/other/a.txt") << std::string(40, 'x');
-    read({{"a.txt", 100}});
+    read({{"a.txt", 100}, {"b.txt", 7}});
     add_mark(files.marks, "A.TXT", "C:\\OTHER\\");
-    refresh_marks(files.list.by_name, files.marks);
-    draw_page(screen, files);
-    EXPECT_TRUE(indicator_at(1, 1));  // marked in another directory shows marked
     files.marked_bytes = 40;
+    refresh_marks(machine.dos(), files.marks, files.list.directory, files.list.by_name);
+    draw_page(screen, files);
+    EXPECT_FALSE(indicator_at(1, 1));
+    const auto marks = [this] {
+        std::vector<std::string> out;
+        for (int i = 0; i < files.marks.mark_count; ++i) {
+            const MarkEntry& e = files.marks.entries[static_cast<std::size_t>(i)];
+            out.push_back(e.directory.str() + e.name.str());
+        }
+        return out;
+    };
+
     toggle_mark(screen, files);
-    EXPECT_EQ(files.marks.mark_count, 0);
-    EXPECT_EQ(files.marked_bytes, 0);  // the size of the file that was marked
+    EXPECT_EQ(marks(), (std::vector<std::string>{"C:\\OTHER\\A.TXT", "C:\\A.TXT"}));
+    EXPECT_EQ(files.marked_bytes, 140);
+    EXPECT_TRUE(indicator_at(1, 1));
+    toggle_mark(screen, files);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"C:\\OTHER\\A.TXT"}));
+    EXPECT_EQ(files.marked_bytes, 40);
+    EXPECT_FALSE(indicator_at(1, 1));
+    EXPECT_EQ(files.list.by_name[0].marked, 0);
+
+    // Held under another spelling while its flag says unmarked: shown, not added.
+    add_mark(files.marks, "b.txt", "c:");
+    key(key_down);
+    toggle_mark(screen, files);
+    EXPECT_EQ(files.marks.mark_count, 2);
+    EXPECT_EQ(files.marked_bytes, 40);
+    EXPECT_TRUE(indicator_at(1, 2));
+    toggle_mark(screen, files);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"C:\\OTHER\\A.TXT"}));
+    EXPECT_EQ(files.marked_bytes, 33);
+
+    // A mark loaded from a list counted no bytes: taking it leaves no total below 0.
+    add_mark(files.marks, "B.TXT", "C:\\");
+    files.marked_bytes = 3;
+    toggle_mark(screen, files);
+    toggle_mark(screen, files);
+    EXPECT_EQ(files.marks.mark_count, 1);
+    EXPECT_EQ(files.marked_bytes, 0);
 }
 
 TEST_F(ViewTest, ResortTwiceReturnsToNamesWithFlagsRecomputed) {

@@ -164,10 +164,11 @@ TEST_F(MarkListFilesTest, LoadTakesEachLineAsDirectoryAndNameUpToCtrlZ) {
     // A file already held under another spelling (case, "C:", ".\\") is passed over.
     EXPECT_EQ(marks(),
               (Lines{"C:\\|B.TXT", "|C.TXT", "D:\\OTHER\\|A.TXT", "C:\\|*.BAS", "|LAST.TXT"}));
-    // A name shows as marked whatever directory the line gave it.
-    EXPECT_EQ(flag_of("A.TXT"), 1);
+    // Only the files of the directory shown show marked: D:\OTHER's A.TXT is another.
+    EXPECT_EQ(flag_of("A.TXT"), 0);
     EXPECT_EQ(flag_of("C.TXT"), 1);
-    EXPECT_EQ(machine.char_at(2, 8), mark_indicator);
+    EXPECT_EQ(machine.char_at(2, 8), ' ');
+    EXPECT_EQ(machine.char_at(2, 10), mark_indicator);
     EXPECT_TRUE(machine.tones().empty());
 
     type("saved");  // the same file again adds nothing
@@ -311,7 +312,8 @@ TEST_F(MarkListFilesTest, TheCommandProcessorRunsWithoutAnArgumentAndTheFileIsRe
         EXPECT_EQ(arguments_of("cmdproc"), Lines{"0"}) << editor;
         EXPECT_FALSE(host_exists("LUMA.MRK")) << editor;
     }
-    EXPECT_EQ(marks(), (Lines{"C:\\|A.TXT", "C:\\|C.TXT", "C:\\|C.TXT"}));
+    // The second run's C.TXT is held already: one mark for the file.
+    EXPECT_EQ(marks(), (Lines{"C:\\|A.TXT", "C:\\|C.TXT"}));
     EXPECT_EQ(flag_of("C.TXT"), 1);
     EXPECT_EQ(machine.console_lines().back(), "Press any key to continue...");
     EXPECT_FALSE(machine.in_console_mode());

@@ -82,7 +82,8 @@ TEST(DriveStructure, ADirectoryReachedThroughALinkIsListedNotDescended) {
               (Paths{"C:\\", "C:\\TOOLLINK\\", "C:\\TOOLS\\", "C:\\TOOLS\\ZIP\\", "C:\\USR\\"}));
 }
 
-// 50 top directories of 1,000 each; the search presses Esc at its 5,000th directory.
+// 50 top directories of 1,000 each; the search presses Enter and Esc at its 5,000th
+// directory: the Esc ends the scan there, and the Enter waits for what comes after.
 TEST(DriveStructure, EscEndsAScanOf50000DirectoriesWithAConsistentList) {
     test_trees::FakeTree tree;
     for (int top = 0; top < 50; ++top) {
@@ -102,9 +103,9 @@ TEST(DriveStructure, EscEndsAScanOf50000DirectoriesWithAConsistentList) {
     Structure structure;
     scan_into_structure(structure, 'C', search, esc_ends_scan(machine));
     const Paths& paths = structure.directories;
-    EXPECT_GE(paths.size(), 5000u);
-    EXPECT_LE(paths.size(), 5000u + 32u);
-    EXPECT_FALSE(machine.key_ready());
+    EXPECT_EQ(paths.size(), 5000u);
+    ASSERT_EQ(machine.keys_left(), 1u);
+    EXPECT_EQ(machine.read_key(), test_keys::enter);
     EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
     EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
     for (const std::string& path : paths) {
@@ -115,10 +116,13 @@ TEST(DriveStructure, EscEndsAScanOf50000DirectoriesWithAConsistentList) {
     EXPECT_EQ(structure.cursor, 0);
     EXPECT_EQ(structure.widest_path, static_cast<int>(paths.back().size()));
 
-    // Without Esc the scan takes all.
+    // Other keys end nothing: the scan takes all, and they stay queued.
+    machine.push_keys({test_keys::ch('q'), test_keys::enter});
     Structure whole;
     scan_into_structure(whole, 'C', fake, esc_ends_scan(machine));
     EXPECT_EQ(whole.directories.size(), 50051u);
+    EXPECT_EQ(machine.read_key(), test_keys::ch('q'));
+    EXPECT_EQ(machine.read_key(), test_keys::enter);
 }
 
 TEST(DriveStructure, ADriveWithoutRootGivesItsRootAlone) {
@@ -176,7 +180,6 @@ TEST_F(StartUpTest, TheScanShowsItsNoticeBlinkingAndFillsSlotOne) {
 }
 
 TEST_F(StartUpTest, StartUpScansTheCurrentDriveThenShowsTheKeyHint) {
-    machine.push_keys({test_keys::esc});
     EXPECT_THROW(start_up(goby), KeysExhausted);
     EXPECT_TRUE(goby.structures.slot_in_use[0]);
     EXPECT_EQ(active(goby.structures).directory_count(), 3);
@@ -273,10 +276,14 @@ TEST(StartUp, EscDuringTheStartUpScanEndsItWithWhatWasFound) {
     Dos dos = test_trees::dos_over(tree, "", {});
     HeadlessMachine machine{dos};
     Goby goby{machine};
-    machine.push_keys({test_keys::esc});
-    EXPECT_THROW(start_up(goby), KeysExhausted);  // the Esc went to the scan
+    // Typed ahead, so waiting when the scan starts: the scan ends after the root, and
+    // the keys beside the Esc are left for the main loop.
+    machine.push_keys({test_keys::ch('x'), test_keys::esc, test_keys::f(7)});
+    EXPECT_THROW(start_up(goby), KeysExhausted);
     EXPECT_TRUE(goby.structures.slot_in_use[0]);
-    EXPECT_EQ(active(goby.structures).directory_count(), 32);
+    EXPECT_EQ(active(goby.structures).directory_count(), 1);
+    EXPECT_NE(machine.row_text(2).find("Files included for ZIPPING:"), std::string::npos)
+        << machine.screen_dump();
 }
 
 TEST_F(StartUpTest, WithStructuresOffNothingIsScanned) {

@@ -148,27 +148,27 @@ TEST_F(Commands, WithFiveSlotsInUseTheChosenSlotIsReplaced) {
     EXPECT_EQ(esc_case.paths(4), (Paths{"D:\\", "D:\\DATA\\", "D:\\DATA\\OLD\\"}));
 }
 
-// Esc waiting when the scan starts: looked at every 32 directories, it ends the scan
-// with what was found, and is used up.
+// Esc waiting when the scan starts: it ends the scan with what was found, and is used
+// up; keys typed beside it stay queued.
 TEST_F(Commands, EscEndsTheScansOfCtrlF4AndAltF4WithWhatWasFound) {
     for (int i = 0; i < 300; ++i) {
         c_tree.dir("T" + std::to_string(i));
         d_tree.dir("T" + std::to_string(i));
     }
     hold(1, 'E');
-    keys({ch('d'), enter, esc});
+    keys({ch('d'), enter, ch('x'), esc, ch('y')});
     EXPECT_EQ(new_structure(screen, state), 2);
-    EXPECT_GE(paths(2).size(), 31u);
-    EXPECT_LT(paths(2).size(), 300u);
-    EXPECT_FALSE(machine.key_ready());
+    EXPECT_EQ(paths(2).size(), 1u);
+    EXPECT_EQ(machine.read_key(), ch('x'));
+    EXPECT_EQ(machine.read_key(), ch('y'));
+    EXPECT_EQ(machine.keys_left(), 0u);
 
     state.structures_on = false;
     state.active_structure = 3;
     keys({esc});
     EXPECT_TRUE(toggle_structures(screen, state));
-    EXPECT_GE(paths(3).size(), 31u);
-    EXPECT_LT(paths(3).size(), 300u);
-    EXPECT_FALSE(machine.key_ready());
+    EXPECT_EQ(paths(3).size(), 1u);
+    EXPECT_EQ(machine.keys_left(), 0u);
 }
 
 TEST_F(Commands, RemoveNeverTakesSlotOneAndMovesTheActiveSlotToOne) {

@@ -169,5 +169,17 @@ TEST(TreeBrowser, PathsPastFiftySevenCharactersShowTheirEndInAScreenWideBox) {
     EXPECT_EQ(browse_structure(b.screen, s), long_path);
 }
 
+// The bar shows where the user is; at every wait for a key the cursor is parked, so
+// that a terminal hides it.
+TEST(TreeBrowser, TheCursorIsParkedAtEveryWait) {
+    for (const std::vector<KeyPress>& keys : std::vector<std::vector<KeyPress>>{
+             {}, {down}, {down, up}, {pgdn}, {pgup}, {end}, {home}}) {
+        BrowserScreen b;
+        Structure s = structure_of(40);
+        EXPECT_THROW(b.browse(s, keys), KeysExhausted);
+        EXPECT_TRUE(b.machine.cursor_parked()) << keys.size();
+    }
+}
+
 }  // namespace
 }  // namespace goby

@@ -1,5 +1,6 @@
 #include "platform/terminal/headless_machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace goby {
@@ -29,6 +30,14 @@ KeyPress HeadlessMachine::read_key() {
     const KeyPress key = keys_.front();
     keys_.pop_front();
     return key;
+}
+
+bool HeadlessMachine::take_esc() {
+    const auto esc = std::find_if(keys_.begin(), keys_.end(),
+                                  [](const KeyPress& key) { return key.scan == esc_scan; });
+    if (esc == keys_.end()) return false;
+    keys_.erase(esc);
+    return true;
 }
 
 void HeadlessMachine::show_now() {

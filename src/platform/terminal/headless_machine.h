@@ -55,7 +55,9 @@ class HeadlessMachine : private ScratchDosHolder, public Machine {
 
     bool key_waiting() override;
     KeyPress read_key() override;
-    bool key_ready() override { return !keys_.empty(); }
+    bool take_esc() override;
+    // Scripted keys not read yet.
+    std::size_t keys_left() const { return keys_.size(); }
     bool has_terminal() const override { return terminal_; }
     // Without a terminal, a read past the scripted keys gives the end of input.
     void set_terminal(bool terminal) { terminal_ = terminal; }

@@ -24,8 +24,9 @@ struct KeyPress {
     friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
+inline constexpr std::uint8_t esc_scan = 1;
 // What a read gives once the input has ended and no one is there to type: Esc.
-inline constexpr KeyPress end_of_input_key{1, 27};
+inline constexpr KeyPress end_of_input_key{esc_scan, 27};
 
 // The PC the system runs on: video memory, CRT-style text output, the keyboard,
 // the speaker and the clock. Text output is the same logic for every machine and
@@ -64,6 +65,7 @@ class Machine {
     void set_window(int left, int top, int right, int bottom);
     // CR, LF and BS act as on a CRT; every other byte is a glyph.
     void write(std::string_view text);
+    // CR LF in one write, so that a console that is no terminal can end the line by LF.
     void write_line_end() { write("\r\n"); }
     void clear_window();
 
@@ -76,8 +78,9 @@ class Machine {
     // do not spin; read_key waits until a key arrives.
     virtual bool key_waiting() = 0;
     virtual KeyPress read_key() = 0;
-    // Whether a key waits, without waiting at all: for long work that Esc may end.
-    virtual bool key_ready() = 0;
+    // Takes the first Esc typed so far, without waiting at all, and leaves every other
+    // key queued for later: for long work that only Esc may end.
+    virtual bool take_esc() = 0;
     // Whether someone sees the output and answers at the keyboard: false under cron
     // or in a pipe, where nothing should wait on a page.
     virtual bool has_terminal() const = 0;
@@ -98,7 +101,8 @@ class Machine {
     // The lifetime of dos exceeds that of the machine.
     Machine(int video_mode, Dos& dos) : video_mode_(video_mode), dos_(dos) {}
 
-    // Console output: bytes in the code page, lines ended by CR LF.
+    // Console output: bytes in the code page, lines ended by CR LF; a console that is
+    // no terminal ends them by LF alone.
     virtual void console_write(std::string_view bytes) = 0;
     virtual void console_clear() = 0;
     virtual void show_console() = 0;

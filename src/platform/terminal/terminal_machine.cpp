@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -396,11 +397,15 @@ void TerminalMachine::show_console() {
     emergency.full_screen = 0;
 }
 
+// A file, a pipe or a cron log gets lines ended by LF alone, as from every other tool.
 void TerminalMachine::console_write(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         const auto ch = static_cast<std::uint8_t>(c);
+        const bool line_end_cr = ch == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        if (line_end_cr && !stdout_is_terminal_) continue;
         if (ch == '\r' || ch == '\n' || (ch >= 32 && ch < 127)) {
             out += c;
         } else if (utf8_) {
@@ -637,8 +642,21 @@ bool TerminalMachine::key_waiting() {
 }
 
 // No flush: the screen stays as it was shown, and long work is not slowed by output.
-bool TerminalMachine::key_ready() {
-    return !keys_.empty() || read_input(0);
+// What arrived meanwhile is decoded and queued, so nothing typed is lost. A look at the
+// terminal costs a system call, more than many a step of the work that asks, so the
+// terminal is looked at only every few milliseconds.
+bool TerminalMachine::take_esc() {
+    constexpr long look_interval_ms = 10;
+    const long now_ms = monotonic_ms();
+    if (now_ms - last_look_ms_ >= look_interval_ms) {
+        last_look_ms_ = now_ms;
+        read_input(0);
+    }
+    const auto esc = std::find_if(keys_.begin(), keys_.end(),
+                                  [](const KeyPress& key) { return key.scan == esc_scan; });
+    if (esc == keys_.end()) return false;
+    keys_.erase(esc);
+    return true;
 }
 
 KeyPress TerminalMachine::read_key() {

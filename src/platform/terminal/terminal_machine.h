@@ -58,7 +58,7 @@ class TerminalMachine : public Machine {
 
     bool key_waiting() override;
     KeyPress read_key() override;
-    bool key_ready() override;
+    bool take_esc() override;
     bool has_terminal() const override;
     void show_now() override { flush(); }
     void tone_on(int frequency_hz) override;
@@ -104,6 +104,7 @@ class TerminalMachine : public Machine {
     bool cursor_hidden_ = false;  // civis is in force on the terminal
     bool sixteen_colours_ = false;
     int esc_delay_ms_ = 25;
+    long last_look_ms_ = 0;  // when take_esc last read the terminal
     std::string pending_output_;
     VideoMemory shown_{};
     std::deque<KeyPress> keys_;

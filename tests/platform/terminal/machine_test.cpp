@@ -84,14 +84,16 @@ TEST(Machine, RunningOutOfKeysFailsWithTheScreen) {
 }
 
 }  // namespace
-TEST(Machine, KeyReadyNeitherWaitsNorTakesTheKey) {
+TEST(Machine, TakeEscTakesTheFirstEscAloneWithoutWaiting) {
     HeadlessMachine m;
-    EXPECT_FALSE(m.key_ready());  // no script needed: nothing is waited for
-    m.push_key({1, 27});
-    EXPECT_TRUE(m.key_ready());
-    EXPECT_TRUE(m.key_ready());
-    EXPECT_EQ(m.read_key(), (KeyPress{1, 27}));
-    EXPECT_FALSE(m.key_ready());
+    EXPECT_FALSE(m.take_esc());  // no script needed: nothing is waited for
+    m.push_keys({{30, 'a'}, {1, 27}, {48, 'b'}, {1, 27}});
+    EXPECT_TRUE(m.take_esc());
+    EXPECT_EQ(m.keys_left(), 3u);
+    EXPECT_EQ(m.read_key(), (KeyPress{30, 'a'}));
+    EXPECT_TRUE(m.take_esc());
+    EXPECT_FALSE(m.take_esc());
+    EXPECT_EQ(m.read_key(), (KeyPress{48, 'b'}));
 }
 
 }  // namespace goby

@@ -5,13 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "names/host_tree.h"
 #include "platform/dos/dos.h"
 #include "platform/terminal/pty_session.h"
+#include "support/host_files.h"
 
 namespace goby {
 namespace {
@@ -131,6 +134,33 @@ TEST(TerminalBytes, TheCursorIsHiddenOnlyWhileParkedAndShownOnEveryWayOut) {
     }
 }
 
+// Long work that looks for Esc between its steps; after the Esc it reads two keys, and
+// its exit status says whether they were the ones typed around the Esc.
+int keys_around_esc() {
+    return on_terminal_machine([](TerminalMachine& machine) {
+        machine.set_text_mode();
+        machine.write("WORKING");
+        machine.show_now();
+        while (!machine.take_esc()) machine.delay(5);
+        machine.write("ENDED");
+        const KeyPress first = machine.read_key();
+        const KeyPress second = machine.read_key();
+        machine.enter_console_mode();
+        return first.character == 'a' && second.character == 'b' ? 0 : 1;
+    });
+}
+
+TEST(TerminalKeys, TheEscThatEndsLongWorkLeavesTheKeysTypedBesideItQueued) {
+    PtySession goby(keys_around_esc, {{"TERM", "xterm-256color"}});
+    ASSERT_TRUE(goby.wait_for("WORKING")) << goby.output();
+    goby.type("a");
+    usleep(100 * 1000);  // apart, or Esc and the next key are one Alt key
+    goby.type("\x1b");
+    ASSERT_TRUE(goby.wait_for("ENDED")) << goby.output();
+    goby.type("b");
+    EXPECT_EQ(goby.wait_for_exit(), 0);
+}
+
 TEST(TerminalBytes, PaddingOfTheTerminalDescriptionNeverShowsAsText) {
     PtySession goby(ready_then_key, {{"TERM", "vt100"}});
     ASSERT_TRUE(goby.wait_for("READY")) << goby.output();
@@ -170,6 +200,76 @@ TEST(TerminalBytes, AnOutputThatIsNoTerminalGetsNoEscapeBytes) {
     EXPECT_EQ(written.find('\x1b'), npos) << written;
     close(file);
     unlink(path);
+}
+
+// What a body run beside a terminal writes to standard output when that is a file.
+std::string written_to_a_file(const std::function<int()>& body, const test_pty::Environment& env) {
+    char path[] = "/tmp/goby-stdout-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return "no file";
+    PtySession session(
+        [file, &body] {
+            dup2(file, STDOUT_FILENO);
+            return body();
+        },
+        env);
+    EXPECT_EQ(session.wait_for_exit(), 0) << session.output();
+    const std::string written = test_files::read_host_file(path);
+    close(file);
+    unlink(path);
+    return written;
+}
+
+// GOBY's own console lines, where standard output is no terminal (a file, a pipe, a cron
+// log), end in LF as every other tool's do; a CR of its own stays.
+TEST(TerminalBytes, LinesToAFileOrAPipeEndInLfAlone) {
+    const std::string lines = written_to_a_file(
+        [] {
+            return on_terminal_machine([](TerminalMachine& machine) {
+                machine.write("one");
+                machine.write_line_end();
+                machine.write("two\r\na\rb");
+                machine.write_line_end();
+                return 0;
+            });
+        },
+        {});
+    EXPECT_EQ(lines, "one\ntwo\na\rb\n");
+
+    test_trees::HostTree tree;
+    test_files::write_host_file(tree.host("A.TXT"), "hello\n");
+    test_files::write_host_file(tree.host("LIST.MRK"), "A.TXT\r\n");
+    const test_pty::Environment env{{"XDG_STATE_HOME", tree.host("state")}};
+    const std::string root = tree.root();
+    const std::string pager = written_to_a_file(
+        [&root] {
+            return chdir(root.c_str()) == 0 ? test_pty::run_program(GOBY_EXECUTABLE, {"?"}) : 99;
+        },
+        env);
+    EXPECT_GT(std::count(pager.begin(), pager.end(), '\n'), 300);
+    EXPECT_EQ(pager.find('\r'), npos);
+
+    // A command-line run into a pipe: the archiver's lines and GOBY's alike.
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    PtySession run(
+        [&root, &pipe_ends] {
+            dup2(pipe_ends[1], STDOUT_FILENO);
+            close(pipe_ends[0]);
+            if (chdir(root.c_str()) != 0) return 99;
+            return test_pty::run_program(GOBY_EXECUTABLE, {"1", "LIST", "OUT.ZIP"});
+        },
+        env);
+    close(pipe_ends[1]);
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        piped.append(buffer, static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    EXPECT_EQ(run.wait_for_exit(), 0) << run.output();
+    EXPECT_NE(piped.find("adding: A.TXT"), npos) << piped;
+    EXPECT_NE(piped.find("\nGOBY Ver. 2.02--Menu Front End for PKZIP\n"), npos) << piped;
+    EXPECT_EQ(piped.find('\r'), npos) << piped;
 }
 
 TEST(TerminalColours, EveryPairIsOneTheTerminalHolds) {
