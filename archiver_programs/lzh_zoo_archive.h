@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archiver_programs/content_sink.h"
 #include "archiver_programs/zip_directory.h"
 
 // LZH and ZOO archives as the programs read and write them: members in archive order,
@@ -37,9 +38,6 @@ struct Contents {
     std::vector<PackedMember> members;
     std::string damage;  // empty when the archive read whole; else what is damaged
 };
-
-// A member's content handed out block by block; false stops the unpacking.
-using ContentSink = std::function<bool(std::string_view)>;
 
 // An LZH archive read member by member through liblhasa: headers of levels 0 to 3
 // with every extended header and the quirks of each LHA program, data decoded in
