@@ -1,9 +1,11 @@
 #include "archiver_programs/lzh_zoo_archive.h"
 
 #include <lha_reader.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -15,13 +17,6 @@
 
 namespace goby::archivers {
 namespace {
-
-std::uint64_t number(std::string_view bytes, std::size_t at, std::size_t width) {
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
 
 void put(std::string& out, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
@@ -273,6 +268,21 @@ bool lzh_method_known(const std::string& method) {
 
 namespace {
 
+constexpr std::size_t block_size = 65536;
+
+// length bytes of the source from at handed out in blocks; false when a block cannot be
+// read or the sink stops.
+bool each_block(const ByteSource& source, std::uint64_t at, std::uint64_t length,
+                const ContentSink& sink) {
+    for (std::uint64_t done = 0; done < length;) {
+        const std::uint64_t count = std::min<std::uint64_t>(block_size, length - done);
+        const auto block = source.read(at + done, count);
+        if (!block || !sink(*block)) return false;
+        done += count;
+    }
+    return true;
+}
+
 Contents read_lzh_whole(const ByteSource& source) {
     Contents out;
     LzhReader reader(source);
@@ -291,6 +301,50 @@ Contents read_lzh_whole(const ByteSource& source) {
     return out;
 }
 
+constexpr std::uint32_t zoo_tag = 0xfdc4a7dc;
+constexpr std::size_t zoo_header_size = 42;
+constexpr std::size_t zoo_entry_size = 56;
+constexpr std::uint64_t zoo_limit = 0xffffffffu;  // its offsets have four bytes
+
+int zoo_method_number(const std::string& method) {
+    return method == "lzw" ? 1 : method == "lh5" ? 2 : 0;
+}
+
+// A ZOO member's data, lying from data_at in the source, decoded by its method and
+// checked against its size and CRC.
+bool unpack_zoo_data(const ByteSource& source, const PackedMember& member, std::uint64_t data_at,
+                     const ContentSink& sink) {
+    std::uint16_t crc = 0;
+    std::uint64_t got = 0;
+    const ContentSink checked = [&](std::string_view block) {
+        crc = crc16(block, crc);
+        got += block.size();
+        return sink(block);
+    };
+    bool sound = false;
+    if (member.method == "stored") {
+        sound = member.packed_size == member.size &&
+                each_block(source, data_at, member.packed_size, checked);
+    } else if (member.method == "lzw") {
+        ZooLzwDecoder decoder(member.size, checked);
+        sound = each_block(source, data_at, member.packed_size,
+                           [&decoder](std::string_view block) { return decoder.feed(block); }) &&
+                decoder.whole();
+    } else {
+        std::uint64_t read = 0;
+        const PackedInput input = [&](char* buffer, std::size_t length) -> std::size_t {
+            const std::uint64_t count = std::min<std::uint64_t>(length, member.packed_size - read);
+            const auto bytes = source.read(data_at + read, count);
+            if (!bytes) return 0;
+            std::memcpy(buffer, bytes->data(), bytes->size());
+            read += count;
+            return static_cast<std::size_t>(count);
+        };
+        sound = lha_decode_stream("-lh5-", input, member.size, checked);
+    }
+    return sound && got == member.size && crc == member.crc;
+}
+
 }  // namespace
 
 Contents read_lzh(const ByteSource& source) {
@@ -302,29 +356,185 @@ Contents read_lzh(std::string_view archive) {
     return read_lzh_whole(TextBytes(bytes));
 }
 
-PackedMember pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
-                             unsigned mode) {
-    PackedMember member;
-    member.name = name;
-    member.size = content.size();
-    member.crc = crc16(content);
-    member.mtime = mtime;
-    member.mode = mode & 07777;
-    std::string packed = content.empty() ? std::string() : lh5_encode(content);
-    member.method = !content.empty() && packed.size() < content.size() ? "-lh5-" : "-lh0-";
-    member.packed = member.method == "-lh5-" ? std::move(packed) : std::string(content);
-    member.packed_size = member.packed.size();
+std::optional<PackedMember> ZooReader::damaged(const std::string& what) {
+    damage_ = what;
+    return std::nullopt;
+}
 
+std::optional<PackedMember> ZooReader::next() {
+    current_.reset();
+    if (ended_ || !damage_.empty()) return std::nullopt;
+    const std::uint64_t size = source_.size();
+    if (!started_) {
+        started_ = true;
+        const auto head = size < 34 ? std::nullopt : source_.read(0, 32);
+        if (!head || little_endian(*head, 20, 4) != zoo_tag)
+            return damaged("not a ZOO archive (no ZOO header)");
+        at_ = little_endian(*head, 24, 4);
+        if (((little_endian(*head, 28, 4) + at_) & 0xffffffffu) != 0)
+            return damaged("the archive header is damaged");
+    }
+    const std::uint64_t at = at_;
+    const std::string number_of = "member " + std::to_string(++count_);
+    if (at + 51 > size) return damaged("cut off in the header of " + number_of + at_byte(at));
+    const auto fixed = source_.read(at, std::min<std::uint64_t>(zoo_entry_size, size - at));
+    if (!fixed) return damaged("cannot be read" + at_byte(at));
+    const std::string_view entry = *fixed;
+    if (little_endian(entry, 0, 4) != zoo_tag)
+        return damaged("no ZOO header" + at_byte(at) + " (" + number_of + ")");
+    const int type = static_cast<unsigned char>(entry[4]);
+    const std::uint64_t next = little_endian(entry, 6, 4);
+    if (next == 0) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    if (next > size)
+        return damaged("cut off in " + number_of + " (the archive ends before it does)");
+    if (next <= at) return damaged("the header of " + number_of + at_byte(at) + " is damaged");
+    PackedMember member;
+    const int method = static_cast<unsigned char>(entry[5]);
+    if (method > 2)
+        return damaged(number_of + at_byte(at) + ": unknown method " + std::to_string(method));
+    member.method = method == 1 ? "lzw" : method == 2 ? "lh5" : "stored";
+    member.header_at = at;
+    member.data_at = little_endian(entry, 10, 4);
+    member.mtime = from_dos_time(static_cast<std::uint32_t>(little_endian(entry, 14, 2) << 16 |
+                                                            little_endian(entry, 16, 2)));
+    member.crc = static_cast<std::uint16_t>(little_endian(entry, 18, 2));
+    member.size = little_endian(entry, 20, 4);
+    member.packed_size = little_endian(entry, 24, 4);
+    member.deleted = entry[30] != 0;
+    const std::uint64_t comment_at = little_endian(entry, 32, 4);
+    const std::uint64_t comment_size = little_endian(entry, 36, 2);
+    member.short_name = std::string(entry.substr(38, 13));
+    member.short_name = member.short_name.substr(0, member.short_name.find('\0'));
+    member.name = member.short_name;
+    member.header = std::string(entry.substr(0, 51));
+    if (type == 2) {
+        if (at + zoo_entry_size > size)
+            return damaged("cut off in the header of " + number_of + at_byte(at));
+        const std::uint64_t variable = little_endian(entry, 51, 2);
+        if (at + zoo_entry_size + variable > size)
+            return damaged("cut off in the header of " + number_of + at_byte(at));
+        const auto whole = source_.read(at, zoo_entry_size + variable);
+        if (!whole) return damaged("cannot be read" + at_byte(at));
+        member.header = *whole;
+        const std::string_view part = std::string_view(member.header).substr(zoo_entry_size);
+        std::string copy = member.header;
+        patch(copy, 54, 0, 2);
+        if (crc16(copy) != little_endian(entry, 54, 2))
+            return damaged("the header of " + number_of + at_byte(at) + " fails its CRC");
+        const auto text = [](std::string_view bytes) {
+            return std::string(bytes.substr(0, bytes.find('\0')));
+        };
+        if (part.size() >= 2) {
+            const std::size_t name_length = static_cast<unsigned char>(part[0]);
+            const std::size_t directory_length = static_cast<unsigned char>(part[1]);
+            if (2 + name_length + directory_length > part.size())
+                return damaged("the header of " + number_of + at_byte(at) + " is damaged");
+            const std::string long_name = text(part.substr(2, name_length));
+            std::string directory = text(part.substr(2 + name_length, directory_length));
+            while (directory.ends_with('/')) directory.pop_back();
+            const std::size_t rest = 2 + name_length + directory_length;
+            if (part.size() >= rest + 5) {
+                const std::uint64_t attributes = little_endian(part, rest + 2, 3);
+                if ((attributes >> 22) == 1) member.mode = attributes & 0777;
+            }
+            if (!long_name.empty()) member.name = long_name;
+            if (!directory.empty()) member.name = directory + "/" + member.name;
+        }
+    }
+    if (member.data_at > size || member.packed_size > size - member.data_at)
+        return damaged(member.name + ": cut off (the archive ends inside its data)");
+    if (comment_size > 0 && comment_at <= size && comment_size <= size - comment_at) {
+        const auto comment = source_.read(comment_at, comment_size);
+        if (comment) member.comment = *comment;
+    }
+    at_ = next;
+    current_ = member;
+    return member;
+}
+
+bool ZooReader::unpack(const ContentSink& sink) {
+    return current_ && unpack_zoo_data(source_, *current_, current_->data_at, sink);
+}
+
+bool ZooReader::test() {
+    return unpack([](std::string_view) { return true; });
+}
+
+Contents read_zoo(std::string_view archive) {
+    const std::string bytes(archive);
+    const TextBytes source(bytes);
+    ZooReader reader(source);
+    Contents out;
+    while (auto member = reader.next()) {
+        member->packed = bytes.substr(member->data_at, member->packed_size);
+        out.members.push_back(std::move(*member));
+    }
+    out.damage = reader.damage();
+    return out;
+}
+
+bool DescriptorOutput::write(std::string_view bytes) {
+    if (!write_at(position_, bytes)) return false;
+    position_ += bytes.size();
+    return true;
+}
+
+bool DescriptorOutput::write_at(std::uint64_t at, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t count =
+            ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool DescriptorOutput::cut(std::uint64_t at) {
+    if (::ftruncate(fd_, static_cast<off_t>(at)) != 0) return false;
+    position_ = at;
+    return true;
+}
+
+namespace {
+
+// Bytes in memory as an output, for archives written in memory.
+class TextOutput : public ArchiveOutput {
+  public:
+    explicit TextOutput(std::string& text) : text_(text) {}
+    std::uint64_t position() const override { return text_.size(); }
+    bool write(std::string_view bytes) override {
+        text_ += bytes;
+        return true;
+    }
+    bool write_at(std::uint64_t at, std::string_view bytes) override {
+        text_.replace(static_cast<std::size_t>(at), bytes.size(), bytes);
+        return true;
+    }
+    bool cut(std::uint64_t at) override {
+        text_.resize(static_cast<std::size_t>(at));
+        return true;
+    }
+
+  private:
+    std::string& text_;
+};
+
+// A new member's LZH header, level 2, its sizes and CRCs filled in once it is packed.
+std::string lzh_header(const PackedMember& member) {
     std::string file;
-    std::string directory = split_directory(name, file);
+    std::string directory = split_directory(member.name, file);
     for (char& c : directory) c = c == '/' ? '\xff' : c;
     if (!directory.empty()) directory += '\xff';
-    std::string& h = member.header;
+    std::string h;
     put(h, 0, 2);
     h += member.method;
-    put(h, member.packed.size(), 4);
+    put(h, member.packed_size, 4);
     put(h, member.size, 4);
-    put(h, static_cast<std::uint64_t>(mtime), 4);
+    put(h, static_cast<std::uint64_t>(member.mtime), 4);
     h.push_back(0x20);  // the DOS archive attribute
     h.push_back(2);     // header level
     put(h, member.crc, 2);
@@ -346,136 +556,11 @@ PackedMember pack_lzh_member(const std::string& name, std::string_view content, 
     if ((h.size() & 0xff) == 0) h.push_back('\0');
     patch(h, 0, h.size(), 2);
     patch(h, crc_at, crc16(h), 2);
-    return member;
+    return h;
 }
 
-std::string write_lzh(const std::vector<PackedMember>& members) {
-    std::string out;
-    for (const PackedMember& member : members) out += member.header + member.packed;
-    out.push_back('\0');
-    return out;
-}
-
-namespace {
-
-constexpr std::uint32_t zoo_tag = 0xfdc4a7dc;
-constexpr std::size_t zoo_header_size = 42;
-constexpr std::size_t zoo_entry_size = 56;
-
-int zoo_method_number(const std::string& method) {
-    return method == "lzw" ? 1 : method == "lh5" ? 2 : 0;
-}
-
-}  // namespace
-
-Contents read_zoo(std::string_view archive) {
-    Contents out;
-    const auto damaged = [&](const std::string& what) {
-        out.damage = what;
-        return out;
-    };
-    if (archive.size() < 34 || number(archive, 20, 4) != zoo_tag)
-        return damaged("not a ZOO archive (no ZOO header)");
-    std::size_t at = number(archive, 24, 4);
-    if (((number(archive, 28, 4) + at) & 0xffffffffu) != 0)
-        return damaged("the archive header is damaged");
-    for (std::size_t count = 1;; ++count) {
-        const std::string number_of = "member " + std::to_string(count);
-        if (at + 51 > archive.size())
-            return damaged("cut off in the header of " + number_of + at_byte(at));
-        const std::string_view entry = archive.substr(at);
-        if (number(entry, 0, 4) != zoo_tag)
-            return damaged("no ZOO header" + at_byte(at) + " (" + number_of + ")");
-        const int type = static_cast<unsigned char>(entry[4]);
-        const std::size_t next = number(entry, 6, 4);
-        if (next == 0) return out;
-        if (next > archive.size())
-            return damaged("cut off in " + number_of + " (the archive ends before it does)");
-        if (next <= at) return damaged("the header of " + number_of + at_byte(at) + " is damaged");
-        PackedMember member;
-        const int method = static_cast<unsigned char>(entry[5]);
-        if (method > 2)
-            return damaged(number_of + at_byte(at) + ": unknown method " + std::to_string(method));
-        member.method = method == 1 ? "lzw" : method == 2 ? "lh5" : "stored";
-        const std::size_t data_at = number(entry, 10, 4);
-        member.mtime = from_dos_time(
-            static_cast<std::uint32_t>(number(entry, 14, 2) << 16 | number(entry, 16, 2)));
-        member.crc = static_cast<std::uint16_t>(number(entry, 18, 2));
-        member.size = number(entry, 20, 4);
-        const std::size_t packed = number(entry, 24, 4);
-        member.deleted = entry[30] != 0;
-        const std::size_t comment_at = number(entry, 32, 4);
-        const std::size_t comment_size = number(entry, 36, 2);
-        member.short_name = std::string(entry.substr(38, 13));
-        member.short_name = member.short_name.substr(0, member.short_name.find('\0'));
-        member.name = member.short_name;
-        if (type == 2) {
-            if (at + zoo_entry_size > archive.size())
-                return damaged("cut off in the header of " + number_of + at_byte(at));
-            const std::size_t variable = number(entry, 51, 2);
-            if (at + zoo_entry_size + variable > archive.size())
-                return damaged("cut off in the header of " + number_of + at_byte(at));
-            const std::string_view part = entry.substr(zoo_entry_size, variable);
-            std::string copy(entry.substr(0, 54));
-            copy += std::string(2, '\0');
-            copy += part;
-            if (crc16(copy) != number(entry, 54, 2))
-                return damaged("the header of " + number_of + at_byte(at) + " fails its CRC");
-            const auto text = [](std::string_view bytes) {
-                return std::string(bytes.substr(0, bytes.find('\0')));
-            };
-            if (part.size() >= 2) {
-                const std::size_t name_length = static_cast<unsigned char>(part[0]);
-                const std::size_t directory_length = static_cast<unsigned char>(part[1]);
-                if (2 + name_length + directory_length > part.size())
-                    return damaged("the header of " + number_of + at_byte(at) + " is damaged");
-                const std::string long_name = text(part.substr(2, name_length));
-                std::string directory = text(part.substr(2 + name_length, directory_length));
-                while (directory.ends_with('/')) directory.pop_back();
-                const std::size_t rest = 2 + name_length + directory_length;
-                if (part.size() >= rest + 5) {
-                    const std::uint64_t attributes = number(part, rest + 2, 3);
-                    if ((attributes >> 22) == 1) member.mode = attributes & 0777;
-                }
-                if (!long_name.empty()) member.name = long_name;
-                if (!directory.empty()) member.name = directory + "/" + member.name;
-            }
-        }
-        member.header =
-            std::string(entry.substr(0, type == 2 ? zoo_entry_size + number(entry, 51, 2) : 51));
-        if (data_at > archive.size() || packed > archive.size() - data_at)
-            return damaged(member.name + ": cut off (the archive ends inside its data)");
-        member.packed = std::string(archive.substr(data_at, packed));
-        member.packed_size = packed;
-        if (comment_size > 0 && comment_at <= archive.size() &&
-            comment_size <= archive.size() - comment_at)
-            member.comment = std::string(archive.substr(comment_at, comment_size));
-        out.members.push_back(std::move(member));
-        at = next;
-    }
-}
-
-PackedMember pack_zoo_member(const std::string& name, const std::string& short_name,
-                             std::string_view content, std::int64_t mtime, unsigned mode) {
-    PackedMember member;
-    member.name = name;
-    member.short_name = short_name.substr(0, 12);
-    member.size = content.size();
-    member.crc = crc16(content);
-    member.mtime = from_dos_time(to_dos_time(mtime));
-    member.mode = mode & 0777;
-    std::string packed = content.empty() ? std::string() : zoo_lzw_encode(content);
-    const bool shrinks = !content.empty() && packed.size() < content.size();
-    member.method = shrinks ? "lzw" : "stored";
-    member.packed = shrinks ? std::move(packed) : std::string(content);
-    member.packed_size = member.packed.size();
-    return member;
-}
-
-namespace {
-
-// A new member's entry, its offsets filled in by the writer: type 2, with the long
-// name, the directory and the Unix permissions in its variable part.
+// A new member's ZOO entry: type 2, with the long name, the directory and the Unix
+// permissions in its variable part; its places are filled in where it is written.
 std::string zoo_entry(const PackedMember& member) {
     std::string file;
     const std::string directory = split_directory(member.name, file);
@@ -499,7 +584,7 @@ std::string zoo_entry(const PackedMember& member) {
     put(entry, stamp & 0xffff, 2);
     put(entry, member.crc, 2);
     put(entry, member.size, 4);
-    put(entry, member.packed.size(), 4);
+    put(entry, member.packed_size, 4);
     entry.push_back(member.method == "lh5" ? 2 : 1);  // version needed to extract
     entry.push_back(member.method == "lh5" ? 1 : 0);
     entry.push_back(0);  // deleted
@@ -515,9 +600,23 @@ std::string zoo_entry(const PackedMember& member) {
     return entry + variable;
 }
 
-}  // namespace
+// The entry with the places of the member written from start: its data after it, then
+// its comment, then the next entry.
+void place_zoo_entry(std::string& entry, const PackedMember& member, std::uint64_t start) {
+    const std::uint64_t data_at = start + entry.size();
+    const std::uint64_t comment_at = data_at + member.packed_size;
+    patch(entry, 6, comment_at + member.comment.size(), 4);
+    patch(entry, 10, data_at, 4);
+    entry[30] = member.deleted ? 1 : 0;
+    patch(entry, 32, member.comment.empty() ? 0 : comment_at, 4);
+    patch(entry, 36, member.comment.size(), 2);
+    if (entry[4] == 2) {
+        patch(entry, 54, 0, 2);
+        patch(entry, 54, crc16(entry), 2);
+    }
+}
 
-std::string write_zoo(const std::vector<PackedMember>& members) {
+std::string zoo_archive_header() {
     std::string out = "ZOO 2.10 Archive.\x1a";
     out.resize(20, '\0');
     put(out, zoo_tag, 4);
@@ -529,56 +628,256 @@ std::string write_zoo(const std::vector<PackedMember>& members) {
     put(out, 0, 4);    // archive comment
     put(out, 0, 2);
     out.push_back(0);  // no generations
-    for (const PackedMember& member : members) {
-        const std::size_t start = out.size();
-        std::string entry = member.header.empty() ? zoo_entry(member) : member.header;
-        const std::size_t data_at = start + entry.size();
-        const std::size_t comment_at = data_at + member.packed.size();
-        patch(entry, 6, comment_at + member.comment.size(), 4);  // the next entry
-        patch(entry, 10, data_at, 4);
-        entry[30] = member.deleted ? 1 : 0;
-        patch(entry, 32, member.comment.empty() ? 0 : comment_at, 4);
-        patch(entry, 36, member.comment.size(), 2);
-        if (entry[4] == 2) {
-            patch(entry, 54, 0, 2);
-            patch(entry, 54, crc16(entry), 2);
-        }
-        out += entry + member.packed + member.comment;
-    }
-    // The end: an entry that points nowhere.
-    const std::size_t end = out.size();
-    put(out, zoo_tag, 4);
-    out.push_back(1);
-    out.push_back(0);
-    put(out, 0, 4);
-    put(out, end + zoo_entry_size, 4);
-    out.resize(end + zoo_entry_size, '\0');
     return out;
 }
 
+}  // namespace
+
+std::int64_t zoo_stored_time(std::int64_t seconds) {
+    return from_dos_time(to_dos_time(seconds));
+}
+
+ArchiveWriter::ArchiveWriter(ArchiveOutput& out, bool zoo) : out_(out), zoo_(zoo) {
+    if (zoo_ && !out_.write(zoo_archive_header())) output_failed("");
+}
+
+bool ArchiveWriter::output_failed(const std::string& what) {
+    failed_ = true;
+    error_ = what.empty() ? std::string("cannot be written: ") + std::strerror(errno) : what;
+    return false;
+}
+
+bool ArchiveWriter::copy(const PackedMember& member, const ByteSource& from,
+                         std::uint64_t data_at) {
+    if (failed_) return false;
+    const std::uint64_t start = out_.position();
+    std::string header = member.header;
+    if (zoo_) {
+        if (header.empty()) header = zoo_entry(member);
+        if (start + header.size() + member.packed_size + member.comment.size() + zoo_entry_size >
+            zoo_limit)
+            return output_failed("would reach 4 GiB, more than a ZOO archive holds");
+        place_zoo_entry(header, member, start);
+    }
+    if (!out_.write(header)) return output_failed("");
+    bool read_failed = false;
+    const auto written = [&](std::string_view block) {
+        if (out_.write(block)) return true;
+        output_failed("");
+        return false;
+    };
+    if (!each_block(from, data_at, member.packed_size, written) && !failed_) read_failed = true;
+    if (failed_) return false;
+    if (read_failed)
+        return output_failed(visible_text(member.name) + " cannot be read from the archive");
+    if (zoo_ && !out_.write(member.comment)) return output_failed("");
+    return true;
+}
+
+bool FileInput::rewind() {
+    return ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+std::optional<std::string_view> FileInput::next() {
+    while (true) {
+        const ssize_t count = ::read(fd_, block_.data(), block_.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        return std::string_view(block_.data(), static_cast<std::size_t>(count));
+    }
+}
+
+namespace {
+
+// Bytes in memory as the content of a new member.
+class TextInput : public ContentInput {
+  public:
+    explicit TextInput(std::string_view text) : text_(text) {}
+    std::uint64_t expected_size() const override { return text_.size(); }
+    bool rewind() override {
+        at_ = 0;
+        return true;
+    }
+    std::optional<std::string_view> next() override {
+        const std::string_view block = text_.substr(at_, std::min(text_.size() - at_, block_size));
+        at_ += block.size();
+        return block;
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+// The content read from its start in blocks, its size and CRC taken, and packed (or
+// stored) after what is written; false when it cannot be read or the archive written,
+// or, packing, once the packed form is no smaller than the content.
+bool ArchiveWriter::stream(ContentInput& content, PackedMember& member, bool store,
+                           const PackProgress& progress) {
+    const ContentSink written = [this](std::string_view block) {
+        return out_.write(block) || output_failed("");
+    };
+    std::optional<Lh5Encoder> lh5;
+    std::optional<ZooLzwEncoder> lzw;
+    if (!store && zoo_) lzw.emplace(written);
+    if (!store && !zoo_) lh5.emplace(written);
+    const auto packed = [&] { return lh5 ? lh5->packed_size() : lzw->packed_size(); };
+    const std::uint64_t expected = content.expected_size();
+    // Past this the sizes and places of the format do not reach.
+    const std::uint64_t limit =
+        zoo_ ? zoo_limit - std::min(zoo_limit, out_.position() + 1024) : zoo_limit;
+    member.crc = 0;
+    member.size = 0;
+    if (!content.rewind()) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    while (true) {
+        const auto block = content.next();
+        if (!block) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        if (block->empty()) break;
+        member.crc = crc16(*block, member.crc);
+        member.size += block->size();
+        if (member.size > limit) {
+            error_ = zoo_ ? "too large: the archive would reach 4 GiB, more than ZOO holds"
+                          : "4 GiB or more: more than an LZH header holds";
+            return false;
+        }
+        const bool sound = store ? written(*block) : lh5 ? lh5->write(*block) : lzw->write(*block);
+        if (!sound) return false;
+        if (progress && !progress(member.size, std::max(expected, member.size))) {
+            error_ = "stopped";
+            return false;
+        }
+        if (!store && packed() >= std::max(expected, member.size)) return false;
+    }
+    if (store) return true;
+    if (!(lh5 ? lh5->finish() : lzw->finish())) return false;
+    return member.size > 0 && packed() < member.size;
+}
+
+std::optional<PackedMember> ArchiveWriter::pack(PackedMember member, ContentInput& content,
+                                                const PackProgress& progress) {
+    if (failed_) return std::nullopt;
+    error_.clear();
+    member.short_name = member.short_name.substr(0, 12);
+    member.mtime = zoo_ ? zoo_stored_time(member.mtime) : member.mtime;
+    member.mode = member.mode & (zoo_ ? 0777 : 07777);
+    member.method = zoo_ ? "lzw" : "-lh5-";
+    member.deleted = member.directory = member.link = false;
+    if (!zoo_) member.comment.clear();
+    const std::uint64_t start = out_.position();
+    std::string header = zoo_ ? zoo_entry(member) : lzh_header(member);
+    if (!out_.write(header)) return output_failed(""), std::nullopt;
+    const std::uint64_t data_at = out_.position();
+    // Packed straight into the archive; where that does not shrink it, the content is
+    // read again and stored in its place.
+    bool packed = stream(content, member, false, progress);
+    if (!packed && !failed_ && error_.empty()) {
+        member.method = zoo_ ? "stored" : "-lh0-";
+        if (!out_.cut(data_at)) return output_failed(""), std::nullopt;
+        packed = stream(content, member, true, progress);
+    }
+    if (!packed) {
+        if (!failed_ && !out_.cut(start)) output_failed("");
+        return std::nullopt;
+    }
+    member.packed_size = out_.position() - data_at;
+    if (zoo_ && !out_.write(member.comment)) return output_failed(""), std::nullopt;
+    header = zoo_ ? zoo_entry(member) : lzh_header(member);
+    if (zoo_) place_zoo_entry(header, member, start);
+    if (!out_.write_at(start, header)) return output_failed(""), std::nullopt;
+    member.header = header;
+    member.header_at = start;
+    member.data_at = data_at;
+    return member;
+}
+
+bool ArchiveWriter::finish() {
+    if (failed_) return false;
+    if (!zoo_) return out_.write(std::string(1, '\0')) || output_failed("");
+    // The end: an entry that points nowhere.
+    const std::uint64_t end = out_.position();
+    std::string last;
+    put(last, zoo_tag, 4);
+    last.push_back(1);
+    last.push_back(0);
+    put(last, 0, 4);
+    put(last, end + zoo_entry_size, 4);
+    last.resize(zoo_entry_size, '\0');
+    return out_.write(last) || output_failed("");
+}
+
+namespace {
+
+PackedMember pack_in_memory(const std::string& name, const std::string& short_name,
+                            std::string_view content, std::int64_t mtime, unsigned mode, bool zoo) {
+    TextInput input(content);
+    std::string archive;
+    TextOutput out(archive);
+    ArchiveWriter writer(out, zoo);
+    const std::uint64_t start = out.position();
+    PackedMember wanted;
+    wanted.name = name;
+    wanted.short_name = short_name;
+    wanted.mtime = mtime;
+    wanted.mode = mode;
+    PackedMember member = *writer.pack(wanted, input);
+    member.packed = archive.substr(static_cast<std::size_t>(member.data_at));
+    member.header_at -= start;
+    member.data_at -= start;
+    return member;
+}
+
+std::string write_in_memory(const std::vector<PackedMember>& members, bool zoo) {
+    std::string archive;
+    TextOutput out(archive);
+    ArchiveWriter writer(out, zoo);
+    for (const PackedMember& member : members) writer.copy(member, TextBytes(member.packed), 0);
+    writer.finish();
+    return archive;
+}
+
+}  // namespace
+
+PackedMember pack_lzh_member(const std::string& name, std::string_view content, std::int64_t mtime,
+                             unsigned mode) {
+    return pack_in_memory(name, "", content, mtime, mode, false);
+}
+
+PackedMember pack_zoo_member(const std::string& name, const std::string& short_name,
+                             std::string_view content, std::int64_t mtime, unsigned mode) {
+    return pack_in_memory(name, short_name, content, mtime, mode, true);
+}
+
+std::string write_lzh(const std::vector<PackedMember>& members) {
+    return write_in_memory(members, false);
+}
+
+std::string write_zoo(const std::vector<PackedMember>& members) {
+    return write_in_memory(members, true);
+}
+
 std::optional<std::string> unpack_member(const PackedMember& member, bool zoo) {
-    std::optional<std::string> content;
-    if (!zoo) {
-        const std::string bytes = member.header + member.packed;
-        const TextBytes source(bytes);
-        LzhReader reader(source);
-        std::string out;
-        const auto keep = [&out](std::string_view block) {
-            out += block;
-            return true;
-        };
-        if (!reader.next() || !reader.unpack(keep)) return std::nullopt;
+    std::string out;
+    const auto keep = [&out](std::string_view block) {
+        out += block;
+        return true;
+    };
+    if (zoo) {
+        if (!unpack_zoo_data(TextBytes(member.packed), member, 0, keep)) return std::nullopt;
         return out;
     }
-    if (member.method == "stored")
-        content = member.packed.size() == member.size ? std::optional(member.packed) : std::nullopt;
-    else if (member.method == "lzw")
-        content = zoo_lzw_decode(member.packed, member.size);
-    else
-        content = lha_decode("-lh5-", member.packed, member.size);
-    if (!content || content->size() != member.size || crc16(*content) != member.crc)
-        return std::nullopt;
-    return content;
+    const std::string bytes = member.header + member.packed;
+    const TextBytes source(bytes);
+    LzhReader reader(source);
+    if (!reader.next() || !reader.unpack(keep)) return std::nullopt;
+    return out;
 }
 
 }  // namespace goby::archivers

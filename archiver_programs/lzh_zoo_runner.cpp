@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -31,34 +33,15 @@
 namespace goby::archivers {
 namespace {
 
-struct FileContent {
-    std::string bytes;
+// A file to be packed as it is when the line is taken, or why it cannot be read.
+std::optional<struct stat> file_info(const std::string& path, std::string& error) {
     struct stat info {};
-    std::string error;  // empty when read whole
-};
-
-FileContent read_whole(const std::string& path) {
-    FileContent out;
     const FileDescriptor fd(open_regular_file(path));
-    if (fd.get() < 0 || ::fstat(fd.get(), &out.info) != 0) {
-        out.error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
-        return out;
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+        error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        return std::nullopt;
     }
-    out.bytes.resize(static_cast<std::size_t>(out.info.st_size));
-    std::size_t got = 0;
-    while (true) {
-        if (got == out.bytes.size()) out.bytes.resize(got + 65536);
-        const ssize_t count = ::read(fd.get(), out.bytes.data() + got, out.bytes.size() - got);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            out.error = std::strerror(errno);
-            return out;
-        }
-        if (count == 0) break;
-        got += static_cast<std::size_t>(count);
-    }
-    out.bytes.resize(got);
-    return out;
+    return info;
 }
 
 std::string ratio_text(std::uint64_t packed, std::uint64_t size) {
@@ -88,38 +71,69 @@ std::vector<std::string> name_parts(const std::string& name) {
     }
 }
 
-// The members of an archive in order, for the list, the test and the unpacking: LZH
-// read through lhasa block by block, ZOO from the archive read whole.
+// The members of an archive in order, for the list, the test and the unpacking, each
+// header read where it lies and its data decoded in blocks.
 class Members {
   public:
     Members(const ByteSource& source, bool zoo) {
-        if (!zoo) {
+        if (zoo)
+            zoo_.emplace(source);
+        else
             lzh_.emplace(source);
-            return;
-        }
-        const auto bytes = source.read(0, source.size());
-        zoo_ = bytes ? read_zoo(*bytes) : Contents{{}, "cannot be read"};
     }
-    std::optional<PackedMember> next() {
-        if (lzh_) return lzh_->next();
-        if (at_ == zoo_.members.size()) return std::nullopt;
-        return zoo_.members[at_++];
-    }
-    bool unpack(const ContentSink& sink) {
-        if (lzh_) return lzh_->unpack(sink);
-        const auto content = unpack_member(zoo_.members[at_ - 1], true);
-        return content && sink(*content);
-    }
-    bool test() {
-        if (lzh_) return lzh_->test();
-        return unpack_member(zoo_.members[at_ - 1], true).has_value();
-    }
-    std::string damage() const { return lzh_ ? lzh_->damage() : zoo_.damage; }
+    std::optional<PackedMember> next() { return lzh_ ? lzh_->next() : zoo_->next(); }
+    bool unpack(const ContentSink& sink) { return lzh_ ? lzh_->unpack(sink) : zoo_->unpack(sink); }
+    bool test() { return lzh_ ? lzh_->test() : zoo_->test(); }
+    std::string damage() const { return lzh_ ? lzh_->damage() : zoo_->damage(); }
 
   private:
     std::optional<LzhReader> lzh_;
-    Contents zoo_;
-    std::size_t at_ = 0;
+    std::optional<ZooReader> zoo_;
+};
+
+// On a terminal, a member that takes long shows how far it is on one line, which the
+// member's own line replaces once it is done.
+class MemberProgress {
+  public:
+    explicit MemberProgress(bool quiet) : terminal_(!quiet && ::isatty(STDOUT_FILENO) == 1) {}
+
+    void begin(const std::string& name) {
+        name_ = name;
+        started_ = std::chrono::steady_clock::now();
+        percent_ = -1;
+    }
+    void show(std::uint64_t done, std::uint64_t size) {
+        if (!terminal_ || size == 0) return;
+        if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(500)) return;
+        const int percent = static_cast<int>(done * 100 / size);
+        if (percent == percent_) return;
+        percent_ = percent;
+        const std::string text = "Packing " + name_ + ": " + std::to_string(percent) + "%";
+        width_ = std::max(width_, text.size());
+        std::printf("\r%s", text.c_str());
+        std::fflush(stdout);
+    }
+    // The line that stands for the member, over what showed how far it was.
+    std::string over(const std::string& line) {
+        if (width_ == 0) return line;
+        std::string text = "\r" + line;
+        if (line.size() < width_) text += std::string(width_ - line.size(), ' ');
+        width_ = 0;
+        return text;
+    }
+    // Before another line: what showed how far it was ends.
+    void end() {
+        if (width_ == 0) return;
+        std::printf("\n");
+        width_ = 0;
+    }
+
+  private:
+    const bool terminal_;
+    std::string name_;
+    std::chrono::steady_clock::time_point started_;
+    int percent_ = -1;
+    std::size_t width_ = 0;
 };
 
 std::string unknown_method(const PackedMember& member) {
@@ -430,6 +444,15 @@ class OwnRun {
 
     // ---- Writing ---------------------------------------------------------------------
 
+    // A member of the new archive, in its order: one that stays as it is, or a file to
+    // be packed (in the place of the member it replaces).
+    struct Entry {
+        PackedMember member;  // as the old archive holds it
+        const ArchiveFile* file = nullptr;
+        struct stat info {};  // the file's, when the line was taken
+        bool replaces = false;
+    };
+
     struct Taken {
         const ArchiveFile* file;
         std::uint64_t size;
@@ -438,24 +461,24 @@ class OwnRun {
     };
 
     std::int64_t stored_time(std::int64_t seconds) const {
-        if (!zoo_) return seconds;
-        return pack_zoo_member("", "", "", seconds, 0).mtime;  // two-second DOS steps
+        return zoo_ ? zoo_stored_time(seconds) : seconds;
     }
 
-    void take_files(std::vector<PackedMember>& members, std::vector<Taken>& taken,
-                    std::vector<std::string>& lines) {
+    // The files the line takes, where each goes; packed only as the archive is written.
+    bool take_files(std::vector<Entry>& entries) {
+        bool changed = false;
         for (const ArchiveFile& file : run_.files) {
-            if (ending()) return;
-            const FileContent content = read_whole(file.path);
-            if (!content.error.empty()) {
-                complain(visible_text(file.path) + ": cannot be read (" + content.error +
-                         "); not taken");
+            if (ending()) return changed;
+            std::string error;
+            const auto info = file_info(file.path, error);
+            if (!info) {
+                complain(visible_text(file.path) + ": cannot be read (" + error + "); not taken");
                 partly();
                 continue;
             }
-            PackedMember* old = nullptr;
-            for (PackedMember& member : members)
-                if (!member.deleted && member.name == file.stored) old = &member;
+            Entry* old = nullptr;
+            for (Entry& entry : entries)
+                if (!entry.member.deleted && entry.member.name == file.stored) old = &entry;
             // A move never replaces a member: its content may be all that is left of a
             // file moved before (two marked files of one name, one run each).
             if (old != nullptr && run_.move) {
@@ -467,7 +490,7 @@ class OwnRun {
             const bool by_date =
                 run_.command == OwnCommand::update || run_.command == OwnCommand::freshen;
             if (old != nullptr && by_date &&
-                stored_time(content.info.st_mtim.tv_sec) <= old->mtime) {
+                stored_time(info->st_mtim.tv_sec) <= old->member.mtime) {
                 say(visible_text(file.stored) + ": not newer than its member; left as it is");
                 continue;
             }
@@ -475,33 +498,27 @@ class OwnRun {
                 say(visible_text(file.stored) + ": not in the archive; not added");
                 continue;
             }
-            const unsigned mode = content.info.st_mode & 07777;
-            PackedMember member = zoo_
-                                      ? pack_zoo_member(file.stored, file.short_name, content.bytes,
-                                                        content.info.st_mtim.tv_sec, mode)
-                                      : pack_lzh_member(file.stored, content.bytes,
-                                                        content.info.st_mtim.tv_sec, mode);
-            lines.push_back((old != nullptr ? "Replaced " : "Added ") + visible_text(file.stored) +
-                            " (" + member.method + ", " +
-                            ratio_text(member.packed.size(), member.size) + ")");
-            taken.push_back(Taken{&file, member.size, member.crc, content.info});
-            if (old != nullptr) {
-                member.comment = old->comment;
-                *old = std::move(member);
-            } else {
-                members.push_back(std::move(member));
+            if (old == nullptr) {
+                old = &entries.emplace_back();
+                old->member.name = file.stored;
+            } else if (old->file == nullptr) {
+                old->replaces = true;
             }
+            old->file = &file;
+            old->info = *info;
+            changed = true;
         }
+        return changed;
     }
 
-    bool remove_members(std::vector<PackedMember>& members, std::vector<std::string>& lines) {
+    bool remove_members(std::vector<Entry>& entries, std::vector<std::string>& lines) {
         bool changed = false;
         for (const std::string& word : run_.members) {
             bool found = false;
-            for (auto it = members.begin(); it != members.end();) {
-                if (!it->deleted && names_member(word, *it)) {
-                    lines.push_back("Deleted " + visible_text(it->name));
-                    it = members.erase(it);
+            for (auto it = entries.begin(); it != entries.end();) {
+                if (!it->member.deleted && names_member(word, it->member)) {
+                    lines.push_back("Deleted " + visible_text(it->member.name));
+                    it = entries.erase(it);
                     found = changed = true;
                 } else {
                     ++it;
@@ -515,9 +532,10 @@ class OwnRun {
         return changed;
     }
 
-    bool comment_members(std::vector<PackedMember>& members) {
+    bool comment_members(std::vector<Entry>& entries) {
         bool changed = false;
-        for (PackedMember& member : members) {
+        for (Entry& entry : entries) {
+            PackedMember& member = entry.member;
             if (member.deleted) continue;
             bool wanted = run_.members.empty();
             for (const std::string& word : run_.members)
@@ -535,7 +553,67 @@ class OwnRun {
         return changed;
     }
 
-    // Every member decoded and its CRC checked, and the list the one written.
+    // A file packed into the new archive, its line said once it is in; false when it
+    // cannot be read, and the member it was to replace stays.
+    bool pack_file(ArchiveWriter& writer, const Entry& entry, std::vector<PackedMember>& written,
+                   std::vector<Taken>& taken) {
+        const ArchiveFile& file = *entry.file;
+        const FileDescriptor fd(open_regular_file(file.path));
+        std::optional<PackedMember> member;
+        std::string why = fd.get() >= 0 ? "" : open_error();
+        if (fd.get() >= 0) {
+            FileInput content(fd.get(), static_cast<std::uint64_t>(entry.info.st_size));
+            PackedMember wanted;
+            wanted.name = file.stored;
+            wanted.short_name = file.short_name;
+            wanted.mtime = entry.info.st_mtim.tv_sec;
+            wanted.mode = entry.info.st_mode & 07777;
+            if (entry.replaces) wanted.comment = entry.member.comment;
+            progress_.begin(visible_text(file.stored));
+            member = writer.pack(wanted, content, [this](std::uint64_t done, std::uint64_t size) {
+                progress_.show(done, size);
+                return !ending();
+            });
+            why = writer.error();
+        }
+        if (!member) {
+            progress_.end();
+            if (writer.failed() || ending()) return false;
+            complain(visible_text(file.path) + ": cannot be read (" + why + "); not taken");
+            partly();
+            return false;
+        }
+        say(progress_.over((entry.replaces ? "Replaced " : "Added ") + visible_text(file.stored) +
+                           " (" + member->method + ", " +
+                           ratio_text(member->packed_size, member->size) + ")"));
+        taken.push_back(Taken{&file, member->size, member->crc, entry.info});
+        written.push_back(std::move(*member));
+        return true;
+    }
+
+    // The new archive written to fd member by member: the members that stay copied
+    // from the old one block by block, the files packed; what it holds in written.
+    std::string write_entries(int fd, const std::vector<Entry>& entries, const ByteSource& old,
+                              bool existed, std::vector<PackedMember>& written,
+                              std::vector<Taken>& taken) {
+        DescriptorOutput out(fd);
+        ArchiveWriter writer(out, zoo_);
+        for (const Entry& entry : entries) {
+            // A signal that ends the program stops it between members.
+            if (ending()) return "is not finished (ended by a signal)";
+            if (entry.file != nullptr && pack_file(writer, entry, written, taken)) continue;
+            if (writer.failed()) break;
+            if (entry.file != nullptr && !entry.replaces) continue;
+            if (!writer.copy(entry.member, old, entry.member.data_at)) break;
+            written.push_back(entry.member);
+        }
+        if (ending()) return "is not finished (ended by a signal)";
+        if (!writer.failed() && !existed && written.empty()) return "would hold nothing";
+        if (!writer.failed()) writer.finish();
+        return writer.failed() ? writer.error() : "";
+    }
+
+    // Every member decoded and its CRC checked, nothing kept, and the list the one written.
     std::string check_written(const std::string& path,
                               const std::vector<PackedMember>& members) const {
         const FileBytes file(path);
@@ -546,7 +624,7 @@ class OwnRun {
             if (count == members.size()) return "members it should not hold";
             const PackedMember& want = members[count++];
             if (got->name != want.name || got->size != want.size || got->crc != want.crc ||
-                got->packed_size != want.packed.size())
+                got->packed_size != want.packed_size)
                 return visible_text(want.name) + " is not as written";
             if (!got->directory && !got->link && !got->deleted && !written.test())
                 return visible_text(got->name) + " fails its CRC check";
@@ -576,64 +654,75 @@ class OwnRun {
         const std::string target = archive_target(plan_.archive);
         struct stat old_info {};
         const bool existed = ::stat(target.c_str(), &old_info) == 0;
-        Contents old;
+        // The members that stay are written again as they are: their raw headers and
+        // packed data, taken by offset and length from the old archive.
+        const FileBytes old(existed ? target : std::string());
+        std::vector<Entry> entries;
         if (existed) {
-            // The members that stay are written again as they are: their raw headers
-            // and packed data, taken by offset and length from the old archive.
-            const FileBytes file(target);
-            if (!file.is_open()) {
+            if (!old.is_open()) {
                 complain(visible_text(plan_.archive) + ": cannot be read (" + open_error() +
                          "); nothing done");
                 return exit_failed;
             }
-            const auto bytes = zoo_ ? file.read(0, file.size()) : std::optional<std::string>();
-            old =
-                zoo_ ? (bytes ? read_zoo(*bytes) : Contents{{}, "cannot be read"}) : read_lzh(file);
-            if (!old.damage.empty()) {
-                complain(visible_text(plan_.archive) + " is damaged: " + visible_text(old.damage) +
-                         "; nothing done");
+            Members members(old, zoo_);
+            while (auto member = members.next()) {
+                if (!zoo_) {
+                    const auto header =
+                        old.read(member->header_at, member->data_at - member->header_at);
+                    if (header) member->header = *header;
+                }
+                entries.push_back(Entry{std::move(*member)});
+            }
+            if (!members.damage().empty()) {
+                complain(visible_text(plan_.archive) +
+                         " is damaged: " + visible_text(members.damage()) + "; nothing done");
                 return exit_failed;
             }
         }
-        std::vector<PackedMember> members = std::move(old.members);
-        std::vector<Taken> taken;
         std::vector<std::string> lines;
         bool changed = false;
         switch (run_.command) {
             case OwnCommand::add:
             case OwnCommand::update:
             case OwnCommand::freshen:
-                take_files(members, taken, lines);
-                changed = !taken.empty();
+                changed = take_files(entries);
                 break;
             case OwnCommand::remove:
-                changed = remove_members(members, lines);
+                changed = remove_members(entries, lines);
                 break;
             case OwnCommand::comment:
-                changed = comment_members(members);
+                changed = comment_members(entries);
                 break;
             default:
                 break;
         }
         if (run_.pack) {
-            const auto before = members.size();
-            std::erase_if(members, [](const PackedMember& member) { return member.deleted; });
-            changed = changed || members.size() != before;
+            const auto before = entries.size();
+            std::erase_if(entries, [](const Entry& entry) {
+                return entry.file == nullptr && entry.member.deleted;
+            });
+            changed = changed || entries.size() != before;
         }
         if (ending()) {
             complain("Ended by a signal; " + visible_text(plan_.archive) +
                      (existed ? " is left as it was" : " is not made"));
             return exit_failed;
         }
-        if (!existed && members.empty()) {
+        if (!existed && entries.empty()) {
             complain("Nothing taken; no archive made");
             return outcome_ == exit_done ? exit_failed : outcome_;
         }
+        std::vector<PackedMember> members;
+        std::vector<Taken> taken;
         if (changed || !existed) {
-            if (!replace(target, existed, old_info, members)) return exit_failed;
+            const auto write_new = [&](int fd) {
+                return write_entries(fd, entries, old, existed, members, taken);
+            };
+            if (!replace(target, existed, old_info, write_new, members)) return exit_failed;
             for (const std::string& line : lines) say(line);
-        } else if (run_.pack && run_.keep_backup) {
-            say("Nothing to pack");
+        } else {
+            for (const Entry& entry : entries) members.push_back(entry.member);
+            if (run_.pack && run_.keep_backup) say("Nothing to pack");
         }
         if (run_.fix_date) fix_date(target, members);
         move_originals(taken, members);
@@ -641,8 +730,8 @@ class OwnRun {
     }
 
     bool replace(const std::string& target, bool existed, const struct stat& old_info,
+                 const std::function<std::string(int)>& write_new,
                  const std::vector<PackedMember>& members) const {
-        const std::string bytes = zoo_ ? write_zoo(members) : write_lzh(members);
         // Beside the archive, as the other programs stage theirs.
         std::string temp =
             join_host_path(directory_of(target), std::string(stage_prefix) + "-" +
@@ -659,7 +748,9 @@ class OwnRun {
                      (existed ? " is left as it was" : " is not made"));
             return false;
         };
-        if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0)
+        const std::string unwritten = write_new(fd.get());
+        if (!unwritten.empty()) return fail(unwritten);
+        if (::fsync(fd.get()) != 0)
             return fail(std::string("cannot be written: ") + std::strerror(errno));
         if (existed) {
             ::fchmod(fd.get(), old_info.st_mode & 07777);
@@ -673,6 +764,7 @@ class OwnRun {
         }
         const std::string why = check_written(temp, members);
         if (!why.empty()) return fail("did not read back whole (" + why + ")");
+        if (ending()) return fail("is not put in place (ended by a signal)");
         if (existed && run_.keep_backup) keep_backup(target);
         if (::rename(temp.c_str(), target.c_str()) != 0)
             return fail(std::string("cannot be put in place: ") + std::strerror(errno));
@@ -718,6 +810,7 @@ class OwnRun {
     const Plan& plan_;
     const OwnArchiveRun& run_;
     const bool zoo_;
+    MemberProgress progress_{run_.quiet};
     int outcome_ = exit_done;
 };
 
