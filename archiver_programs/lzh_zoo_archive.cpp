@@ -1,14 +1,18 @@
 #include "archiver_programs/lzh_zoo_archive.h"
 
 #include <lha_reader.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "archiver_programs/crc16.h"
 #include "archiver_programs/lh5.h"
@@ -637,7 +641,8 @@ std::int64_t zoo_stored_time(std::int64_t seconds) {
     return from_dos_time(to_dos_time(seconds));
 }
 
-ArchiveWriter::ArchiveWriter(ArchiveOutput& out, bool zoo) : out_(out), zoo_(zoo) {
+ArchiveWriter::ArchiveWriter(ArchiveOutput& out, bool zoo, int check_fd)
+    : out_(out), zoo_(zoo), check_fd_(check_fd) {
     if (zoo_ && !out_.write(zoo_archive_header())) output_failed("");
 }
 
@@ -711,13 +716,129 @@ class TextInput : public ContentInput {
 
 }  // namespace
 
+namespace {
+
+// A member's packed data decoded from the file they are written to, in a thread of its
+// own that follows the writer: the read-back check of the new archive takes no time of
+// its own. It never blocks the writer; where it cannot run, the check decodes later.
+class FollowingDecode {
+  public:
+    FollowingDecode(int fd, std::uint64_t data_at, std::uint64_t size)
+        : fd_(fd), at_(data_at), available_(data_at), size_(size) {
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return;
+        pthread_attr_setstacksize(&attributes, 256 * 1024);
+        // Its signals are the writer's to take.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        started_ = pthread_create(&thread_, &attributes, run, this) == 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        pthread_attr_destroy(&attributes);
+    }
+    ~FollowingDecode() { stop(true); }
+    FollowingDecode(const FollowingDecode&) = delete;
+    FollowingDecode& operator=(const FollowingDecode&) = delete;
+
+    // The data are in the file up to end.
+    void written(std::uint64_t end) {
+        const std::lock_guard lock(mutex_);
+        available_ = end;
+        more_.notify_one();
+    }
+    // The data end at end: whether they decoded to size bytes of this CRC.
+    bool sound(std::uint64_t end, std::uint64_t size, std::uint16_t crc) {
+        written(end);
+        stop(false);
+        return started_ && decoded_ && size == size_ && crc == crc_;
+    }
+
+  private:
+    void stop(bool cancel) {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+            cancelled_ = cancelled_ || cancel;
+            more_.notify_one();
+        }
+        if (started_ && !joined_) pthread_join(thread_, nullptr);
+        joined_ = true;
+    }
+    static void* run(void* self) {
+        auto& follow = *static_cast<FollowingDecode*>(self);
+        const PackedInput input = [&follow](char* buffer, std::size_t length) {
+            return follow.read(buffer, length);
+        };
+        const ContentSink sink = [&follow](std::string_view block) {
+            follow.crc_ = crc16(block, follow.crc_);
+            return true;
+        };
+        follow.decoded_ = lha_decode_stream("-lh5-", input, follow.size_, sink);
+        return nullptr;
+    }
+    // lhasa asks a few bytes at a time: the file is read in blocks as they are written.
+    std::size_t read(char* buffer, std::size_t length) {
+        if (taken_ == block_.size()) {
+            std::uint64_t count = 0;
+            {
+                std::unique_lock lock(mutex_);
+                more_.wait(lock, [this] { return cancelled_ || closed_ || available_ > at_; });
+                if (cancelled_) return 0;
+                count = std::min<std::uint64_t>(block_size, available_ - at_);
+            }
+            block_.resize(static_cast<std::size_t>(count));
+            taken_ = 0;
+            for (std::size_t done = 0; done < block_.size();) {
+                const ssize_t got = ::pread(fd_, block_.data() + done, block_.size() - done,
+                                            static_cast<off_t>(at_ + done));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {
+                    block_.clear();
+                    return 0;
+                }
+                done += static_cast<std::size_t>(got);
+            }
+            at_ += count;
+            if (count == 0) return 0;
+        }
+        const std::size_t count = std::min(length, block_.size() - taken_);
+        std::memcpy(buffer, block_.data() + taken_, count);
+        taken_ += count;
+        return count;
+    }
+
+    const int fd_;
+    std::uint64_t at_;  // read up to here (the thread's)
+    std::string block_;
+    std::size_t taken_ = 0;
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::uint64_t available_;
+    bool closed_ = false;
+    bool cancelled_ = false;
+    const std::uint64_t size_;
+    std::uint16_t crc_ = 0;
+    bool decoded_ = false;
+    pthread_t thread_{};
+    bool started_ = false;
+    bool joined_ = false;
+};
+
+}  // namespace
+
 // The content read from its start in blocks, its size and CRC taken, and packed (or
 // stored) after what is written; false when it cannot be read or the archive written,
 // or, packing, once the packed form is no smaller than the content.
 bool ArchiveWriter::stream(ContentInput& content, PackedMember& member, bool store,
                            const PackProgress& progress) {
-    const ContentSink written = [this](std::string_view block) {
-        return out_.write(block) || output_failed("");
+    const std::uint64_t data_at = out_.position();
+    std::optional<FollowingDecode> follow;
+    if (!store && !zoo_ && check_fd_ >= 0)
+        follow.emplace(check_fd_, data_at, content.expected_size());
+    const ContentSink written = [&](std::string_view block) {
+        if (!out_.write(block)) return output_failed("");
+        if (follow) follow->written(out_.position());
+        return true;
     };
     std::optional<Lh5Encoder> lh5;
     std::optional<ZooLzwEncoder> lzw;
@@ -758,7 +879,9 @@ bool ArchiveWriter::stream(ContentInput& content, PackedMember& member, bool sto
     }
     if (store) return true;
     if (!(lh5 ? lh5->finish() : lzw->finish())) return false;
-    return member.size > 0 && packed() < member.size;
+    if (member.size == 0 || packed() >= member.size) return false;
+    member.checked = follow && follow->sound(out_.position(), member.size, member.crc);
+    return true;
 }
 
 std::optional<PackedMember> ArchiveWriter::pack(PackedMember member, ContentInput& content,

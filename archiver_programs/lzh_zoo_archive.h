@@ -32,6 +32,9 @@ struct PackedMember {
     std::string header;           // as read, written again as it is (ZOO: with new offsets)
     std::string comment;          // ZOO
     unsigned mode = 0644;
+    // A new member whose data were decoded from the new archive as they were written,
+    // and came out as the content packed.
+    bool checked = false;
 };
 
 struct Contents {
@@ -160,7 +163,9 @@ using PackProgress = std::function<bool(std::uint64_t done, std::uint64_t size)>
 // A new archive written member by member as each is copied or packed.
 class ArchiveWriter {
   public:
-    ArchiveWriter(ArchiveOutput& out, bool zoo);
+    // With check_fd, the file out writes, open for reading: each -lh5- member is decoded
+    // from it in a thread of its own while it is packed.
+    ArchiveWriter(ArchiveOutput& out, bool zoo, int check_fd = -1);
 
     // A member that stays, as it was: its header (ZOO: with its new places), its packed
     // data copied block by block from where it lies in from, and its comment.
@@ -185,6 +190,7 @@ class ArchiveWriter {
 
     ArchiveOutput& out_;
     const bool zoo_;
+    const int check_fd_;
     bool failed_ = false;
     std::string error_;
 };

@@ -101,14 +101,19 @@ class MemberProgress {
         name_ = name;
         started_ = std::chrono::steady_clock::now();
         percent_ = -1;
+        done_ = 0;
+        doing_ = "Packing ";
     }
     void show(std::uint64_t done, std::uint64_t size) {
+        // Read again from its start: stored, since packing did not shrink it.
+        if (done <= done_) doing_ = "Storing ";
+        done_ = done;
         if (!terminal_ || size == 0) return;
         if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(500)) return;
         const int percent = static_cast<int>(done * 100 / size);
         if (percent == percent_) return;
         percent_ = percent;
-        const std::string text = "Packing " + name_ + ": " + std::to_string(percent) + "%";
+        const std::string text = doing_ + name_ + ": " + std::to_string(percent) + "%";
         width_ = std::max(width_, text.size());
         std::printf("\r%s", text.c_str());
         std::fflush(stdout);
@@ -131,6 +136,8 @@ class MemberProgress {
   private:
     const bool terminal_;
     std::string name_;
+    std::string doing_;
+    std::uint64_t done_ = 0;
     std::chrono::steady_clock::time_point started_;
     int percent_ = -1;
     std::size_t width_ = 0;
@@ -597,7 +604,7 @@ class OwnRun {
                               bool existed, std::vector<PackedMember>& written,
                               std::vector<Taken>& taken) {
         DescriptorOutput out(fd);
-        ArchiveWriter writer(out, zoo_);
+        ArchiveWriter writer(out, zoo_, fd);
         for (const Entry& entry : entries) {
             // A signal that ends the program stops it between members.
             if (ending()) return "is not finished (ended by a signal)";
@@ -624,9 +631,11 @@ class OwnRun {
             if (count == members.size()) return "members it should not hold";
             const PackedMember& want = members[count++];
             if (got->name != want.name || got->size != want.size || got->crc != want.crc ||
-                got->packed_size != want.packed_size)
+                got->method != want.method || got->packed_size != want.packed_size ||
+                (want.checked && got->data_at != want.data_at))
                 return visible_text(want.name) + " is not as written";
-            if (!got->directory && !got->link && !got->deleted && !written.test())
+            // A member decoded from this file as it was written is not decoded again.
+            if (!got->directory && !got->link && !got->deleted && !want.checked && !written.test())
                 return visible_text(got->name) + " fails its CRC check";
         }
         if (!written.damage().empty()) return written.damage();

@@ -1,12 +1,18 @@
 #include "archiver_programs/lzh_zoo_archive.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/crc16.h"
+#include "archiver_programs/descriptors.h"
 
 namespace goby::archivers {
 namespace {
@@ -182,6 +188,114 @@ TEST(LzhZooArchive, MembersAreDecodedInBlocks) {
     EXPECT_GT(blocks, 1);
     EXPECT_FALSE(reader.next());
     EXPECT_EQ(reader.damage(), "");
+}
+
+// A temporary file, removed with it.
+struct TemporaryFile {
+    std::string path = (std::filesystem::temp_directory_path() / "goby-writer-XXXXXX").string();
+    int fd = ::mkstemp(path.data());
+    ~TemporaryFile() {
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+};
+
+// Writes to the file as it is, but one byte of what lies at or after at flipped.
+class FlippingOutput : public ArchiveOutput {
+  public:
+    FlippingOutput(ArchiveOutput& out, std::uint64_t at) : out_(out), at_(at) {}
+    std::uint64_t position() const override { return out_.position(); }
+    bool write(std::string_view bytes) override {
+        std::string copy(bytes);
+        if (!flipped_ && position() + copy.size() > at_) {
+            copy[static_cast<std::size_t>(std::max(at_, position()) - position())] ^= 0x10;
+            flipped_ = true;
+        }
+        return out_.write(copy);
+    }
+    bool write_at(std::uint64_t at, std::string_view bytes) override {
+        return out_.write_at(at, bytes);
+    }
+    bool cut(std::uint64_t at) override { return out_.cut(at); }
+
+  private:
+    ArchiveOutput& out_;
+    std::uint64_t at_;
+    bool flipped_ = false;
+};
+
+TEST(LzhZooArchive, WriterPacksFilesInBlocksAndChecksAsItWrites) {
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += "line " + std::to_string(i % 1013) + " of text\n";
+    std::string noise(300000, '\0');
+    std::uint32_t seed = 1;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    struct Case {
+        std::string content;
+        bool zoo;
+        bool flip;  // one byte of the packed data changes on its way to the file
+        const char* method;
+        bool checked;
+    };
+    const Case cases[] = {
+        {text, false, false, "-lh5-", true},   {text, false, true, "-lh5-", false},
+        {noise, false, false, "-lh0-", false}, {"", false, false, "-lh0-", false},
+        {text, true, false, "lzw", false},     {noise, true, false, "stored", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.flip ? " flipped" : ""));
+        const TemporaryFile content;
+        ASSERT_TRUE(write_all(content.fd, c.content));
+        const TemporaryFile archive;
+        DescriptorOutput file(archive.fd);
+        FlippingOutput flipping(file, c.flip ? 40000 : UINT64_MAX);
+        ArchiveWriter writer(flipping, c.zoo, archive.fd);
+        FileInput input(content.fd, c.content.size());
+        PackedMember wanted;
+        wanted.name = "DIR/FILE.DAT";
+        // Stored once packing does not shrink it: read a second time from its start.
+        std::uint64_t last = 0;
+        int restarts = 0;
+        const auto member = writer.pack(wanted, input, [&](std::uint64_t done, std::uint64_t) {
+            restarts += done <= last;
+            last = done;
+            return true;
+        });
+        ASSERT_TRUE(member);
+        EXPECT_TRUE(writer.finish());
+        EXPECT_EQ(member->method, c.method);
+        EXPECT_EQ(member->checked, c.checked);
+        EXPECT_EQ(member->size, c.content.size());
+        EXPECT_EQ(member->crc, crc16(c.content));
+        EXPECT_EQ(last, c.content.size());
+        const bool packed = c.method == std::string("-lh5-") || c.method == std::string("lzw");
+        EXPECT_EQ(restarts, packed || c.content.empty() ? 0 : 1);
+        const FileBytes bytes(archive.path);
+        std::optional<LzhReader> lzh;
+        std::optional<ZooReader> zoo;
+        const auto got = c.zoo ? zoo.emplace(bytes).next() : lzh.emplace(bytes).next();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->name, "DIR/FILE.DAT");
+        EXPECT_EQ(got->packed_size, member->packed_size);
+        EXPECT_EQ(c.zoo ? zoo->test() : lzh->test(), !c.flip);
+    }
+}
+
+TEST(LzhZooArchive, WriterStopsWhereTheProgressSaysSoAndTakesBackWhatItWrote) {
+    const std::string text(500000, 'x');
+    const TemporaryFile content;
+    ASSERT_TRUE(write_all(content.fd, text));
+    const TemporaryFile file;
+    DescriptorOutput out(file.fd);
+    ArchiveWriter writer(out, false, file.fd);
+    FileInput input(content.fd, text.size());
+    PackedMember wanted;
+    wanted.name = "X";
+    EXPECT_FALSE(writer.pack(wanted, input,
+                             [](std::uint64_t done, std::uint64_t) { return done < 100000; }));
+    EXPECT_FALSE(writer.failed());
+    EXPECT_EQ(out.position(), 0u);
+    EXPECT_TRUE(writer.pack(wanted, input));
 }
 
 TEST(LzhZooNames, NamesThatLeadOut) {
