@@ -14,6 +14,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/crc16.h"
 #include "archiver_programs/lh5.h"
 #include "archiver_programs/visible_text.h"
@@ -70,10 +71,12 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The name as the header stores it. lhasa lower-cases the names of MS-DOS archives;
-// the stored bytes are kept where they differ from lhasa's by case alone. The header
-// was read whole by lhasa: only its name fields are walked here, within its length.
-std::string stored_case(std::string_view raw, const std::string& name) {
+// The name as the header stores it, where lhasa's differs from it only in what the
+// unpacking takes off anyway: lhasa lower-cases the names of MS-DOS archives and drops
+// ".." parts without a word. Unpacked, the stored name lands where lhasa's does, and
+// the unpacking can name what it dropped. The header was read whole by lhasa: only
+// its name fields are walked here, within its length.
+std::string stored_name(std::string_view raw, const std::string& name) {
     if (raw.size() < 24) return name;
     const int level = static_cast<unsigned char>(raw[20]);
     std::string file;
@@ -106,7 +109,8 @@ std::string stored_case(std::string_view raw, const std::string& name) {
     if (!stored.empty() && !stored.ends_with('/')) stored += '/';
     for (const char c : file) stored += c == '\\' || c == '\xff' ? '/' : c;
     while (stored.ends_with('/') && !name.ends_with('/')) stored.pop_back();
-    return stored != name && lower(stored) == lower(name) ? stored : name;
+    const auto place = [](std::string_view path) { return lower(inside_name(path).path); };
+    return stored != name && place(stored) == place(name) ? stored : name;
 }
 
 std::string at_byte_of(std::uint64_t offset, int count) {
@@ -227,7 +231,7 @@ std::optional<PackedMember> LzhReader::next() {
     member.directory = !member.link && member.method == LHA_COMPRESS_TYPE_DIR;
     std::string name = header->path != nullptr ? header->path : "";
     if (header->filename != nullptr) name += header->filename;
-    name = stored_case(raw, name);
+    name = stored_name(raw, name);
     // A directory's path ends with a "/".
     while (name.size() > 1 && name.ends_with('/')) name.pop_back();
     member.name = std::move(name);

@@ -191,6 +191,7 @@ expect_output "no LZH header"
 lzh_crafted CLIMB.LZH "../EVIL.TXT" evil "OK.TXT" fine "/tmp/ABS.TXT" abs
 mkdir -p IN && expect_status 1 "$LHA" e CLIMB.LZH "$WORK/IN"
 [ -e EVIL.TXT ] || [ -e /tmp/ABS.TXT ] && fail "a member climbed out"
+expect_output "../EVIL.TXT: unpacked as EVIL.TXT"
 expect_output "/tmp/ABS.TXT: unpacked as tmp/ABS.TXT"
 expect_same "the members unpacked inside" "$(cat IN/OK.TXT IN/EVIL.TXT IN/tmp/ABS.TXT)" \
     "fineevilabs"
