@@ -604,7 +604,11 @@ class OwnRun {
                               bool existed, std::vector<PackedMember>& written,
                               std::vector<Taken>& taken) {
         DescriptorOutput out(fd);
-        ArchiveWriter writer(out, zoo_, fd);
+        // The check reads what is written through a descriptor of its own, whatever
+        // the temporary was opened for.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const FileDescriptor reading(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+        ArchiveWriter writer(out, zoo_, reading.get());
         for (const Entry& entry : entries) {
             // A signal that ends the program stops it between members.
             if (ending()) return "is not finished (ended by a signal)";
