@@ -830,6 +830,18 @@ class FollowingDecode {
 
 }  // namespace
 
+// The most a new member may hold: past it the sizes and places of the format do not
+// reach (four bytes each).
+std::uint64_t ArchiveWriter::size_limit() const {
+    return zoo_ ? zoo_limit - std::min(zoo_limit, out_.position() + 1024) : zoo_limit;
+}
+
+bool ArchiveWriter::too_large() {
+    error_ = zoo_ ? "too large: the archive would reach 4 GiB, more than ZOO holds"
+                  : "4 GiB or more, more than an LZH member holds";
+    return false;
+}
+
 // The content read from its start in blocks, its size and CRC taken, and packed (or
 // stored) after what is written; false when it cannot be read or the archive written,
 // or, packing, once the packed form is no smaller than the content.
@@ -850,29 +862,23 @@ bool ArchiveWriter::stream(ContentInput& content, PackedMember& member, bool sto
     if (!store && !zoo_) lh5.emplace(written);
     const auto packed = [&] { return lh5 ? lh5->packed_size() : lzw->packed_size(); };
     const std::uint64_t expected = content.expected_size();
-    // Past this the sizes and places of the format do not reach.
-    const std::uint64_t limit =
-        zoo_ ? zoo_limit - std::min(zoo_limit, out_.position() + 1024) : zoo_limit;
+    const std::uint64_t limit = size_limit();
     member.crc = 0;
     member.size = 0;
     if (!content.rewind()) {
-        error_ = std::strerror(errno);
+        error_ = std::string("cannot be read (") + std::strerror(errno) + ")";
         return false;
     }
     while (true) {
         const auto block = content.next();
         if (!block) {
-            error_ = std::strerror(errno);
+            error_ = std::string("cannot be read (") + std::strerror(errno) + ")";
             return false;
         }
         if (block->empty()) break;
         member.crc = crc16(*block, member.crc);
         member.size += block->size();
-        if (member.size > limit) {
-            error_ = zoo_ ? "too large: the archive would reach 4 GiB, more than ZOO holds"
-                          : "4 GiB or more: more than an LZH header holds";
-            return false;
-        }
+        if (member.size > limit) return too_large();
         const bool sound = store ? written(*block) : lh5 ? lh5->write(*block) : lzw->write(*block);
         if (!sound) return false;
         if (progress && !progress(member.size, std::max(expected, member.size))) {
@@ -898,6 +904,7 @@ std::optional<PackedMember> ArchiveWriter::pack(PackedMember member, ContentInpu
     member.method = zoo_ ? "lzw" : "-lh5-";
     member.deleted = member.directory = member.link = false;
     if (!zoo_) member.comment.clear();
+    if (content.expected_size() > size_limit()) return too_large(), std::nullopt;
     const std::uint64_t start = out_.position();
     std::string header = zoo_ ? zoo_entry(member) : lzh_header(member);
     if (!out_.write(header)) return output_failed(""), std::nullopt;

@@ -187,6 +187,8 @@ class ArchiveWriter {
     bool stream(ContentInput& content, PackedMember& member, bool store,
                 const PackProgress& progress);
     bool output_failed(const std::string& what);
+    std::uint64_t size_limit() const;
+    bool too_large();
 
     ArchiveOutput& out_;
     const bool zoo_;

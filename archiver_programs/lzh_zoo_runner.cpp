@@ -567,7 +567,7 @@ class OwnRun {
         const ArchiveFile& file = *entry.file;
         const FileDescriptor fd(open_regular_file(file.path));
         std::optional<PackedMember> member;
-        std::string why = fd.get() >= 0 ? "" : open_error();
+        std::string why = fd.get() >= 0 ? "" : "cannot be read (" + open_error() + ")";
         if (fd.get() >= 0) {
             FileInput content(fd.get(), static_cast<std::uint64_t>(entry.info.st_size));
             PackedMember wanted;
@@ -586,7 +586,7 @@ class OwnRun {
         if (!member) {
             progress_.end();
             if (writer.failed() || ending()) return false;
-            complain(visible_text(file.path) + ": cannot be read (" + why + "); not taken");
+            complain(visible_text(file.path) + ": " + why + "; not taken");
             partly();
             return false;
         }

@@ -44,6 +44,20 @@ archive_round "$ZOO" BIG.ZOO x
 grep -q "stored" <("$ZOO" v BIG.ZOO) || fail "noise was not stored"
 rm -f BIG.ZOO
 
+# A file of 4 GiB is more than either format's four-byte sizes hold: refused, named,
+# and the rest taken.
+truncate -s 4G HUGE.BIN
+for program in "$LHA" "$ZOO"; do
+    archive=HUGE.LZH
+    [ "$program" = "$ZOO" ] && archive=HUGE.ZOO
+    expect_status 1 limited "$program" a "$archive" "$WORK/HUGE.BIN" "$WORK/SMALL.TXT"
+    expect_output "HUGE.BIN: "
+    expect_output "; not taken"
+    expect_output "Added SMALL.TXT"
+    grep -q HUGE.BIN <("$program" v "$archive") && fail "$archive holds HUGE.BIN"
+done
+rm -f HUGE.BIN
+
 # On a terminal: a percentage on one line, then the member's own line over it.
 script -qec "$LHA a TTY.LZH $WORK/DATA.TAR" /dev/null </dev/null >tty.out 2>&1 ||
     fail "LHA a on a terminal failed"
