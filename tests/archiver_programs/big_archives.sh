@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# LHA and ZOO write, test, list, update and unpack an archive of a few hundred MB in an
+# LHA and ZOO write, test, list, update and unpack an archive of about 150 MB in an
 # address space of 32 MiB, a small part of it: files, members and the read-back check
 # go in blocks. Every member comes back byte for byte. On a terminal, a member that
 # takes long shows how far it is, on one line its own line then replaces.
@@ -43,6 +43,21 @@ rm -f BIG.LZH
 archive_round "$ZOO" BIG.ZOO x
 grep -q "stored" <("$ZOO" v BIG.ZOO) || fail "noise was not stored"
 rm -f BIG.ZOO
+
+# Each member's line comes once it is in, while the next is still being packed.
+"$LHA" a EARLY.LZH "$WORK/SMALL.TXT" "$WORK/DATA.TAR" </dev/null >early.out 2>&1 &
+pid=$!
+for _ in $(seq 3000); do
+    read=$(sed -n 's/^rchar: //p' "/proc/$pid/io" 2>/dev/null)
+    [ "${read:-0}" -ge $((16 * 1024 * 1024)) ] && break
+    sleep 0.01
+done
+kill -0 "$pid" 2>/dev/null || fail "LHA a ended before the test looked"
+grep -q "Added SMALL.TXT" early.out || fail "the first member's line waits for the last member"
+grep -q "Added DATA.TAR" early.out && fail "a member's line came before it was in"
+wait "$pid" || fail "LHA a of two files failed"
+grep -q "Added DATA.TAR" early.out || fail "no line for the second member"
+rm -f EARLY.LZH
 
 # A file of 4 GiB is more than either format's four-byte sizes hold: refused, named,
 # and the rest taken.
