@@ -190,16 +190,22 @@ std::optional<PackedMember> LzhReader::next() {
     lhasa_.reset();
     if (ended_ || !damage_.empty()) return std::nullopt;
     const std::uint64_t at = next_at_;
-    const auto first = source_.read(at, 1);
-    // The end: a header of length 0, or the file's end, which lhasa also takes.
-    if (at >= source_.size() || (first && (*first)[0] == '\0')) {
-        ended_ = true;
+    if (at >= source_.size()) {
+        ended_ = true;  // an archive without its end mark, as lhasa takes it
         return std::nullopt;
     }
+    // A 0 is the end mark, or the first byte of a level-2 header 256 bytes long (or a
+    // multiple of that) that its writer did not pad, which lhasa reads on.
+    const auto first = source_.read(at, 1);
+    const bool end_mark = first && (*first)[0] == '\0';
     ++count_;
     start_member(at);
     LHAFileHeader* header =
         lhasa_->reader == nullptr ? nullptr : lha_reader_next_file(lhasa_->reader);
+    if (header == nullptr && end_mark) {
+        ended_ = true;
+        return std::nullopt;
+    }
     if (header == nullptr) {
         damage_ = "no LZH header this program reads" + at_byte_of(at, count_);
         return std::nullopt;
@@ -212,6 +218,10 @@ std::optional<PackedMember> LzhReader::next() {
     const std::uint64_t found_at =
         lhasa_->position - std::min<std::uint64_t>(lhasa_->position, raw.size());
     const auto start = source_.read(found_at, 21);
+    if (end_mark && found_at != at) {
+        ended_ = true;  // what follows the end mark is not read
+        return std::nullopt;
+    }
     if (raw.size() < 22 || !start || *start != raw.substr(0, 21) ||
         (count_ > 1 && found_at != at)) {
         damage_ = "no LZH header this program reads" + at_byte_of(at, count_);

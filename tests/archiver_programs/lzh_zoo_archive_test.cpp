@@ -167,6 +167,27 @@ TEST(LzhZooArchive, LevelOneHeaderWithAHeaderCrc) {
     EXPECT_NE(long_chain.damage, "");
 }
 
+TEST(LzhZooArchive, ALevelTwoHeaderOf256BytesIsNoEndMark) {
+    // Unpadded, its size's first byte is 0, as GOBY's own writer never leaves it.
+    PackedMember odd = pack_lzh_member(std::string(213, 'N') + ".TXT", "odd", 1700000000, 0644);
+    ASSERT_EQ(odd.header.size(), 257u);
+    odd.header.pop_back();
+    odd.header[0] = '\0';
+    odd.header[1] = '\1';
+    odd.header[27] = odd.header[28] = '\0';
+    const std::uint16_t crc = crc16(odd.header);
+    odd.header[27] = static_cast<char>(crc & 0xff);
+    odd.header[28] = static_cast<char>(crc >> 8);
+    const std::string bytes =
+        write_lzh({pack_lzh_member("FIRST.TXT", "first", 1700000000, 0644), odd});
+    const Contents contents = read_lzh(bytes);
+    EXPECT_EQ(contents.damage, "");
+    ASSERT_EQ(contents.members.size(), 2u);
+    EXPECT_EQ(unpack_member(contents.members[1], false), "odd");
+    // The end mark itself, and junk after it, end the archive.
+    EXPECT_EQ(read_lzh(bytes + "junk after the end mark").members.size(), 2u);
+}
+
 TEST(LzhZooArchive, MembersAreDecodedInBlocks) {
     std::string text;
     for (int i = 0; i < 40000; ++i) text += "block " + std::to_string(i) + "\n";
