@@ -679,16 +679,13 @@ bool ArchiveWriter::copy(const PackedMember& member, const ByteSource& from,
         place_zoo_entry(header, member, start);
     }
     if (!out_.write(header)) return output_failed("");
-    bool read_failed = false;
-    const auto written = [&](std::string_view block) {
-        if (out_.write(block)) return true;
-        output_failed("");
-        return false;
+    const auto written = [this](std::string_view block) {
+        return out_.write(block) || output_failed("");
     };
-    if (!each_block(from, data_at, member.packed_size, written) && !failed_) read_failed = true;
+    const bool copied = each_block(from, data_at, member.packed_size, written);
     if (failed_) return false;
-    if (read_failed)
-        return output_failed(visible_text(member.name) + " cannot be read from the archive");
+    if (!copied)
+        return output_failed(visible_text(member.name) + " cannot be read from the old archive");
     if (zoo_ && !out_.write(member.comment)) return output_failed("");
     return true;
 }
@@ -727,10 +724,6 @@ class TextInput : public ContentInput {
     std::string_view text_;
     std::size_t at_ = 0;
 };
-
-}  // namespace
-
-namespace {
 
 // A member's packed data decoded from the file they are written to, in a thread of its
 // own that follows the writer: the read-back check of the new archive takes no time of
