@@ -322,7 +322,7 @@ Contents read_lzh_whole(const ByteSource& source) {
 constexpr std::uint32_t zoo_tag = 0xfdc4a7dc;
 constexpr std::size_t zoo_header_size = 42;
 constexpr std::size_t zoo_entry_size = 56;
-constexpr std::uint64_t zoo_limit = 0xffffffffu;  // its offsets have four bytes
+constexpr std::uint64_t four_byte_limit = 0xffffffffu;  // sizes and ZOO offsets have four bytes
 
 int zoo_method_number(const std::string& method) {
     return method == "lzw" ? 1 : method == "lh5" ? 2 : 0;
@@ -674,7 +674,7 @@ bool ArchiveWriter::copy(const PackedMember& member, const ByteSource& from,
     if (zoo_) {
         if (header.empty()) header = zoo_entry(member);
         if (start + header.size() + member.packed_size + member.comment.size() + zoo_entry_size >
-            zoo_limit)
+            four_byte_limit)
             return output_failed("would reach 4 GiB, more than a ZOO archive holds");
         place_zoo_entry(header, member, start);
     }
@@ -836,7 +836,8 @@ class FollowingDecode {
 // The most a new member may hold: past it the sizes and places of the format do not
 // reach (four bytes each).
 std::uint64_t ArchiveWriter::size_limit() const {
-    return zoo_ ? zoo_limit - std::min(zoo_limit, out_.position() + 1024) : zoo_limit;
+    return zoo_ ? four_byte_limit - std::min(four_byte_limit, out_.position() + 1024)
+                : four_byte_limit;
 }
 
 bool ArchiveWriter::too_large() {
