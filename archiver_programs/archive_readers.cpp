@@ -97,12 +97,11 @@ std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::str
         return zip_members(*directory);
     }
     if (kind == ArchiveKind::lzh) {
-        const auto bytes = file.read(0, file.size());
-        if (!bytes) return std::nullopt;
-        const Contents contents = read_lzh(*bytes);
-        if (!contents.damage.empty()) return std::nullopt;
-        for (const PackedMember& member : contents.members)
-            members.push_back(Member{member.name, member.size, member.crc, member.link});
+        // The headers alone, through lhasa as LHA reads them; no packed data is read.
+        LzhReader reader(file);
+        while (const auto member = reader.next())
+            members.push_back(Member{member->name, member->size, member->crc, member->link});
+        if (!reader.damage().empty()) return std::nullopt;
         return members;
     }
     if (kind != ArchiveKind::arc) return std::nullopt;

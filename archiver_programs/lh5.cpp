@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -32,9 +33,11 @@ constexpr std::size_t lazy_limit = 64;    // a match this long is taken without 
 constexpr std::size_t nice_length = 128;  // a match this long ends the search
 constexpr int hash_bits = 15;
 
-// Bits written most significant first, as LZH readers take them.
+// Bits written most significant first, as LZH readers take them, handed to the sink
+// in blocks of 64 KiB.
 class BitWriter {
   public:
+    explicit BitWriter(ContentSink sink) : sink_(std::move(sink)) {}
     void put(int count, std::uint32_t value) {
         for (int left = count; left > 0;) {
             const int take = std::min(left, 16);
@@ -47,17 +50,30 @@ class BitWriter {
             }
             acc_ &= (std::uint64_t{1} << bits_) - 1;
         }
+        if (out_.size() >= flush_size) flush();
     }
-    std::string finish() {
+    bool finish() {
         if (bits_ > 0) put(8 - bits_, 0);
-        return std::move(out_);
+        flush();
+        return !failed_;
     }
-    std::size_t size() const { return out_.size(); }
+    std::uint64_t size() const { return handed_ + out_.size(); }
+    bool failed() const { return failed_; }
 
   private:
+    static constexpr std::size_t flush_size = 65536;
+    void flush() {
+        if (!failed_ && !out_.empty()) failed_ = !sink_(out_);
+        handed_ += out_.size();
+        out_.clear();
+    }
+
+    ContentSink sink_;
     std::string out_;
+    std::uint64_t handed_ = 0;
     std::uint64_t acc_ = 0;
     int bits_ = 0;
+    bool failed_ = false;
 };
 
 struct Token {
@@ -247,25 +263,37 @@ std::size_t common_length(const unsigned char* a, const unsigned char* b, std::s
     return length;
 }
 
+// The data seen so far from base on: at least the window before the position being
+// coded and what has come after it.
+struct Window {
+    std::string bytes;
+    std::size_t base = 0;  // the position of bytes[0] in the data
+
+    std::size_t end() const { return base + bytes.size(); }
+    const unsigned char* at(std::size_t pos) const {
+        return reinterpret_cast<const unsigned char*>(bytes.data()) + (pos - base);
+    }
+};
+
 // Earlier positions by a hash of their first three bytes, each chained to the one before
 // it with the same hash; only the window's last 8 KiB are kept.
 class MatchFinder {
   public:
-    explicit MatchFinder(std::string_view data)
-        : data_(data), head_(std::size_t{1} << hash_bits, -1), prev_(max_distance + 1, -1) {}
+    explicit MatchFinder(const Window& window)
+        : window_(window), head_(std::size_t{1} << hash_bits, -1), prev_(max_distance + 1, -1) {}
 
     // Positions before pos go into the chains first.
     Match find(std::size_t pos) {
         while (inserted_ < pos) insert(inserted_++);
         Match best;
-        const std::size_t limit = std::min(max_match, data_.size() - pos);
+        const std::size_t limit = std::min(max_match, window_.end() - pos);
         if (limit < min_match) return best;
-        const unsigned char* here = bytes() + pos;
+        const unsigned char* here = window_.at(pos);
         std::int64_t candidate = head_[hash(pos)];
         for (int chain = 0; chain < chain_limit && candidate >= 0; ++chain) {
             const std::size_t at = static_cast<std::size_t>(candidate);
             if (pos - at > max_distance) break;
-            const unsigned char* there = bytes() + at;
+            const unsigned char* there = window_.at(at);
             if (there[best.length] == here[best.length] && there[0] == here[0]) {
                 const std::size_t length = common_length(there, here, limit);
                 if (length > best.length) {
@@ -278,24 +306,22 @@ class MatchFinder {
         if (best.length < min_match) best = {};
         return best;
     }
+    std::size_t inserted() const { return inserted_; }
 
   private:
-    const unsigned char* bytes() const {
-        return reinterpret_cast<const unsigned char*>(data_.data());
-    }
     std::size_t hash(std::size_t pos) const {
-        const unsigned char* p = bytes() + pos;
+        const unsigned char* p = window_.at(pos);
         const std::size_t key = (std::size_t{p[0]} << 10) ^ (std::size_t{p[1]} << 5) ^ p[2];
         return key & ((std::size_t{1} << hash_bits) - 1);
     }
     void insert(std::size_t pos) {
-        if (pos + min_match > data_.size()) return;
+        if (pos + min_match > window_.end()) return;
         const std::size_t h = hash(pos);
         prev_[pos & max_distance] = head_[h];
         head_[h] = static_cast<std::int64_t>(pos);
     }
 
-    std::string_view data_;
+    const Window& window_;
     std::vector<std::int64_t> head_;
     std::vector<std::int64_t> prev_;
     std::size_t inserted_ = 0;
@@ -303,78 +329,138 @@ class MatchFinder {
 
 }  // namespace
 
-std::string lh5_encode(std::string_view data) {
+struct Lh5Encoder::State {
     BitWriter out;
-    MatchFinder finder(data);
+    Window window;
+    MatchFinder finder{window};
     std::vector<Token> tokens;
-    tokens.reserve(block_tokens);
-    const auto emit = [&](Token token) {
+    std::size_t pos = 0;
+    std::optional<Match> pending;  // found at pos by the lazy look of the step before
+
+    explicit State(ContentSink sink) : out(std::move(sink)) { tokens.reserve(block_tokens); }
+
+    void emit(Token token) {
         tokens.push_back(token);
         if (tokens.size() == block_tokens) {
             send_block(out, tokens);
             tokens.clear();
         }
-    };
-    const auto literal = [&](std::size_t pos) {
-        emit(Token{static_cast<unsigned char>(data[pos]), 0});
-    };
-    std::size_t pos = 0;
-    Match match = data.empty() ? Match{} : finder.find(0);
-    while (pos < data.size()) {
-        if (match.length == 0) {
-            literal(pos++);
-            if (pos < data.size()) match = finder.find(pos);
-            continue;
-        }
-        // One step of lazy matching: a longer match at the next byte wins.
-        if (match.length < lazy_limit && pos + 1 < data.size()) {
-            const Match next = finder.find(pos + 1);
-            if (next.length > match.length) {
+    }
+    void literal(std::size_t at) { emit(Token{*window.at(at), 0}); }
+
+    // Codes what has come. Before the end, a position is coded only with a longest
+    // match and the lazy look past it in sight, so the codes are those of the data whole.
+    void code(bool at_end) {
+        while (pos < window.end() && (at_end || pos + max_match + 1 <= window.end())) {
+            Match match = pending ? *pending : finder.find(pos);
+            pending.reset();
+            if (match.length == 0) {
                 literal(pos++);
-                match = next;
                 continue;
             }
+            // One step of lazy matching: a longer match at the next byte wins.
+            if (match.length < lazy_limit && pos + 1 < window.end()) {
+                const Match next = finder.find(pos + 1);
+                if (next.length > match.length) {
+                    literal(pos++);
+                    pending = next;
+                    continue;
+                }
+            }
+            emit(Token{static_cast<std::uint16_t>(literal_count + match.length - min_match),
+                       static_cast<std::uint16_t>(match.distance - 1)});
+            pos += match.length;
         }
-        emit(Token{static_cast<std::uint16_t>(literal_count + match.length - min_match),
-                   static_cast<std::uint16_t>(match.distance - 1)});
-        pos += match.length;
-        if (pos < data.size()) match = finder.find(pos);
     }
-    if (!tokens.empty()) send_block(out, tokens);
-    return out.finish();
+
+    // Drops what no match can reach any more.
+    void slide() {
+        const std::size_t oldest = std::min(pos, finder.inserted());
+        if (oldest < window.base + max_distance + 1 + (std::size_t{1} << 16)) return;
+        const std::size_t keep_from = oldest - max_distance - 1;
+        window.bytes.erase(0, keep_from - window.base);
+        window.base = keep_from;
+    }
+};
+
+Lh5Encoder::Lh5Encoder(ContentSink out) : state_(std::make_unique<State>(std::move(out))) {}
+
+Lh5Encoder::~Lh5Encoder() = default;
+
+bool Lh5Encoder::write(std::string_view data) {
+    State& s = *state_;
+    s.window.bytes += data;
+    s.code(false);
+    s.slide();
+    return !s.out.failed();
+}
+
+bool Lh5Encoder::finish() {
+    State& s = *state_;
+    s.code(true);
+    if (!s.tokens.empty()) send_block(s.out, s.tokens);
+    s.tokens.clear();
+    return s.out.finish();
+}
+
+std::uint64_t Lh5Encoder::packed_size() const {
+    return state_->out.size();
+}
+
+std::string lh5_encode(std::string_view data) {
+    std::string packed;
+    Lh5Encoder encoder([&packed](std::string_view block) {
+        packed += block;
+        return true;
+    });
+    encoder.write(data);
+    encoder.finish();
+    return packed;
+}
+
+bool lha_decode_stream(std::string_view method, const PackedInput& input, std::uint64_t size,
+                       const ContentSink& sink) {
+    std::string name(method);
+    LHADecoderType* type = lha_decoder_for_name(name.data());
+    if (type == nullptr) return false;
+    const LHADecoderCallback read = [](void* buffer, std::size_t length, void* user) {
+        return (*static_cast<const PackedInput*>(user))(static_cast<char*>(buffer), length);
+    };
+    LHADecoder* decoder = lha_decoder_new(type, read, const_cast<PackedInput*>(&input),
+                                          static_cast<std::size_t>(size));
+    if (decoder == nullptr) return false;
+    std::string block(65536, '\0');
+    std::uint64_t got = 0;
+    bool stopped = false;
+    while (got < size && !stopped) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - got));
+        const std::size_t count =
+            lha_decoder_read(decoder, reinterpret_cast<std::uint8_t*>(block.data()), want);
+        if (count == 0) break;
+        got += count;
+        stopped = !sink(std::string_view(block.data(), count));
+    }
+    lha_decoder_free(decoder);
+    return !stopped && got == size;
 }
 
 std::optional<std::string> lha_decode(std::string_view method, std::string_view packed,
                                       std::size_t size) {
-    std::string name(method);
-    LHADecoderType* type = lha_decoder_for_name(name.data());
-    if (type == nullptr) return std::nullopt;
-    struct Feed {
-        std::string_view data;
-        std::size_t at = 0;
-    } feed{packed};
-    const LHADecoderCallback read = [](void* buffer, std::size_t length, void* user) {
-        Feed& source = *static_cast<Feed*>(user);
-        const std::size_t count = std::min(length, source.data.size() - source.at);
-        std::memcpy(buffer, source.data.data() + source.at, count);
-        source.at += count;
+    std::size_t at = 0;
+    const PackedInput input = [&](char* buffer, std::size_t length) {
+        const std::size_t count = std::min(length, packed.size() - at);
+        std::memcpy(buffer, packed.data() + at, count);
+        at += count;
         return count;
     };
-    LHADecoder* decoder = lha_decoder_new(type, read, &feed, size);
-    if (decoder == nullptr) return std::nullopt;
     // Grown as the data decode, not by the size a header claims, which may be a lie.
     std::string out;
-    std::size_t got = 0;
-    while (got < size) {
-        out.resize(std::min(size, std::max(got * 2, std::size_t{1} << 16)));
-        const std::size_t count = lha_decoder_read(
-            decoder, reinterpret_cast<std::uint8_t*>(out.data()) + got, out.size() - got);
-        if (count == 0) break;
-        got += count;
-    }
-    out.resize(got);
-    lha_decoder_free(decoder);
-    if (got != size) return std::nullopt;
+    const auto keep = [&out](std::string_view block) {
+        out += block;
+        return true;
+    };
+    if (!lha_decode_stream(method, input, size, keep)) return std::nullopt;
     return out;
 }
 

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "archiver_programs/archive_check.h"
@@ -31,34 +34,15 @@
 namespace goby::archivers {
 namespace {
 
-struct FileContent {
-    std::string bytes;
+// A file to be packed as it is when the line is taken, or why it cannot be read.
+std::optional<struct stat> file_info(const std::string& path, std::string& error) {
     struct stat info {};
-    std::string error;  // empty when read whole
-};
-
-FileContent read_whole(const std::string& path) {
-    FileContent out;
     const FileDescriptor fd(open_regular_file(path));
-    if (fd.get() < 0 || ::fstat(fd.get(), &out.info) != 0) {
-        out.error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
-        return out;
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+        error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        return std::nullopt;
     }
-    out.bytes.resize(static_cast<std::size_t>(out.info.st_size));
-    std::size_t got = 0;
-    while (true) {
-        if (got == out.bytes.size()) out.bytes.resize(got + 65536);
-        const ssize_t count = ::read(fd.get(), out.bytes.data() + got, out.bytes.size() - got);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            out.error = std::strerror(errno);
-            return out;
-        }
-        if (count == 0) break;
-        got += static_cast<std::size_t>(count);
-    }
-    out.bytes.resize(got);
-    return out;
+    return info;
 }
 
 std::string ratio_text(std::uint64_t packed, std::uint64_t size) {
@@ -86,6 +70,87 @@ std::vector<std::string> name_parts(const std::string& name) {
         if (slash == std::string::npos) return parts;
         start = slash + 1;
     }
+}
+
+// The members of an archive in order, for the list, the test and the unpacking, each
+// header read where it lies and its data decoded in blocks.
+class Members {
+  public:
+    Members(const ByteSource& source, bool zoo) {
+        if (zoo)
+            zoo_.emplace(source);
+        else
+            lzh_.emplace(source);
+    }
+    std::optional<PackedMember> next() { return lzh_ ? lzh_->next() : zoo_->next(); }
+    bool unpack(const ContentSink& sink) { return lzh_ ? lzh_->unpack(sink) : zoo_->unpack(sink); }
+    bool test() { return lzh_ ? lzh_->test() : zoo_->test(); }
+    std::string damage() const { return lzh_ ? lzh_->damage() : zoo_->damage(); }
+
+  private:
+    std::optional<LzhReader> lzh_;
+    std::optional<ZooReader> zoo_;
+};
+
+// On a terminal, a member that takes long shows how far it is on one line, which the
+// member's own line replaces once it is done.
+class MemberProgress {
+  public:
+    explicit MemberProgress(bool quiet) : terminal_(!quiet && ::isatty(STDOUT_FILENO) == 1) {}
+
+    void begin(const std::string& name) {
+        name_ = name;
+        started_ = std::chrono::steady_clock::now();
+        percent_ = -1;
+        done_ = 0;
+        doing_ = "Packing ";
+    }
+    void show(std::uint64_t done, std::uint64_t size) {
+        // Read again from its start: stored, since packing did not shrink it.
+        if (done <= done_) doing_ = "Storing ";
+        done_ = done;
+        if (!terminal_ || size == 0) return;
+        if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(500)) return;
+        const int percent = static_cast<int>(done * 100 / size);
+        if (percent == percent_) return;
+        percent_ = percent;
+        const std::string text = doing_ + name_ + ": " + std::to_string(percent) + "%";
+        width_ = std::max(width_, text.size());
+        std::printf("\r%s", text.c_str());
+        std::fflush(stdout);
+    }
+    // The line that stands for the member, over what showed how far it was.
+    std::string over(const std::string& line) {
+        if (width_ == 0) return line;
+        std::string text = "\r" + line;
+        if (line.size() < width_) text += std::string(width_ - line.size(), ' ');
+        width_ = 0;
+        return text;
+    }
+    // Before another line: what showed how far it was ends.
+    void end() {
+        if (width_ == 0) return;
+        std::printf("\n");
+        width_ = 0;
+    }
+
+  private:
+    const bool terminal_;
+    std::string name_;
+    std::string doing_;
+    std::uint64_t done_ = 0;
+    std::chrono::steady_clock::time_point started_;
+    int percent_ = -1;
+    std::size_t width_ = 0;
+};
+
+std::string unknown_method(const PackedMember& member) {
+    return visible_text(member.name) + ": packed by " + visible_text(member.method) +
+           ", a method this program does not read";
+}
+
+std::string open_error() {
+    return errno == EINVAL ? "not a regular file" : std::strerror(errno);
 }
 
 // A member named by a word of the line: its whole stored name, or a DOS mask of its
@@ -129,51 +194,45 @@ class OwnRun {
     // A signal came that ends the program once it has stopped where it stands.
     static bool ending() { return HeldSignals::received() != 0; }
 
-    Contents parse(std::string_view bytes) const {
-        return zoo_ ? read_zoo(bytes) : read_lzh(bytes);
+    // The archive as it is; false when it cannot be read (and a line says why).
+    bool opened(const FileBytes& file) const {
+        if (file.is_open()) return true;
+        complain(visible_text(plan_.archive) + ": cannot be read (" + open_error() + ")");
+        return false;
     }
 
-    // The archive as it is; none when it cannot be read (and a line says why).
-    std::optional<Contents> read_archive() const {
-        const FileContent file = read_whole(plan_.archive);
-        if (!file.error.empty()) {
-            complain(visible_text(plan_.archive) + ": cannot be read (" + file.error + ")");
-            return std::nullopt;
-        }
-        return parse(file.bytes);
-    }
-
-    void report_damage(const Contents& contents) const {
-        complain(visible_text(plan_.archive) + " is damaged: " + visible_text(contents.damage));
+    void report_damage(const std::string& damage) const {
+        complain(visible_text(plan_.archive) + " is damaged: " + visible_text(damage));
     }
 
     int list() {
-        const auto contents = read_archive();
-        if (!contents) return exit_failed;
+        const FileBytes file(plan_.archive);
+        if (!opened(file)) return exit_failed;
+        Members members(file, zoo_);
         say(" Original    Packed Ratio Date       Time  Method CRC  Name");
         say("--------- --------- ----- ---------- ----- ------ ---- ----");
         std::uint64_t size = 0, packed = 0;
         int count = 0;
-        for (const PackedMember& member : contents->members) {
-            if (member.deleted) continue;
+        while (const auto member = members.next()) {
+            if (member->deleted) continue;
             char line[96];
             std::snprintf(line, sizeof line, "%9llu %9llu %5s %s %-6s %04x ",
-                          static_cast<unsigned long long>(member.size),
-                          static_cast<unsigned long long>(member.packed.size()),
-                          ratio_text(member.packed.size(), member.size).c_str(),
-                          date_text(member.mtime).c_str(), member.method.c_str(), member.crc);
-            std::string name = visible_text(member.name);
-            if (zoo_ && member.short_name != member.name)
-                name += "  (" + visible_text(member.short_name) + ")";
+                          static_cast<unsigned long long>(member->size),
+                          static_cast<unsigned long long>(member->packed_size),
+                          ratio_text(member->packed_size, member->size).c_str(),
+                          date_text(member->mtime).c_str(), member->method.c_str(), member->crc);
+            std::string name = visible_text(member->name);
+            if (zoo_ && member->short_name != member->name)
+                name += "  (" + visible_text(member->short_name) + ")";
             say(line + name);
-            std::string_view comment = member.comment;
+            std::string_view comment = member->comment;
             while (!comment.empty()) {
                 const std::size_t end = comment.find('\n');
                 say("  " + visible_text(comment.substr(0, end)));
                 comment.remove_prefix(end == std::string_view::npos ? comment.size() : end + 1);
             }
-            size += member.size;
-            packed += member.packed.size();
+            size += member->size;
+            packed += member->packed_size;
             ++count;
         }
         char total[96];
@@ -183,33 +242,41 @@ class OwnRun {
                       count, count == 1 ? "" : "s");
         say("--------- --------- -----");
         say(total);
-        if (!contents->damage.empty()) {
-            report_damage(*contents);
+        if (!members.damage().empty()) {
+            report_damage(members.damage());
             return exit_failed;
         }
         return outcome_;
     }
 
     int test() {
-        const auto contents = read_archive();
-        if (!contents) return exit_failed;
-        bool sound = contents->damage.empty();
-        for (const PackedMember& member : contents->members) {
-            if (member.deleted || member.directory) continue;
-            if (unpack_member(member, zoo_)) {
-                say("Tested " + visible_text(member.name) + ": OK");
+        const FileBytes file(plan_.archive);
+        if (!opened(file)) return exit_failed;
+        Members members(file, zoo_);
+        bool sound = true;
+        while (const auto member = members.next()) {
+            if (ending()) return exit_failed;
+            if (member->deleted || member->directory || member->link) continue;
+            if (!zoo_ && !lzh_method_known(member->method)) {
+                complain(unknown_method(*member));
+                sound = false;
+            } else if (members.test()) {
+                say("Tested " + visible_text(member->name) + ": OK");
             } else {
-                complain(visible_text(member.name) + ": damaged (fails its CRC check)");
+                complain(visible_text(member->name) + ": damaged (fails its CRC check)");
                 sound = false;
             }
         }
-        if (!contents->damage.empty()) report_damage(*contents);
+        if (!members.damage().empty()) {
+            report_damage(members.damage());
+            sound = false;
+        }
         return sound ? outcome_ : exit_failed;
     }
 
     // ---- Unpacking -------------------------------------------------------------------
 
-    enum class Placed { written, kept, refused };
+    enum class Placed { written, kept, refused, damaged };
 
     // The directory below the destination that holds the member, made where missing and
     // never reached through a link.
@@ -256,44 +323,62 @@ class OwnRun {
         return false;
     }
 
-    Placed place(int destination, const PackedMember& member, const std::string& content) const {
-        const std::vector<std::string> parts = name_parts(member.name);
-        const FileDescriptor dir(open_parent(destination, parts, member.name));
+    // The member decoded straight into a file of its own name beside its place, then
+    // renamed: a member never stands half written or damaged under its name.
+    Placed place(int destination, const PackedMember& member, const std::string& path,
+                 Members& members) const {
+        const std::vector<std::string> parts = name_parts(path);
+        const FileDescriptor dir(open_parent(destination, parts, path));
         if (dir.get() < 0) return Placed::refused;
         const std::string& leaf = parts.back();
         struct stat st {};
         if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) {
-                complain(visible_text(member.name) +
-                         ": a link or something else is in its place; " + "not unpacked");
+                complain(visible_text(path) + ": a link or something else is in its place; " +
+                         "not unpacked");
                 return Placed::refused;
             }
-            if (!may_replace(member.name)) return Placed::kept;
+            if (!may_replace(path)) return Placed::kept;
         }
-        // Written whole under a temporary name of its own, then renamed: a member never
-        // stands half written under its name.
+        // Recorded, so that what a run killed before its end left is swept, and nothing else.
         std::string temp;
         const FileDescriptor fd(make_own_file(records_, dir.get(), parent_path(parts), stage_prefix,
                                               member.mode & 0777, temp));
         struct stat made {};
-        bool done = fd.get() >= 0 && ::fstat(fd.get(), &made) == 0 && write_all(fd.get(), content);
+        if (fd.get() < 0 || ::fstat(fd.get(), &made) != 0) {
+            complain(visible_text(path) + ": cannot be written: " + std::strerror(errno));
+            if (fd.get() >= 0) ::unlinkat(dir.get(), temp.c_str(), 0);
+            return Placed::refused;
+        }
+        int write_error = 0;
+        const auto sink = [&](std::string_view block) {
+            if (write_all(fd.get(), block)) return true;
+            write_error = errno;
+            return false;
+        };
+        const bool sound = members.unpack(sink) && write_error == 0;
+        bool done = sound;
         if (done) {
             const struct timespec times[2] = {{static_cast<time_t>(member.mtime), 0},
                                               {static_cast<time_t>(member.mtime), 0}};
             ::futimens(fd.get(), times);
             done = ::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0;
+            if (!done) write_error = errno;
         }
-        if (!done) {
-            complain(visible_text(member.name) + ": cannot be written: " + std::strerror(errno));
-            if (fd.get() >= 0) ::unlinkat(dir.get(), temp.c_str(), 0);
+        if (!done) ::unlinkat(dir.get(), temp.c_str(), 0);
+        forget_own_temporary(records_, made);
+        if (done) return Placed::written;
+        if (write_error != 0) {
+            complain(visible_text(path) + ": cannot be written: " + std::strerror(write_error));
+            return Placed::refused;
         }
-        if (fd.get() >= 0) forget_own_temporary(records_, made);
-        return done ? Placed::written : Placed::refused;
+        complain(visible_text(member.name) + ": damaged (fails its CRC check); not unpacked");
+        return Placed::damaged;
     }
 
     int extract() {
-        const auto contents = read_archive();
-        if (!contents) return exit_failed;
+        const FileBytes file(plan_.archive);
+        if (!opened(file)) return exit_failed;
         for (const std::string& dir : plan_.make_directories) {
             std::error_code error;
             std::filesystem::create_directories(dir, error);
@@ -309,46 +394,58 @@ class OwnRun {
             complain("Cannot open " + visible_text(run_.destination) + ": " + std::strerror(errno));
             return exit_failed;
         }
-        bool failed = !contents->damage.empty();
+        Members members(file, zoo_);
+        bool failed = false;
         std::vector<bool> word_used(run_.members.size(), false);
-        for (const PackedMember& member : contents->members) {
+        std::set<std::string> placed_paths;
+        while (const auto member = members.next()) {
             // A signal that ends the program stops it between members: each one already
             // placed is whole.
             if (ending()) return exit_failed;
-            if (member.deleted) continue;
+            if (member->deleted) continue;
             bool wanted = run_.members.empty();
             for (std::size_t i = 0; i < run_.members.size(); ++i) {
-                if (names_member(run_.members[i], member)) wanted = word_used[i] = true;
+                if (names_member(run_.members[i], *member)) wanted = word_used[i] = true;
             }
             if (!wanted) continue;
-            const std::string name = visible_text(member.name);
-            if (member.name.empty() || climbs_out(member.name)) {
-                complain(name + ": its name leads out of " + visible_text(run_.destination) +
-                         "; skipped");
-                partly();
-                continue;
-            }
-            if (member.link) {
+            const std::string name = visible_text(member->name);
+            if (member->link) {
                 complain(name + ": a link; passed over");
                 partly();
                 continue;
             }
-            if (member.directory) {
-                std::vector<std::string> parts = name_parts(member.name);
+            const InsideName inside = inside_name(member->name);
+            if (inside.path.empty()) {
+                complain(no_name_left_line(member->name));
+                partly();
+                continue;
+            }
+            // As unzip does, a name unpacked otherwise than it is stored is a warning.
+            if (inside.dropped) {
+                complain(dropped_parts_line(member->name, inside.path));
+                partly();
+            }
+            if (member->directory) {
+                std::vector<std::string> parts = name_parts(inside.path);
                 parts.emplace_back();  // the directory itself is made and entered
-                const FileDescriptor dir(open_parent(destination.get(), parts, name));
+                const FileDescriptor dir(open_parent(destination.get(), parts, inside.path));
                 if (dir.get() < 0) partly();
                 continue;
             }
-            const auto content = unpack_member(member, zoo_);
-            if (!content) {
-                complain(name + ": damaged (fails its CRC check); not unpacked");
+            if (!zoo_ && !lzh_method_known(member->method)) {
+                complain(unknown_method(*member) + "; not unpacked");
                 failed = true;
                 continue;
             }
-            const Placed placed = place(destination.get(), member, *content);
-            if (placed == Placed::written) say("Unpacked " + name);
+            if (!placed_paths.insert(inside.path).second) {
+                complain(second_member_line(member->name));
+                partly();
+                continue;
+            }
+            const Placed placed = place(destination.get(), *member, inside.path, members);
+            if (placed == Placed::written) say("Unpacked " + visible_text(inside.path));
             if (placed == Placed::refused) partly();
+            if (placed == Placed::damaged) failed = true;
         }
         for (std::size_t i = 0; i < run_.members.size(); ++i) {
             if (!word_used[i]) {
@@ -356,11 +453,23 @@ class OwnRun {
                 partly();
             }
         }
-        if (!contents->damage.empty()) report_damage(*contents);
+        if (!members.damage().empty()) {
+            report_damage(members.damage());
+            failed = true;
+        }
         return failed ? exit_failed : outcome_;
     }
 
     // ---- Writing ---------------------------------------------------------------------
+
+    // A member of the new archive, in its order: one that stays as it is, or a file to
+    // be packed (in the place of the member it replaces).
+    struct Entry {
+        PackedMember member;  // as the old archive holds it
+        const ArchiveFile* file = nullptr;
+        struct stat info {};  // the file's, when the line was taken
+        bool replaces = false;
+    };
 
     struct Taken {
         const ArchiveFile* file;
@@ -370,24 +479,24 @@ class OwnRun {
     };
 
     std::int64_t stored_time(std::int64_t seconds) const {
-        if (!zoo_) return seconds;
-        return pack_zoo_member("", "", "", seconds, 0).mtime;  // two-second DOS steps
+        return zoo_ ? zoo_stored_time(seconds) : seconds;
     }
 
-    void take_files(std::vector<PackedMember>& members, std::vector<Taken>& taken,
-                    std::vector<std::string>& lines) {
+    // The files the line takes, where each goes; packed only as the archive is written.
+    bool take_files(std::vector<Entry>& entries) {
+        bool changed = false;
         for (const ArchiveFile& file : run_.files) {
-            if (ending()) return;
-            const FileContent content = read_whole(file.path);
-            if (!content.error.empty()) {
-                complain(visible_text(file.path) + ": cannot be read (" + content.error +
-                         "); not taken");
+            if (ending()) return changed;
+            std::string error;
+            const auto info = file_info(file.path, error);
+            if (!info) {
+                complain(visible_text(file.path) + ": cannot be read (" + error + "); not taken");
                 partly();
                 continue;
             }
-            PackedMember* old = nullptr;
-            for (PackedMember& member : members)
-                if (!member.deleted && member.name == file.stored) old = &member;
+            Entry* old = nullptr;
+            for (Entry& entry : entries)
+                if (!entry.member.deleted && entry.member.name == file.stored) old = &entry;
             // A move never replaces a member: its content may be all that is left of a
             // file moved before (two marked files of one name, one run each).
             if (old != nullptr && run_.move) {
@@ -399,7 +508,7 @@ class OwnRun {
             const bool by_date =
                 run_.command == OwnCommand::update || run_.command == OwnCommand::freshen;
             if (old != nullptr && by_date &&
-                stored_time(content.info.st_mtim.tv_sec) <= old->mtime) {
+                stored_time(info->st_mtim.tv_sec) <= old->member.mtime) {
                 say(visible_text(file.stored) + ": not newer than its member; left as it is");
                 continue;
             }
@@ -407,33 +516,27 @@ class OwnRun {
                 say(visible_text(file.stored) + ": not in the archive; not added");
                 continue;
             }
-            const unsigned mode = content.info.st_mode & 07777;
-            PackedMember member = zoo_
-                                      ? pack_zoo_member(file.stored, file.short_name, content.bytes,
-                                                        content.info.st_mtim.tv_sec, mode)
-                                      : pack_lzh_member(file.stored, content.bytes,
-                                                        content.info.st_mtim.tv_sec, mode);
-            lines.push_back((old != nullptr ? "Replaced " : "Added ") + visible_text(file.stored) +
-                            " (" + member.method + ", " +
-                            ratio_text(member.packed.size(), member.size) + ")");
-            taken.push_back(Taken{&file, member.size, member.crc, content.info});
-            if (old != nullptr) {
-                member.comment = old->comment;
-                *old = std::move(member);
-            } else {
-                members.push_back(std::move(member));
+            if (old == nullptr) {
+                old = &entries.emplace_back();
+                old->member.name = file.stored;
+            } else if (old->file == nullptr) {
+                old->replaces = true;
             }
+            old->file = &file;
+            old->info = *info;
+            changed = true;
         }
+        return changed;
     }
 
-    bool remove_members(std::vector<PackedMember>& members, std::vector<std::string>& lines) {
+    bool remove_members(std::vector<Entry>& entries, std::vector<std::string>& lines) {
         bool changed = false;
         for (const std::string& word : run_.members) {
             bool found = false;
-            for (auto it = members.begin(); it != members.end();) {
-                if (!it->deleted && names_member(word, *it)) {
-                    lines.push_back("Deleted " + visible_text(it->name));
-                    it = members.erase(it);
+            for (auto it = entries.begin(); it != entries.end();) {
+                if (!it->member.deleted && names_member(word, it->member)) {
+                    lines.push_back("Deleted " + visible_text(it->member.name));
+                    it = entries.erase(it);
                     found = changed = true;
                 } else {
                     ++it;
@@ -447,9 +550,10 @@ class OwnRun {
         return changed;
     }
 
-    bool comment_members(std::vector<PackedMember>& members) {
+    bool comment_members(std::vector<Entry>& entries) {
         bool changed = false;
-        for (PackedMember& member : members) {
+        for (Entry& entry : entries) {
+            PackedMember& member = entry.member;
             if (member.deleted) continue;
             bool wanted = run_.members.empty();
             for (const std::string& word : run_.members)
@@ -467,22 +571,90 @@ class OwnRun {
         return changed;
     }
 
-    // Every member decoded and its CRC checked, and the list the one written.
+    // A file packed into the new archive, its line said once it is in; false when it
+    // cannot be read, and the member it was to replace stays.
+    bool pack_file(ArchiveWriter& writer, const Entry& entry, std::vector<PackedMember>& written,
+                   std::vector<Taken>& taken) {
+        const ArchiveFile& file = *entry.file;
+        const FileDescriptor fd(open_regular_file(file.path));
+        std::optional<PackedMember> member;
+        std::string why = fd.get() >= 0 ? "" : "cannot be read (" + open_error() + ")";
+        if (fd.get() >= 0) {
+            FileInput content(fd.get(), static_cast<std::uint64_t>(entry.info.st_size));
+            PackedMember wanted;
+            wanted.name = file.stored;
+            wanted.short_name = file.short_name;
+            wanted.mtime = entry.info.st_mtim.tv_sec;
+            wanted.mode = entry.info.st_mode & 07777;
+            if (entry.replaces) wanted.comment = entry.member.comment;
+            progress_.begin(visible_text(file.stored));
+            member = writer.pack(wanted, content, [this](std::uint64_t done, std::uint64_t size) {
+                progress_.show(done, size);
+                return !ending();
+            });
+            why = writer.error();
+        }
+        if (!member) {
+            progress_.end();
+            if (writer.failed() || ending()) return false;
+            complain(visible_text(file.path) + ": " + why + "; not taken");
+            partly();
+            return false;
+        }
+        say(progress_.over((entry.replaces ? "Replaced " : "Added ") + visible_text(file.stored) +
+                           " (" + member->method + ", " +
+                           ratio_text(member->packed_size, member->size) + ")"));
+        taken.push_back(Taken{&file, member->size, member->crc, entry.info});
+        written.push_back(std::move(*member));
+        return true;
+    }
+
+    // The new archive written to fd member by member: the members that stay copied
+    // from the old one block by block, the files packed; what it holds in written.
+    std::string write_entries(int fd, const std::vector<Entry>& entries, const ByteSource& old,
+                              bool existed, std::vector<PackedMember>& written,
+                              std::vector<Taken>& taken) {
+        DescriptorOutput out(fd);
+        // The check reads what is written through a descriptor of its own, whatever
+        // the temporary was opened for.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const FileDescriptor reading(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+        ArchiveWriter writer(out, zoo_, reading.get());
+        for (const Entry& entry : entries) {
+            // A signal that ends the program stops it between members.
+            if (ending()) return "is not finished (ended by a signal)";
+            if (entry.file != nullptr && pack_file(writer, entry, written, taken)) continue;
+            if (writer.failed()) break;
+            if (entry.file != nullptr && !entry.replaces) continue;
+            if (!writer.copy(entry.member, old, entry.member.data_at)) break;
+            written.push_back(entry.member);
+        }
+        if (ending()) return "is not finished (ended by a signal)";
+        if (!writer.failed() && !existed && written.empty()) return "would hold nothing";
+        if (!writer.failed()) writer.finish();
+        return writer.failed() ? writer.error() : "";
+    }
+
+    // Every member decoded and its CRC checked, nothing kept, and the list the one written.
     std::string check_written(const std::string& path,
                               const std::vector<PackedMember>& members) const {
-        const FileContent file = read_whole(path);
-        if (!file.error.empty()) return "cannot be read (" + file.error + ")";
-        const Contents contents = parse(file.bytes);
-        if (!contents.damage.empty()) return contents.damage;
-        if (contents.members.size() != members.size()) return "members missing";
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            const PackedMember& got = contents.members[i];
-            if (got.name != members[i].name || got.size != members[i].size ||
-                got.crc != members[i].crc)
-                return visible_text(members[i].name) + " is not as written";
-            if (!got.directory && !got.link && !got.deleted && !unpack_member(got, zoo_))
-                return visible_text(got.name) + " fails its CRC check";
+        const FileBytes file(path);
+        if (!file.is_open()) return "cannot be read (" + open_error() + ")";
+        Members written(file, zoo_);
+        std::size_t count = 0;
+        while (const auto got = written.next()) {
+            if (count == members.size()) return "members it should not hold";
+            const PackedMember& want = members[count++];
+            if (got->name != want.name || got->size != want.size || got->crc != want.crc ||
+                got->method != want.method || got->packed_size != want.packed_size ||
+                (want.checked && got->data_at != want.data_at))
+                return visible_text(want.name) + " is not as written";
+            // A member decoded from this file as it was written is not decoded again.
+            if (!got->directory && !got->link && !got->deleted && !want.checked && !written.test())
+                return visible_text(got->name) + " fails its CRC check";
         }
+        if (!written.damage().empty()) return written.damage();
+        if (count != members.size()) return "members missing";
         return {};
     }
 
@@ -515,60 +687,75 @@ class OwnRun {
         if (!lock) return exit_refused;
         struct stat old_info {};
         const bool existed = ::stat(target.c_str(), &old_info) == 0;
-        Contents old;
+        // The members that stay are written again as they are: their raw headers and
+        // packed data, taken by offset and length from the old archive.
+        const FileBytes old(existed ? target : std::string());
+        std::vector<Entry> entries;
         if (existed) {
-            const FileContent file = read_whole(target);
-            if (!file.error.empty()) {
-                complain(visible_text(plan_.archive) + ": cannot be read (" + file.error +
+            if (!old.is_open()) {
+                complain(visible_text(plan_.archive) + ": cannot be read (" + open_error() +
                          "); nothing done");
                 return exit_failed;
             }
-            old = parse(file.bytes);
-            if (!old.damage.empty()) {
-                complain(visible_text(plan_.archive) + " is damaged: " + visible_text(old.damage) +
-                         "; nothing done");
+            Members members(old, zoo_);
+            while (auto member = members.next()) {
+                if (!zoo_) {
+                    const auto header =
+                        old.read(member->header_at, member->data_at - member->header_at);
+                    if (header) member->header = *header;
+                }
+                entries.push_back(Entry{std::move(*member)});
+            }
+            if (!members.damage().empty()) {
+                complain(visible_text(plan_.archive) +
+                         " is damaged: " + visible_text(members.damage()) + "; nothing done");
                 return exit_failed;
             }
         }
-        std::vector<PackedMember> members = std::move(old.members);
-        std::vector<Taken> taken;
         std::vector<std::string> lines;
         bool changed = false;
         switch (run_.command) {
             case OwnCommand::add:
             case OwnCommand::update:
             case OwnCommand::freshen:
-                take_files(members, taken, lines);
-                changed = !taken.empty();
+                changed = take_files(entries);
                 break;
             case OwnCommand::remove:
-                changed = remove_members(members, lines);
+                changed = remove_members(entries, lines);
                 break;
             case OwnCommand::comment:
-                changed = comment_members(members);
+                changed = comment_members(entries);
                 break;
             default:
                 break;
         }
         if (run_.pack) {
-            const auto before = members.size();
-            std::erase_if(members, [](const PackedMember& member) { return member.deleted; });
-            changed = changed || members.size() != before;
+            const auto before = entries.size();
+            std::erase_if(entries, [](const Entry& entry) {
+                return entry.file == nullptr && entry.member.deleted;
+            });
+            changed = changed || entries.size() != before;
         }
         if (ending()) {
             complain("Ended by a signal; " + visible_text(plan_.archive) +
                      (existed ? " is left as it was" : " is not made"));
             return exit_failed;
         }
-        if (!existed && members.empty()) {
+        if (!existed && entries.empty()) {
             complain("Nothing taken; no archive made");
             return outcome_ == exit_done ? exit_failed : outcome_;
         }
+        std::vector<PackedMember> members;
+        std::vector<Taken> taken;
         if (changed || !existed) {
-            if (!replace(target, existed, old_info, members)) return exit_failed;
+            const auto write_new = [&](int fd) {
+                return write_entries(fd, entries, old, existed, members, taken);
+            };
+            if (!replace(target, existed, old_info, write_new, members)) return exit_failed;
             for (const std::string& line : lines) say(line);
-        } else if (run_.pack && run_.keep_backup) {
-            say("Nothing to pack");
+        } else {
+            for (const Entry& entry : entries) members.push_back(entry.member);
+            if (run_.pack && run_.keep_backup) say("Nothing to pack");
         }
         if (run_.fix_date) fix_date(target, members);
         move_originals(taken, members);
@@ -576,8 +763,8 @@ class OwnRun {
     }
 
     bool replace(const std::string& target, bool existed, const struct stat& old_info,
+                 const std::function<std::string(int)>& write_new,
                  const std::vector<PackedMember>& members) const {
-        const std::string bytes = zoo_ ? write_zoo(members) : write_lzh(members);
         // Beside the archive, as the other programs stage theirs.
         const std::string beside = directory_of(target);
         const FileDescriptor dir(::open(beside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -597,10 +784,13 @@ class OwnRun {
                      (existed ? " is left as it was" : " is not made"));
             return false;
         };
-        if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0)
+        const std::string unwritten = write_new(fd.get());
+        if (!unwritten.empty()) return fail(unwritten);
+        if (::fsync(fd.get()) != 0)
             return fail(std::string("cannot be written: ") + std::strerror(errno));
         const std::string why = check_written(temp, members);
         if (!why.empty()) return fail("did not read back whole (" + why + ")");
+        if (ending()) return fail("is not put in place (ended by a signal)");
         if (existed && run_.keep_backup) keep_old_archive(target);
         struct stat made {};
         ::fstat(fd.get(), &made);
@@ -654,6 +844,7 @@ class OwnRun {
     const bool zoo_;
     // Found once: an unpacking records a temporary for each member it places.
     const TemporaryRecords records_ = TemporaryRecords::of_process();
+    MemberProgress progress_{run_.quiet};
     int outcome_ = exit_done;
 };
 

@@ -39,8 +39,10 @@ class CodeWidth {
     bool first_ = true;
 };
 
+// Codes handed to the sink in blocks of 64 KiB.
 class CodeWriter {
   public:
+    explicit CodeWriter(ContentSink sink) : sink_(std::move(sink)) {}
     void put(unsigned code, int bits) {
         acc_ |= static_cast<std::uint64_t>(code) << count_;
         count_ += bits;
@@ -49,17 +51,31 @@ class CodeWriter {
             acc_ >>= 8;
             count_ -= 8;
         }
+        if (out_.size() >= flush_size) flush();
     }
-    std::string finish() {
+    bool finish() {
         if (count_ > 0) out_.push_back(static_cast<char>(acc_ & 0xff));
-        return std::move(out_);
+        count_ = 0;
+        flush();
+        return !failed_;
     }
-    std::size_t size() const { return out_.size(); }
+    std::uint64_t size() const { return handed_ + out_.size(); }
+    bool failed() const { return failed_; }
 
   private:
+    static constexpr std::size_t flush_size = 65536;
+    void flush() {
+        if (!failed_ && !out_.empty()) failed_ = !sink_(out_);
+        handed_ += out_.size();
+        out_.clear();
+    }
+
+    ContentSink sink_;
     std::string out_;
+    std::uint64_t handed_ = 0;
     std::uint64_t acc_ = 0;
     int count_ = 0;
+    bool failed_ = false;
 };
 
 // The strings of the table, found by (prefix code, next byte) in an open hash.
@@ -101,94 +117,145 @@ class StringTable {
 
 }  // namespace
 
-std::string zoo_lzw_encode(std::string_view data) {
+struct ZooLzwEncoder::State {
     CodeWriter out;
     CodeWidth width;
     StringTable table;
-    const auto emit = [&](unsigned code) {
-        out.put(code, width.bits());
-        width.after_code();
-    };
-    emit(clear_code);
-    width.reset();
     std::size_t checkpoint = check_gap;
     std::uint64_t best_ratio = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        unsigned current = bytes[pos++];
-        while (pos < data.size()) {
-            unsigned code = 0;
-            const std::size_t at = table.slot(current, bytes[pos], code);
-            if (code == 0) {
-                if (!table.full()) table.add(at, current, bytes[pos]);
-                break;
-            }
-            current = code;
-            ++pos;
-        }
-        emit(current);
-        if (table.full() && pos >= checkpoint) {
-            checkpoint = pos + check_gap;
-            const std::uint64_t ratio = (static_cast<std::uint64_t>(pos) << 8) / (out.size() + 1);
-            if (ratio >= best_ratio) {
-                best_ratio = ratio;
-            } else {
-                emit(clear_code);
-                width.reset();
-                table.clear();
-                best_ratio = 0;
-            }
+    std::uint64_t taken = 0;  // bytes of the data coded or in current
+    unsigned current = 0;     // the code of the string being extended
+    bool started = false;     // whether current holds a string
+
+    explicit State(ContentSink sink) : out(std::move(sink)) {
+        emit(clear_code);
+        width.reset();
+    }
+    void emit(unsigned code) {
+        out.put(code, width.bits());
+        width.after_code();
+    }
+    // Once the table is full, it is cleared when the ratio falls.
+    void check_ratio() {
+        if (!table.full() || taken < checkpoint) return;
+        checkpoint = taken + check_gap;
+        const std::uint64_t ratio = (taken << 8) / (out.size() + 1);
+        if (ratio >= best_ratio) {
+            best_ratio = ratio;
+        } else {
+            emit(clear_code);
+            width.reset();
+            table.clear();
+            best_ratio = 0;
         }
     }
-    emit(end_code);
-    return out.finish();
+};
+
+ZooLzwEncoder::ZooLzwEncoder(ContentSink out) : state_(std::make_unique<State>(std::move(out))) {}
+
+ZooLzwEncoder::~ZooLzwEncoder() = default;
+
+bool ZooLzwEncoder::write(std::string_view data) {
+    State& s = *state_;
+    for (const char c : data) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (s.started) {
+            unsigned code = 0;
+            const std::size_t at = s.table.slot(s.current, byte, code);
+            if (code != 0) {
+                s.current = code;
+                ++s.taken;
+                continue;
+            }
+            if (!s.table.full()) s.table.add(at, s.current, byte);
+            s.emit(s.current);
+            s.check_ratio();
+        }
+        s.current = byte;
+        s.started = true;
+        ++s.taken;
+    }
+    return !s.out.failed();
 }
 
-std::optional<std::string> zoo_lzw_decode(std::string_view packed, std::size_t size) {
-    std::vector<std::uint16_t> prefix(table_size);
-    std::vector<unsigned char> suffix(table_size);
+bool ZooLzwEncoder::finish() {
+    State& s = *state_;
+    if (s.started) {
+        s.emit(s.current);
+        s.check_ratio();
+        s.started = false;
+    }
+    s.emit(end_code);
+    return s.out.finish();
+}
+
+std::uint64_t ZooLzwEncoder::packed_size() const {
+    return state_->out.size();
+}
+
+std::string zoo_lzw_encode(std::string_view data) {
+    std::string packed;
+    ZooLzwEncoder encoder([&packed](std::string_view block) {
+        packed += block;
+        return true;
+    });
+    encoder.write(data);
+    encoder.finish();
+    return packed;
+}
+
+struct ZooLzwDecoder::State {
+    std::uint64_t size;
+    ContentSink sink;
+    std::vector<std::uint16_t> prefix = std::vector<std::uint16_t>(table_size);
+    std::vector<unsigned char> suffix = std::vector<unsigned char>(table_size);
     std::vector<unsigned char> stack;
-    std::string out;
-    out.reserve(std::min(size, packed.size() * 4));  // the size a header claims may be a lie
+    std::string out;  // decoded, not yet handed out
+    std::uint64_t made = 0;
     std::uint64_t acc = 0;
     int count = 0;
-    std::size_t at = 0;
     int bits = min_bits;
     unsigned free = first_free;
     int old = -1;
     unsigned char first_byte = 0;
-    while (true) {
-        while (count < bits) {
-            if (at == packed.size()) return std::nullopt;
-            acc |= static_cast<std::uint64_t>(static_cast<unsigned char>(packed[at++])) << count;
-            count += 8;
+    bool ended = false;
+    bool failed = false;
+
+    State(std::uint64_t total, ContentSink to) : size(total), sink(std::move(to)) {}
+
+    bool flush() {
+        if (!out.empty() && !sink(out)) failed = true;
+        out.clear();
+        return !failed;
+    }
+    // One code; false when it is damaged.
+    bool take(unsigned code) {
+        if (code == end_code) {
+            ended = true;
+            return true;
         }
-        unsigned code = static_cast<unsigned>(acc & ((1u << bits) - 1));
-        acc >>= bits;
-        count -= bits;
-        if (code == end_code) break;
         if (code == clear_code) {
             bits = min_bits;
             free = first_free;
             old = -1;
-            continue;
+            return true;
         }
         const unsigned read = code;
         stack.clear();
         if (code >= free) {
-            if (code > free || old < 0) return std::nullopt;
+            if (code > free || old < 0) return false;
             stack.push_back(first_byte);
             code = static_cast<unsigned>(old);
         }
         while (code > 255) {
-            if (code < first_free) return std::nullopt;
+            if (code < first_free) return false;
             stack.push_back(suffix[code]);
             code = prefix[code];
         }
         first_byte = static_cast<unsigned char>(code);
         stack.push_back(first_byte);
-        if (out.size() + stack.size() > size) return std::nullopt;
+        if (made + stack.size() > size) return false;
+        made += stack.size();
         out.append(stack.rbegin(), stack.rend());
         if (old >= 0 && free < table_size) {
             prefix[free] = static_cast<std::uint16_t>(old);
@@ -197,8 +264,48 @@ std::optional<std::string> zoo_lzw_decode(std::string_view packed, std::size_t s
         }
         if (free >= (1u << bits) && bits < max_bits) ++bits;
         old = static_cast<int>(read);
+        return true;
     }
-    if (out.size() != size) return std::nullopt;
+};
+
+ZooLzwDecoder::ZooLzwDecoder(std::uint64_t size, ContentSink out)
+    : state_(std::make_unique<State>(size, std::move(out))) {}
+
+ZooLzwDecoder::~ZooLzwDecoder() = default;
+
+bool ZooLzwDecoder::feed(std::string_view packed) {
+    State& s = *state_;
+    for (const char c : packed) {
+        if (s.ended || s.failed) break;
+        s.acc |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << s.count;
+        s.count += 8;
+        while (s.count >= s.bits && !s.ended) {
+            const unsigned code = static_cast<unsigned>(s.acc & ((1u << s.bits) - 1));
+            s.acc >>= s.bits;
+            s.count -= s.bits;
+            if (!s.take(code)) {
+                s.failed = true;
+                break;
+            }
+        }
+        if (s.out.size() >= 65536 && !s.flush()) break;
+    }
+    if (s.ended && !s.failed) s.flush();
+    return !s.failed;
+}
+
+bool ZooLzwDecoder::whole() const {
+    return state_->ended && !state_->failed && state_->made == state_->size;
+}
+
+std::optional<std::string> zoo_lzw_decode(std::string_view packed, std::size_t size) {
+    std::string out;
+    ZooLzwDecoder decoder(size, [&out](std::string_view block) {
+        out += block;
+        return true;
+    });
+    if (!decoder.feed(packed)) return std::nullopt;
+    if (!decoder.whole()) return std::nullopt;
     return out;
 }
 

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +17,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archiver_programs/lh5.h"
 #include "archiver_programs/lzh_zoo_archive.h"
+#include "archiver_programs/zoo_lzw.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -121,9 +125,10 @@ void ZooSizeBesideCompress(benchmark::State& state) {
         fs::remove(c.dir / "GOBY.ZOO");
         c.run(programs + "/zoo a GOBY.ZOO" + c.files());
     }
-    const auto contents = goby::archivers::read_zoo(slurp(c.dir / "GOBY.ZOO"));
+    const goby::archivers::FileBytes archive((c.dir / "GOBY.ZOO").string());
+    goby::archivers::ZooReader reader(archive);
     std::uint64_t ours = 0;
-    for (const auto& member : contents.members) ours += member.packed.size();
+    while (const auto member = reader.next()) ours += member->packed_size;
     std::uint64_t compress = 0;
     for (const std::string& name : c.names) {
         c.run("compress -b 13 -c '" + name + "'", "Z.OUT");
@@ -162,18 +167,36 @@ void PerFileRuns(benchmark::State& state, bool jlha) {
     }
 }
 
-void Lh5Throughput(benchmark::State& state) {
+// The encoders as the programs run them: 200 MB handed over in blocks of 64 KiB, the
+// codes counted as they come.
+template <typename Encoder>
+void Throughput(benchmark::State& state) {
     const Corpus& c = corpus();
     std::string mixed;
     for (const std::string& name : c.names) mixed += slurp(c.dir / name);
-    std::string big;
-    while (big.size() < 200u * 1000 * 1000) big += mixed;
-    big.resize(200u * 1000 * 1000);
-    std::size_t packed = 0;
-    for (auto _ : state) packed = goby::archivers::lh5_encode(big).size();
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(big.size()));
+    const std::uint64_t total = 200u * 1000 * 1000;
+    std::uint64_t packed = 0;
+    for (auto _ : state) {
+        packed = 0;
+        Encoder encoder([&packed](std::string_view block) {
+            packed += block.size();
+            return true;
+        });
+        for (std::uint64_t done = 0; done < total;) {
+            const std::string_view from(mixed);
+            for (std::size_t at = 0; at < from.size() && done < total;) {
+                const std::size_t count =
+                    std::min<std::uint64_t>({65536, from.size() - at, total - done});
+                encoder.write(from.substr(at, count));
+                at += count;
+                done += count;
+            }
+        }
+        encoder.finish();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(total));
     state.counters["packed_per_original"] =
-        static_cast<double>(packed) / static_cast<double>(big.size());
+        static_cast<double>(packed) / static_cast<double>(total);
 }
 
 }  // namespace
@@ -191,7 +214,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("PerFile20/jlha", PerFileRuns, true)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Lh5Compress200MB", Lh5Throughput)
+    benchmark::RegisterBenchmark("Lh5Compress200MB", Throughput<goby::archivers::Lh5Encoder>)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LzwCompress200MB", Throughput<goby::archivers::ZooLzwEncoder>)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     goby::bench::run_benchmarks(argc, argv);

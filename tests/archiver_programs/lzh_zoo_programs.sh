@@ -24,7 +24,12 @@ out = b""
 args = sys.argv[2:]
 for name, content in zip(args[::2], args[1::2]):
     name, content = name.encode(), content.encode()
-    ext = struct.pack("<HB", 5, 0) + b"\0\0" + struct.pack("<HB", 3 + len(name), 1) + name
+    # As LHA programs store a path: its directory apart, 0xFF between its parts.
+    directory, _, leaf = name.rpartition(b"/")
+    ext = struct.pack("<HB", 5, 0) + b"\0\0" + struct.pack("<HB", 3 + len(leaf), 1) + leaf
+    if directory or name.startswith(b"/"):
+        directory = directory.replace(b"/", b"\xff") + b"\xff"
+        ext += struct.pack("<HB", 3 + len(directory), 2) + directory
     head = struct.pack("<H", 0) + b"-lh0-" + struct.pack("<IIIBBH", len(content), len(content),
                                                          1700000000, 0x20, 2, crc16(content))
     head += b"U" + ext + struct.pack("<H", 0)
@@ -180,13 +185,15 @@ PY
 expect_status 3 "$LHA" v LOST.LZH
 expect_output "no LZH header"
 
-# Unpacking stays inside its directory: a climbing name is skipped, a link is not
-# written through.
+# Unpacking stays inside its directory: a leading "/" and ".." parts are dropped and
+# named (status 1, as unzip gives), a link is not written through.
 lzh_crafted CLIMB.LZH "../EVIL.TXT" evil "OK.TXT" fine "/tmp/ABS.TXT" abs
 mkdir -p IN && expect_status 1 "$LHA" e CLIMB.LZH "$WORK/IN"
 [ -e EVIL.TXT ] || [ -e /tmp/ABS.TXT ] && fail "a member climbed out"
-expect_output "leads out of"
-expect_same "the sound member unpacked" "$(cat IN/OK.TXT)" "fine"
+expect_output "../EVIL.TXT: unpacked as EVIL.TXT"
+expect_output "/tmp/ABS.TXT: unpacked as tmp/ABS.TXT"
+expect_same "the members unpacked inside" "$(cat IN/OK.TXT IN/EVIL.TXT IN/tmp/ABS.TXT)" \
+    "fineevilabs"
 printf 'outside\n' >OUTSIDE.TXT
 rm -rf LINKED && mkdir LINKED && ln -s "$WORK/OUTSIDE.TXT" LINKED/OK.TXT
 expect_status 1 "$LHA" e CLIMB.LZH "$WORK/LINKED"
@@ -200,6 +207,50 @@ expect_status 1 "$LHA" e DEEPLINK.LZH "$WORK/LINKED"
 mkdir -p TARGET && ln -s "$WORK/TARGET" VIA
 expect_status 0 "$LHA" e DEEPLINK.LZH "$WORK/VIA"
 expect_same "unpacked into a linked destination" "$(cat TARGET/SUB/IN.TXT)" "inside"
+
+# A name given twice: the first member is unpacked, the second named; a name with
+# control bytes is unpacked under its stored bytes and shown visibly.
+lzh_crafted DOUBLE.LZH "SAME.TXT" one "SAME.TXT" two "$(printf 'BELL\aX.TXT')" bell
+rm -rf DBL && mkdir DBL && expect_status 1 "$LHA" e DOUBLE.LZH "$WORK/DBL"
+expect_output "SAME.TXT: a second member of that name; not unpacked"
+expect_output "Unpacked BELL^GX.TXT"
+expect_same "the first of two members unpacked" "$(cat DBL/SAME.TXT)" "one"
+expect_same "the control byte kept" "$(cat "DBL/$(printf 'BELL\aX.TXT')")" "bell"
+
+# A damaged member: test and unpack alike fail, and nothing stands under its name.
+lzh_crafted BAD.LZH "GOOD.TXT" good "BAD.TXT" "bad data"
+python3 - <<'PY'
+data = bytearray(open("BAD.LZH", "rb").read())
+data[data.index(b"bad data")] ^= 0x20
+open("BAD.LZH", "wb").write(bytes(data))
+PY
+expect_status 3 "$LHA" t BAD.LZH
+expect_output "BAD.TXT: damaged"
+rm -rf BX && mkdir BX && expect_status 3 "$LHA" e BAD.LZH "$WORK/BX"
+expect_same "the sound member alone unpacked" "$(ls -A BX)" "GOOD.TXT"
+
+# A method no reader here knows is named as such, in the test and the unpacking.
+lzh_crafted ODD.LZH "ODD.TXT" odd "PLAIN.TXT" plain
+python3 - <<'PY'
+import struct
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+data = bytearray(open("ODD.LZH", "rb").read())
+data[2:7] = b"-lh9-"
+size = struct.unpack_from("<H", data, 0)[0]
+struct.pack_into("<H", data, 27, 0)
+struct.pack_into("<H", data, 27, crc16(data[:size]))
+open("ODD.LZH", "wb").write(bytes(data))
+PY
+expect_status 3 "$LHA" t ODD.LZH
+expect_output "ODD.TXT: packed by -lh9-, a method this program does not read"
+rm -rf OX && mkdir OX && expect_status 3 "$LHA" e ODD.LZH "$WORK/OX"
+expect_same "the member of a known method unpacked" "$(ls -A OX)" "PLAIN.TXT"
 
 # ZOO: LZW members the readers read back, with the long name beside the 8.3 one.
 list ZOO.MRK "${names[@]/#/$WORK/A/}"
@@ -247,13 +298,43 @@ cmp -s A/numbers.txt OTHER/numbers.txt || fail "ZOO: a stored member of another 
 expect_status 0 "$ZOO" a OTHER.ZOO "$WORK/A/y.txt"
 expect_same "added to another writer's archive" "$(zoo_members OTHER.ZOO)" "$(printf '%s\n' X.TXT numbers.txt y.txt | sorted)"
 expect_status 0 lsar -t OTHER.ZOO
+# ZOO 2.1 stores ".." as the directory of a file taken from the parent directory: it
+# is unpacked inside, under the name that is left, and a line names it (status 1, as
+# unzip gives).
+python3 - <<'PY'
+import struct
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+data = b"the licence\n"
+out = bytearray(b"ZOO 2.10 Archive.\x1a".ljust(20, b"\0"))
+out += struct.pack("<III", 0xFDC4A7DC, 34, (-34) & 0xFFFFFFFF) + b"\x02\x00"
+variable = b"\x08\x03" + b"license\0" + b"..\0" + struct.pack("<H", 0) + b"\0\0\0" + b"\0" + b"\0\0"
+start = len(out)
+data_at = start + 56 + len(variable)
+entry = struct.pack("<IBBIIHHHIIBBBBIH", 0xFDC4A7DC, 2, 0, data_at + len(data), data_at, 0x5a21, 0,
+                    crc16(data), len(data), len(data), 2, 0, 0, 0, 0, 0)
+entry += b"license".ljust(13, b"\0") + struct.pack("<HB", len(variable), 127)
+entry += struct.pack("<H", crc16(entry + b"\0\0" + variable)) + variable
+out += entry + data
+end = len(out)
+out += (struct.pack("<IBBII", 0xFDC4A7DC, 1, 0, 0, end + 56)).ljust(56, b"\0")
+open("PARENT.ZOO", "wb").write(bytes(out))
+PY
+rm -rf PZ && mkdir PZ && expect_status 1 "$ZOO" e PARENT.ZOO "$WORK/PZ"
+expect_output "../license: unpacked as license"
+expect_same "the member from the parent directory" "$(cat PZ/license)" "the licence"
 head -c 3000 SRC.ZOO >CUT.ZOO
 expect_status 3 "$ZOO" t CUT.ZOO
 expect_output "cut off"
 
 # Every archive the programs wrote, read whole by each independent reader.
 read_back=0
-for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*'); do
+for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*' ! -name 'BAD.*' ! -name 'DOUBLE.*' ! -name 'ODD.*'); do
     lhasa t "$archive" >/dev/null 2>&1 || fail "lhasa t $archive"
     7z t "$archive" >/dev/null 2>&1 || fail "7z t $archive"
     lsar -t "$archive" >/dev/null 2>&1 || fail "lsar -t $archive"

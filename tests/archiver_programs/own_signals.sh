@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # LHA and ZOO write their archives themselves: ended by a signal while a large file is
-# being packed, the program stops before it writes, ends by that signal, and leaves the
-# archive as it was and no temporary beside it.
+# being packed into the new archive, the program stops, ends by that signal, and leaves
+# the archive as it was and no temporary beside it.
 source "$(dirname "$0")/programs_lib.sh"
-head -c 16M /dev/urandom >BIG.BIN
+head -c 64M /dev/urandom >BIG.BIN
 printf 'kept\n' >OLD.TXT
 
-# Waits up to 60 s for the program to have read the whole of BIG.BIN.
+# Waits up to 60 s for the program to have read the first MiB of BIG.BIN: it packs
+# the rest for a while yet.
 read_big() {
     local read
-    for _ in $(seq 600); do
+    for _ in $(seq 6000); do
         read=$(sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null)
-        [ "${read:-0}" -ge $((16 * 1024 * 1024)) ] && return 0
-        sleep 0.1
+        [ "${read:-0}" -ge $((1024 * 1024)) ] && return 0
+        sleep 0.01
     done
     return 1
 }
