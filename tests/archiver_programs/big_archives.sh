@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # LHA and ZOO write, test, list, update and unpack an archive of about 150 MB in an
-# address space of 32 MiB, a small part of it: files, members and the read-back check
-# go in blocks. Every member comes back byte for byte. On a terminal, a member that
+# address space of 64 MiB, well below it (the libraries take about 40 of it, libarchive's
+# ICU data alone 30): files, members and the read-back check go in blocks. Every member
+# comes back byte for byte. On a terminal, a member that
 # takes long shows how far it is, on one line its own line then replaces.
 . "$(dirname "$0")/programs_lib.sh" "$1"
 LHA=$PROGRAMS/lha ZOO=$PROGRAMS/zoo
-LIMIT_MB=32
+LIMIT_MB=64
 limited() { prlimit --as=$((LIMIT_MB * 1024 * 1024)) "$@"; }
 
 # The host's programs and documents, which pack, and noise, which is stored.
@@ -21,7 +22,7 @@ archive_round() {
     expect_status 0 limited "$program" a "$archive" "$WORK/DATA.TAR" "$WORK/NOISE.BIN"
     expect_output "Added DATA.TAR"
     grep -q $'\r' out && fail "$archive: progress shown where the output is no terminal"
-    [ "$(stat -c %s "$archive")" -gt $((4 * LIMIT_MB * 1024 * 1024)) ] ||
+    [ "$(stat -c %s "$archive")" -gt $((2 * LIMIT_MB * 1024 * 1024)) ] ||
         fail "$archive is not well above the limit"
     expect_status 0 limited "$program" t "$archive"
     expect_status 0 limited "$program" v "$archive"
