@@ -74,21 +74,36 @@ std::uint64_t extension_number(const FileEntry& entry) {
 
 // The same order as sort_latest_first by extension, sorting numbers instead of texts:
 // each key with the entry's place counted from the last read, which keeps ties latest
-// first. Without the memory for that, the slower sort does it in place.
+// first. The entries are then moved where they stand, cycle by cycle, so that the
+// ordering is never held twice. Without the memory for the keys, the slower sort does
+// it in place.
 void sort_extension_ordering(Ordering& ordering) {
     const std::size_t count = ordering.size();
+    constexpr std::uint64_t place_bits = 0xFFFFFFFF;
+    if (count >= place_bits) return sort_latest_first(ordering, extension_less);
+    std::vector<std::uint64_t> keys;
     try {
-        std::vector<std::uint64_t> keys(count);
-        for (std::size_t i = 0; i < count; ++i)
-            keys[i] = extension_number(ordering[count - 1 - i]) << 32 | i;
-        std::sort(keys.begin(), keys.end());
-        Ordering sorted(ordering.get_allocator());
-        sorted.reserve(count);
-        for (const std::uint64_t key : keys)
-            sorted.push_back(ordering[count - 1 - (key & 0xFFFFFFFF)]);
-        ordering = std::move(sorted);
+        keys.resize(count);
     } catch (const std::bad_alloc&) {
-        sort_latest_first(ordering, extension_less);
+        return sort_latest_first(ordering, extension_less);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i] = extension_number(ordering[count - 1 - i]) << 32 | i;
+    std::sort(keys.begin(), keys.end());
+    // Place k takes the entry read at from(k); a place filled is marked with the one
+    // value no key can have.
+    constexpr std::uint64_t filled = ~std::uint64_t{0};
+    const auto from = [&](std::size_t k) { return count - 1 - (keys[k] & place_bits); };
+    for (std::size_t start = 0; start < count; ++start) {
+        if (keys[start] == filled) continue;
+        const FileEntry first = ordering[start];
+        std::size_t at = start;
+        for (std::size_t next = from(at); next != start; at = next, next = from(at)) {
+            ordering[at] = ordering[next];
+            keys[at] = filled;
+        }
+        ordering[at] = first;
+        keys[at] = filled;
     }
 }
 
