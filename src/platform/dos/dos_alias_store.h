@@ -40,6 +40,8 @@ class StoredAliases {
 
 // The i-th of the aliases to keep, as host name and alias, in host name order.
 using AliasAt = std::function<std::pair<std::string_view, std::string_view>(std::size_t)>;
+// One kept alias with its host name, handed over in host name order.
+using AliasEach = std::function<void(std::string_view name, std::string_view alias)>;
 
 // The user's state directory: XDG_STATE_HOME when it is an absolute path, else
 // ~/.local/state; empty when neither is known.
@@ -58,6 +60,10 @@ class AliasStore {
     bool keeps() const { return !directory_.empty(); }
     // What is kept for host_dir; nothing when its file is missing, unreadable or damaged.
     StoredAliases read(const std::string& host_dir) const;
+    // The same one by one as the file is read, without holding it: false when the file
+    // is missing, unreadable or damaged, and then what each was handed counts for
+    // nothing.
+    bool walk(const std::string& host_dir, const AliasEach& each) const;
     // Replaces what is kept for host_dir with count aliases; nothing to keep removes its
     // file. A store that cannot be written is passed over: it only costs the next run
     // fresh aliases.

@@ -171,6 +171,22 @@ std::optional<struct stat> DirectoryTable::stat_ahead() {
     return st;
 }
 
+// The store walked alongside the names read, both in host name order: only the aliases
+// of the names present are kept. A store found damaged holds nothing.
+DirectoryTable::StoreHeld DirectoryTable::held_in_store(const Read& read,
+                                                        const std::string& host_dir,
+                                                        const AliasStore& store) {
+    StoreHeld held;
+    held.alias.resize(read.names.size());
+    std::size_t next = 0;
+    const bool whole = store.walk(host_dir, [&](std::string_view name, std::string_view alias) {
+        ++held.count;
+        while (next < read.names.size() && read.name(next) < name) ++next;
+        if (next < read.names.size() && read.name(next) == name) held.alias[next] = alias;
+    });
+    return whole ? held : StoreHeld{};
+}
+
 void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
                           AliasStore& store) {
     ahead_at_ = {};
@@ -182,26 +198,24 @@ void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Re
     // the same names get the same aliases, so the table stands.
     if (unchanged) return;
     // The store is read once in a run, and only where some name needs a ~N alias.
-    std::optional<StoredAliases> stored;
+    std::optional<StoreHeld> stored;
     const auto read_store = [&] {
-        stored = store.read(host_dir);
+        stored = held_in_store(read, host_dir, store);
         store_read_ = true;
     };
     bool any_long = false;
     for (std::size_t i = 0; i < read.names.size() && !any_long; ++i)
         any_long = !dos_names::is_plain_name(read.name(i));
     if (!store_read_ && store.keeps() && any_long) read_store();
-    const StoredAliases none;
-    Assignment assignment = assign(read, stored ? *stored : none);
+    Assignment assignment =
+        assign(read, stored ? std::move(stored->alias) : std::vector<ShortText<12>>{});
     if (!store_read_ && store.keeps() && assignment.any_tailed) {
+        assignment = Assignment{};
         read_store();
-        assignment = assign(read, *stored);
+        assignment = assign(read, std::move(stored->alias));
     }
-    if (store_read_ && store_differs(read, assignment, stored ? &*stored : nullptr)) {
-        stored.reset();
+    if (store_read_ && store_differs(read, assignment, stored ? &*stored : nullptr))
         write_store(read, assignment, host_dir, store);
-    }
-    stored.reset();
     remember_departed(read, assignment);
     keep(read, assignment);
 }
@@ -429,16 +443,22 @@ class TakenAliases {
 
 }  // namespace
 
-// Called while the entries still hold the last listing.
+// Called while the entries still hold the last listing. stored is what the store held
+// for each name, or nothing; each stands where the name's alias goes until the name is
+// given one.
 DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
-                                                  const StoredAliases& stored) const {
+                                                  std::vector<ShortText<12>> stored) const {
     const std::size_t count = read.names.size();
     Assignment out;
+    out.alias = std::move(stored);
     out.alias.resize(count);
     out.tailed.assign(count, false);
+    out.from_store.assign(count, false);
+    std::vector<bool> given(count, false);
     TakenAliases taken(out.alias);
     const auto give = [&](std::size_t i, std::string_view value, bool tailed) {
         out.alias[i] = value;
+        given[i] = true;
         taken.insert(static_cast<std::uint32_t>(i));
         out.tailed[i] = tailed;
         out.any_tailed = out.any_tailed || tailed;
@@ -452,24 +472,26 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
             give(i, name, false);
     }
     // ~N aliases stay with their files: those given in this run, then the store's.
-    // Names and store are both in host name order, so the store is walked alongside.
-    std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!out.alias[i].empty()) continue;
+        if (given[i]) continue;
         const std::string_view name = read.name(i);
+        const ShortText<12> in_store = out.alias[i];
+        out.alias[i] = std::string_view{};
         std::string_view held;
+        bool from_store = false;
         if (const DirEntry* listed = find_host_name(name); listed != nullptr && listed->tailed) {
             held = listed->alias;
         } else if (const auto gone = departed_.find(std::string(name)); gone != departed_.end()) {
             held = gone->second;
-        } else {
-            while (kept < stored.size() && stored.name(kept) < name) ++kept;
-            if (kept < stored.size() && stored.name(kept) == name &&
-                !reserved(stored.alias(kept)) &&
-                could_be_tail_of(stored.alias(kept), name, read.names[i].program))
-                held = stored.alias(kept);
+        } else if (!in_store.empty() && !reserved(in_store) &&
+                   could_be_tail_of(in_store, name, read.names[i].program)) {
+            held = in_store;
+            from_store = true;
         }
-        if (!held.empty() && !taken.contains(held)) give(i, held, true);
+        if (!held.empty() && !taken.contains(held)) {
+            give(i, held, true);
+            out.from_store[i] = from_store;
+        }
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = read.name(i);
@@ -541,18 +563,22 @@ void DirectoryTable::remember_departed(const Read& read, const Assignment& assig
 }
 
 // The store is written only when what it holds differs from the ~N aliases of the
-// files present: the last listing's, or what was just read from it.
+// files present: the last listing's, or what was just read from it. What was just read
+// is the same when each ~N alias given is the one it held and it held no more.
 bool DirectoryTable::store_differs(const Read& read, const Assignment& assignment,
-                                   const StoredAliases* just_read) const {
+                                   const StoreHeld* just_read) const {
+    if (just_read != nullptr) {
+        std::size_t tailed = 0;
+        for (std::size_t i = 0; i < read.names.size(); ++i) {
+            if (!assignment.tailed[i]) continue;
+            if (!assignment.from_store[i]) return true;
+            ++tailed;
+        }
+        return tailed != just_read->count;
+    }
     // The held aliases one by one, in host name order.
     std::size_t next_held = 0;
     const auto next = [&](std::string_view& name, std::string_view& alias) {
-        if (just_read != nullptr) {
-            if (next_held == just_read->size()) return false;
-            name = just_read->name(next_held);
-            alias = just_read->alias(next_held++);
-            return true;
-        }
         while (next_held < by_host_.size()) {
             const DirEntry& entry = entries()[by_host_[next_held++]];
             if (!entry.tailed) continue;
