@@ -107,6 +107,46 @@ void sort_extension_ordering(Ordering& ordering) {
     }
 }
 
+// The extension ordering placed from the files in the order they were read: each key's
+// files counted, then each file put at its key's next place, the latest read first. No
+// keys are held for the files, only for a directory's few extensions: false, with
+// nothing changed, when the orderings differ in size or there are more.
+bool place_by_extension(const Ordering& read, Ordering& ordering) {
+    if (read.size() != ordering.size()) return false;
+    constexpr std::size_t most_keys = 256;
+    std::array<std::uint64_t, most_keys> keys{};  // ascending
+    std::array<std::size_t, most_keys> next{};    // first the count, then the next place
+    std::size_t key_count = 0;
+    const auto slot = [&](std::uint64_t key) {
+        return static_cast<std::size_t>(
+            std::lower_bound(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(key_count),
+                             key) -
+            keys.begin());
+    };
+    for (const FileEntry& entry : read) {
+        const std::uint64_t key = extension_number(entry);
+        const std::size_t at = slot(key);
+        if (at == key_count || keys[at] != key) {
+            if (key_count == most_keys) return false;
+            std::move_backward(keys.begin() + static_cast<std::ptrdiff_t>(at),
+                               keys.begin() + static_cast<std::ptrdiff_t>(key_count),
+                               keys.begin() + static_cast<std::ptrdiff_t>(key_count + 1));
+            std::move_backward(next.begin() + static_cast<std::ptrdiff_t>(at),
+                               next.begin() + static_cast<std::ptrdiff_t>(key_count),
+                               next.begin() + static_cast<std::ptrdiff_t>(key_count + 1));
+            keys[at] = key;
+            next[at] = 0;
+            ++key_count;
+        }
+        ++next[at];
+    }
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < key_count; ++k) place += std::exchange(next[k], place);
+    for (std::size_t i = read.size(); i-- > 0;)
+        ordering[next[slot(extension_number(read[i]))]++] = read[i];
+    return true;
+}
+
 // The last entry of the equal range, as a search from the end finds it.
 template <typename Less>
 FileEntry* last_with_name(Ordering& ordering, std::string_view name, Less less) {
@@ -131,8 +171,10 @@ std::string_view extension_key(std::string_view name) {
 }
 
 void sort_orderings(FileList& list) {
+    // Placed from the name ordering while that still holds the order read.
+    if (!place_by_extension(list.by_name, list.by_extension))
+        sort_extension_ordering(list.by_extension);
     sort_latest_first(list.by_name, name_less);
-    sort_extension_ordering(list.by_extension);
 }
 
 void init_file_list(FileListState& files) {
