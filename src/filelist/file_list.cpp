@@ -228,7 +228,10 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     }
     // Directories were counted in the room too: a list of a few files among many of
     // them gives the rest back.
-    if (by_name.size() < by_name.capacity() / 2) by_name.shrink_to_fit();
+    if (by_name.size() < by_name.capacity() / 2) {
+        by_name.shrink_to_fit();
+        by_extension.shrink_to_fit();
+    }
     sort_orderings(files.list);
     files.list.directory = path;
     files.files_found = static_cast<int>(by_name.size());
