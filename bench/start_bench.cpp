@@ -2,8 +2,10 @@
 // directory, beside ls -U (the names alone) and find (the names and a stat of each) on
 // the same directory in the same run: the time to the first page with the count shown,
 // the time until it takes keys, its peak memory, the bytes it writes for one bar move and
-// one page turn, and its CPU time while idle. Then the same start in a tree of 50,000
-// directories, whose structure is scanned before keys are taken, beside find -type d.
+// one page turn, and its CPU time while idle. nnn, started the same way on the same
+// directory, gives the peak memory of another file manager's list. Then the same start
+// in a tree of 50,000 directories, whose structure is scanned before keys are taken,
+// beside find -type d.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -120,7 +122,8 @@ struct StartFigures {
     bool started = false;
     double first_page = 0;  // seconds to the first page with the whole count
     double ready = 0;       // seconds until the key hint is shown
-    long peak_kib = 0;
+    long peak_kib = 0;      // the highest of the runs
+    std::vector<long> run_peaks_kib;
     std::size_t bar_move_bytes = 0;
     std::size_t page_turn_bytes = 0;
     long idle_ticks = -1;  // CPU ticks over one idle second
@@ -134,12 +137,25 @@ long peak_kib(pid_t pid) {
     return -1;
 }
 
-class GobyOnTerminal {
+// nnn, the file manager the list is compared with; empty when the host has none.
+std::string nnn_program() {
+    for (const char* path : {"/usr/bin/nnn", "/usr/local/bin/nnn"}) {
+        if (access(path, X_OK) == 0) return path;
+    }
+    return {};
+}
+
+enum class Program { goby, nnn };
+
+// GOBY, or nnn, started in directory on a pseudo-terminal of its own. Each keeps what
+// it writes under state, away from the user's own files.
+class ProgramOnTerminal {
   public:
-    GobyOnTerminal(const std::string& directory, const std::string& state) {
+    ProgramOnTerminal(const std::string& directory, const std::string& state, Program which) {
         winsize size{};
         size.ws_row = goby::bench::TerminalScreen::rows;
         size.ws_col = goby::bench::TerminalScreen::columns;
+        const std::string nnn = nnn_program();
         start_ = Clock::now();
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
@@ -149,20 +165,29 @@ class GobyOnTerminal {
             setenv("PWD", directory.c_str(), 1);
             setenv("XDG_STATE_HOME", state.c_str(), 1);
             unsetenv("NO_COLOR");
+            if (which == Program::nnn) {
+                setenv("HOME", state.c_str(), 1);
+                setenv("XDG_CONFIG_HOME", state.c_str(), 1);
+                for (const char* name : {"NNN_OPTS", "NNN_BMS", "NNN_PLUG", "NNN_COLORS",
+                                         "NNN_FCOLORS", "NNN_TRASH", "NNN_FIFO"})
+                    unsetenv(name);
+                execl(nnn.c_str(), nnn.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
             unsetenv("GOBY_SOUND");
             execl(program(), program(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
-    ~GobyOnTerminal() {
+    ~ProgramOnTerminal() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
         if (master_ >= 0) ::close(master_);
     }
-    GobyOnTerminal(const GobyOnTerminal&) = delete;
-    GobyOnTerminal& operator=(const GobyOnTerminal&) = delete;
+    ProgramOnTerminal(const ProgramOnTerminal&) = delete;
+    ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -227,7 +252,7 @@ bool first_page_shown(const goby::bench::TerminalScreen& screen, int count) {
 StartFigures start_goby(const std::string& directory, const std::string& state, int count,
                         bool keys) {
     StartFigures figures;
-    GobyOnTerminal goby(directory, state);
+    ProgramOnTerminal goby(directory, state, Program::goby);
     if (!goby.started()) return figures;
     const auto& screen = goby.screen();
     figures.first_page = goby.read_until([&] { return first_page_shown(screen, count); }, 120);
@@ -252,24 +277,46 @@ StartFigures start_goby(const std::string& directory, const std::string& state, 
     return figures;
 }
 
+// The medians of several starts, and the highest peak of them.
+StartFigures summarised(const std::vector<StartFigures>& runs) {
+    std::vector<double> first, ready;
+    std::vector<long> peaks;
+    for (const StartFigures& run : runs) {
+        if (!run.started) return run;
+        first.push_back(run.first_page);
+        ready.push_back(run.ready);
+        peaks.push_back(run.peak_kib);
+    }
+    StartFigures out = runs.front();
+    out.first_page = median(first);
+    out.ready = median(ready);
+    out.peak_kib = *std::max_element(peaks.begin(), peaks.end());
+    out.run_peaks_kib = peaks;
+    return out;
+}
+
 // The median of several starts after one that warms the caches and the alias store.
 StartFigures median_start(const std::string& directory, const std::string& state, int count,
                           int rounds) {
     start_goby(directory, state, count, false);
     std::vector<StartFigures> runs;
     for (int i = 0; i < rounds; ++i) runs.push_back(start_goby(directory, state, count, i == 0));
-    std::vector<double> first, ready, peak;
-    for (const StartFigures& run : runs) {
-        if (!run.started) return run;
-        first.push_back(run.first_page);
-        ready.push_back(run.ready);
-        peak.push_back(static_cast<double>(run.peak_kib));
-    }
-    StartFigures out = runs.front();
-    out.first_page = median(first);
-    out.ready = median(ready);
-    out.peak_kib = static_cast<long>(*std::max_element(peak.begin(), peak.end()));
-    return out;
+    return summarised(runs);
+}
+
+// nnn's peak once it shows the first entry of its list ("1/COUNT" at the foot), in
+// KiB; -1 when it did not start.
+long nnn_peak_kib(const std::string& directory, const std::string& state) {
+    ProgramOnTerminal nnn(directory, state, Program::nnn);
+    if (!nnn.started()) return -1;
+    const auto& screen = nnn.screen();
+    const auto listed = [&] {
+        const std::string foot = screen.text(goby::bench::TerminalScreen::rows, 1, 3);
+        return foot.size() == 3 && foot.starts_with("1/") && foot[2] >= '0' && foot[2] <= '9';
+    };
+    if (nnn.read_until(listed, 120) < 0) return -1;
+    nnn.read_until_quiet(200);
+    return nnn.end();
 }
 
 std::string quoted(const std::string& path) {
@@ -279,6 +326,7 @@ std::string quoted(const std::string& path) {
 struct ListingFigures {
     double ls = 0, find = 0;
     StartFigures goby;
+    std::vector<long> nnn_peaks_kib;  // one for each of GOBY's runs
 };
 
 ListingFigures measure_listing(const std::string& dir, const std::string& state, int count,
@@ -290,8 +338,27 @@ ListingFigures measure_listing(const std::string& dir, const std::string& state,
     command_seconds(find, 1);  // the page cache warm for all
     f.ls = command_seconds(ls, rounds);
     f.find = command_seconds(find, rounds);
-    f.goby = median_start(dir, state, count, rounds);
+    // Each start of GOBY beside one of nnn, after one of each that warms the caches and
+    // the alias store: a load on the machine weighs on both alike.
+    const bool with_nnn = !nnn_program().empty() && nnn_peak_kib(dir, state) >= 0;
+    start_goby(dir, state, count, false);
+    std::vector<StartFigures> runs;
+    for (int i = 0; i < rounds; ++i) {
+        runs.push_back(start_goby(dir, state, count, i == 0));
+        if (with_nnn) f.nnn_peaks_kib.push_back(nnn_peak_kib(dir, state));
+    }
+    f.goby = summarised(runs);
     return f;
+}
+
+double mib(long kib) {
+    return static_cast<double>(kib) / 1024;
+}
+
+void print_peaks(const char* who, const std::vector<long>& peaks_kib) {
+    std::printf("  %-35s", who);
+    for (const long peak : peaks_kib) std::printf(" %.1f", mib(peak));
+    std::printf(" MB\n");
 }
 
 void print_listing(const char* title, int count, const ListingFigures& f) {
@@ -308,9 +375,21 @@ void print_listing(const char* title, int count, const ListingFigures& f) {
         "%.2f to ls -U (goal <= 2.5)\n",
         page * 1000, page / f.find, page / f.ls);
     std::printf("  GOBY start until it takes keys     %8.1f ms\n", f.goby.ready * 1000);
-    std::printf("  GOBY peak memory                   %8.1f MB, %.0f bytes a file\n",
-                static_cast<double>(f.goby.peak_kib) / 1024,
-                static_cast<double>(f.goby.peak_kib) * 1024 / count);
+    std::printf("  GOBY peak memory                   %8.1f MB, %.0f bytes a file (highest run)\n",
+                mib(f.goby.peak_kib), static_cast<double>(f.goby.peak_kib) * 1024 / count);
+    const auto nnn_failed = std::find(f.nnn_peaks_kib.begin(), f.nnn_peaks_kib.end(), -1);
+    if (f.nnn_peaks_kib.empty() || nnn_failed != f.nnn_peaks_kib.end()) {
+        std::printf("  nnn: not installed or did not start\n");
+    } else {
+        const long nnn = *std::max_element(f.nnn_peaks_kib.begin(), f.nnn_peaks_kib.end());
+        std::printf(
+            "  nnn peak memory                    %8.1f MB, %.0f bytes a file; GOBY's ratio "
+            "%.2f (goal <= 1)\n",
+            mib(nnn), static_cast<double>(nnn) * 1024 / count,
+            static_cast<double>(f.goby.peak_kib) / static_cast<double>(nnn));
+    }
+    print_peaks("GOBY peak of each run", f.goby.run_peaks_kib);
+    if (!f.nnn_peaks_kib.empty()) print_peaks("nnn peak of each run", f.nnn_peaks_kib);
     if (f.goby.idle_ticks >= 0) {
         std::printf(
             "  bar move %zu bytes, page turn %zu bytes; CPU while idle for 1 s: %ld ticks\n",
@@ -353,7 +432,7 @@ void measure_long_names(const std::string& base, const std::string& state) {
         const std::string long_large = base + "/long1m";
         ::mkdir(long_large.c_str(), 0755);
         fill_directory(long_large, large, true);
-        const ListingFigures f = measure_listing(long_large, state, large, 3);
+        const ListingFigures f = measure_listing(long_large, state, large, 10);
         print_listing("A directory of long names", large, f);
         if (f.goby.started && long_f.goby.started) {
             const double growth = f.goby.first_page / long_f.goby.first_page;
@@ -369,8 +448,8 @@ void measure_long_names(const std::string& base, const std::string& state) {
     }
 }
 
-// --quick: the first directory and the tree only. --directory DIR COUNT: the start in
-// a directory of one's own, which shows COUNT files.
+// --quick: the first directory and the tree only. --directory DIR COUNT [RUNS]: the start
+// in a directory of one's own, which shows COUNT files, RUNS times (5 unless given).
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::string_view(argv[1]) == "--quick";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -378,9 +457,10 @@ int main(int argc, char** argv) {
     const std::string base = make_temporary_directory();
     const std::string state = base + "/state";
     ::mkdir(state.c_str(), 0700);
-    if (argc == 4 && std::string_view(argv[1]) == "--directory") {
+    if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--directory") {
         const int count = std::atoi(argv[3]);
-        print_listing(argv[2], count, measure_listing(argv[2], state, count, 5));
+        const int runs = argc == 5 ? std::max(1, std::atoi(argv[4])) : 5;
+        print_listing(argv[2], count, measure_listing(argv[2], state, count, runs));
         goby::remove_host_tree(base);
         return 0;
     }

@@ -74,22 +74,77 @@ std::uint64_t extension_number(const FileEntry& entry) {
 
 // The same order as sort_latest_first by extension, sorting numbers instead of texts:
 // each key with the entry's place counted from the last read, which keeps ties latest
-// first. Without the memory for that, the slower sort does it in place.
+// first. The entries are then moved where they stand, cycle by cycle, so that the
+// ordering is never held twice. Without the memory for the keys, the slower sort does
+// it in place.
 void sort_extension_ordering(Ordering& ordering) {
     const std::size_t count = ordering.size();
+    constexpr std::uint64_t place_bits = 0xFFFFFFFF;
+    if (count >= place_bits) return sort_latest_first(ordering, extension_less);
+    std::vector<std::uint64_t> keys;
     try {
-        std::vector<std::uint64_t> keys(count);
-        for (std::size_t i = 0; i < count; ++i)
-            keys[i] = extension_number(ordering[count - 1 - i]) << 32 | i;
-        std::sort(keys.begin(), keys.end());
-        Ordering sorted(ordering.get_allocator());
-        sorted.reserve(count);
-        for (const std::uint64_t key : keys)
-            sorted.push_back(ordering[count - 1 - (key & 0xFFFFFFFF)]);
-        ordering = std::move(sorted);
+        keys.resize(count);
     } catch (const std::bad_alloc&) {
-        sort_latest_first(ordering, extension_less);
+        return sort_latest_first(ordering, extension_less);
     }
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i] = extension_number(ordering[count - 1 - i]) << 32 | i;
+    std::sort(keys.begin(), keys.end());
+    // Place k takes the entry read at from(k); a place filled is marked with the one
+    // value no key can have.
+    constexpr std::uint64_t filled = ~std::uint64_t{0};
+    const auto from = [&](std::size_t k) { return count - 1 - (keys[k] & place_bits); };
+    for (std::size_t start = 0; start < count; ++start) {
+        if (keys[start] == filled) continue;
+        const FileEntry first = ordering[start];
+        std::size_t at = start;
+        for (std::size_t next = from(at); next != start; at = next, next = from(at)) {
+            ordering[at] = ordering[next];
+            keys[at] = filled;
+        }
+        ordering[at] = first;
+        keys[at] = filled;
+    }
+}
+
+// The extension ordering placed from the files in the order they were read: each key's
+// files counted, then each file put at its key's next place, the latest read first. No
+// keys are held for the files, only for a directory's few extensions: false, with
+// nothing changed, when the orderings differ in size or there are more.
+bool place_by_extension(const Ordering& read, Ordering& ordering) {
+    if (read.size() != ordering.size()) return false;
+    constexpr std::size_t most_keys = 256;
+    std::array<std::uint64_t, most_keys> keys{};  // ascending
+    std::array<std::size_t, most_keys> next{};    // first the count, then the next place
+    std::size_t key_count = 0;
+    const auto slot = [&](std::uint64_t key) {
+        return static_cast<std::size_t>(
+            std::lower_bound(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(key_count),
+                             key) -
+            keys.begin());
+    };
+    for (const FileEntry& entry : read) {
+        const std::uint64_t key = extension_number(entry);
+        const std::size_t at = slot(key);
+        if (at == key_count || keys[at] != key) {
+            if (key_count == most_keys) return false;
+            std::move_backward(keys.begin() + static_cast<std::ptrdiff_t>(at),
+                               keys.begin() + static_cast<std::ptrdiff_t>(key_count),
+                               keys.begin() + static_cast<std::ptrdiff_t>(key_count + 1));
+            std::move_backward(next.begin() + static_cast<std::ptrdiff_t>(at),
+                               next.begin() + static_cast<std::ptrdiff_t>(key_count),
+                               next.begin() + static_cast<std::ptrdiff_t>(key_count + 1));
+            keys[at] = key;
+            next[at] = 0;
+            ++key_count;
+        }
+        ++next[at];
+    }
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < key_count; ++k) place += std::exchange(next[k], place);
+    for (std::size_t i = read.size(); i-- > 0;)
+        ordering[next[slot(extension_number(read[i]))]++] = read[i];
+    return true;
 }
 
 // The last entry of the equal range, as a search from the end finds it.
@@ -116,8 +171,10 @@ std::string_view extension_key(std::string_view name) {
 }
 
 void sort_orderings(FileList& list) {
+    // Placed from the name ordering while that still holds the order read.
+    if (!place_by_extension(list.by_name, list.by_extension))
+        sort_extension_ordering(list.by_extension);
     sort_latest_first(list.by_name, name_less);
-    sort_extension_ordering(list.by_extension);
 }
 
 void init_file_list(FileListState& files) {
@@ -171,7 +228,10 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
     }
     // Directories were counted in the room too: a list of a few files among many of
     // them gives the rest back.
-    if (by_name.size() < by_name.capacity() / 2) by_name.shrink_to_fit();
+    if (by_name.size() < by_name.capacity() / 2) {
+        by_name.shrink_to_fit();
+        by_extension.shrink_to_fit();
+    }
     sort_orderings(files.list);
     files.list.directory = path;
     files.files_found = static_cast<int>(by_name.size());

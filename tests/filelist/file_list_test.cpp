@@ -75,6 +75,28 @@ TEST(Orderings, MatchTheInsertionWalkOnShuffledInputsWithTies) {
     }
 }
 
+// More extensions than a directory mostly has: the extension ordering takes the other
+// way to the same order.
+TEST(Orderings, ManyExtensionsGiveTheSameOrder) {
+    std::vector<FileEntry> read;
+    for (int i = 0; i < 900; ++i) {
+        const std::string ext = {static_cast<char>('A' + i % 300 / 26),
+                                 static_cast<char>('A' + i % 300 % 26)};
+        read.push_back({Text<25>("F" + std::to_string(i % 450) + "." + ext),
+                        static_cast<std::uint8_t>(i % 256)});
+    }
+    std::shuffle(read.begin(), read.end(), std::mt19937(7));
+    FileList list;
+    list.by_name.assign(read.begin(), read.end());
+    list.by_extension.assign(read.begin(), read.end());
+    sort_orderings(list);
+    EXPECT_TRUE(same_entries(list.by_extension, insertion_walk(read, [](const std::string& n) {
+                                 return std::string(extension_key(n));
+                             })));
+    EXPECT_TRUE(
+        same_entries(list.by_name, insertion_walk(read, [](const std::string& n) { return n; })));
+}
+
 TEST(Orderings, ExtensionKeyAndByteOrder) {
     EXPECT_EQ(extension_key("REPORT.TXT"), ".TXT");
     EXPECT_EQ(extension_key("MAKE"), "");

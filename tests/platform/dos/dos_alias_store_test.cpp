@@ -264,6 +264,26 @@ TEST(AliasStore, OnlyDirectoriesWithTailsUseTheStore) {
     EXPECT_TRUE(text_of(file).ends_with("end 1\n"));
 }
 
+// The next run that reads the store leaves in it the files present and only those: one
+// gone, then one gone and another come, which keeps the count the same.
+TEST(AliasStore, FilesGoneBetweenRunsLeaveTheStore) {
+    DosTree tree;
+    StateDirectory state;
+    for (const auto& name : three) tree.file(name);
+    run(tree, state.path, three);
+    const std::string file = state.store_file(tree.root());
+    ASSERT_EQ(unlink(tree.path("long name 0.txt").c_str()), 0);
+    run(tree, state.path, {"long name a.txt"});
+    EXPECT_EQ(text_of(file).find("long name 0.txt"), std::string::npos);
+    EXPECT_TRUE(text_of(file).ends_with("end 2\n"));
+    ASSERT_EQ(unlink(tree.path("long name b.txt").c_str()), 0);
+    tree.file("long name c.txt");
+    run(tree, state.path, {"long name a.txt"});
+    EXPECT_EQ(text_of(file).find("long name b.txt"), std::string::npos);
+    EXPECT_NE(text_of(file).find("long name c.txt"), std::string::npos);
+    EXPECT_TRUE(text_of(file).ends_with("end 2\n"));
+}
+
 // The store lives in XDG_STATE_HOME, else in ~/.local/state.
 TEST(AliasStore, LivesInTheUsersStateDirectory) {
     DosTree tree;
