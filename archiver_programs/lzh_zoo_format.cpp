@@ -44,9 +44,7 @@ bool archive_named(const Context& context, const Line& line, std::string_view ex
     if (is_dos_path(line.archive))
         return refuse(plan, line.archive + ": a DOS path; host paths only: nothing done");
     plan.archive = archive_path(context, line.archive, extension);
-    if (unmapped_dos_name(context, line.archive, plan.archive))
-        return refuse(plan, unmapped_dos_name_error(line.archive) + "; nothing done");
-    return true;
+    return !refused_as_unmapped(context, line.archive, plan.archive, plan);
 }
 
 // The destination and the member names of an unpacking line; empty when the
@@ -54,10 +52,7 @@ bool archive_named(const Context& context, const Line& line, std::string_view ex
 std::string destination_of(const Context& context, std::vector<std::string>& names, Plan& plan) {
     if (names.empty() || !is_destination(context, names.front())) return context.cwd;
     const std::string destination = absolute_path(context.cwd, names.front());
-    if (unmapped_dos_name(context, names.front(), destination)) {
-        refuse(plan, unmapped_dos_name_error(names.front()) + "; nothing done");
-        return {};
-    }
+    if (refused_as_unmapped(context, names.front(), destination, plan)) return {};
     names.erase(names.begin());
     if (!exists(context, destination)) plan.make_directories.push_back(destination);
     return destination;

@@ -23,6 +23,7 @@
 #include "archiver_programs/contained_unpack.h"
 #include "archiver_programs/descriptors.h"
 #include "archiver_programs/held_signals.h"
+#include "archiver_programs/host_files.h"
 #include "archiver_programs/lzh_zoo_archive.h"
 #include "archiver_programs/names.h"
 #include "archiver_programs/runner.h"
@@ -379,14 +380,9 @@ class OwnRun {
     int extract() {
         const FileBytes file(plan_.archive);
         if (!opened(file)) return exit_failed;
-        for (const std::string& dir : plan_.make_directories) {
-            std::error_code error;
-            std::filesystem::create_directories(dir, error);
-            if (error) {
-                complain("Cannot create " + visible_text(dir) + ": " + error.message() +
-                         "; nothing done");
-                return exit_failed;
-            }
+        if (std::string failure; !make_directories(plan_.make_directories, failure)) {
+            complain(failure + "; nothing done");
+            return exit_failed;
         }
         const FileDescriptor destination(
             ::open(run_.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
