@@ -185,6 +185,41 @@ PY
 expect_status 3 "$LHA" v LOST.LZH
 expect_output "no LZH header"
 
+# MacLHA wraps a member's data in a MacBinary header (its name and date those of the
+# member, data fork and padding to 128 bytes): unpacked and tested as lhasa does, the
+# data fork alone. The same bytes under another name are a MacBinary file, kept whole.
+for case in HELLO.TXT:250 OTHER.BIN:384; do
+    stored=${case%:*}
+    python3 - "$stored" <<'PY'
+import calendar, struct, sys
+def crc16(data, crc=0):
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+fork = b"Hello from the data fork\n" * 10
+wrapper = bytearray(128)
+wrapper[1] = len(b"HELLO.TXT")
+wrapper[2:11] = b"HELLO.TXT"
+wrapper[65:73] = b"TEXTttxt"
+struct.pack_into(">II", wrapper, 83, len(fork), 0)
+struct.pack_into(">I", wrapper, 95, calendar.timegm((2020, 1, 1, 12, 0, 0)) + 2082844800)
+data = bytes(wrapper) + fork + bytes(-len(fork) % 128)
+name = sys.argv[1].encode()
+dos_time = (12 << 11) | (((2020 - 1980) << 9 | 1 << 5 | 1) << 16)
+body = (b"-lh0-" + struct.pack("<IIIBB", len(data), len(data), dos_time, 0x20, 1) +
+        bytes([len(name)]) + name + struct.pack("<H", crc16(data)) + b"m" + b"\0\0")
+open("MAC.LZH", "wb").write(bytes([len(body), sum(body) & 0xFF]) + body + data + b"\0")
+PY
+    rm -rf MAC && mkdir MAC
+    expect_status 0 "$LHA" t MAC.LZH
+    expect_status 0 "$LHA" e MAC.LZH "$WORK/MAC"
+    rm -rf MACREF && mkdir MACREF && (cd MACREF && lhasa xq ../MAC.LZH)
+    cmp -s "MAC/$stored" "MACREF/$stored" || fail "$stored: unpacked otherwise than by lhasa"
+    expect_same "$stored unpacked" "$(stat -c %s "MAC/$stored")" "${case#*:}"
+done
+
 # Unpacking stays inside its directory: a leading "/" and ".." parts are dropped and
 # named (status 1, as unzip gives), a link is not written through.
 lzh_crafted CLIMB.LZH "../EVIL.TXT" evil "OK.TXT" fine "/tmp/ABS.TXT" abs
