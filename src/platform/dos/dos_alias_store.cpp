@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::string_view header = "GOBY aliases 1";
 constexpr std::size_t largest_store = 64u << 20;
+// The directory's line: a path of PATH_MAX bytes, each escaped as %XX.
+constexpr std::size_t longest_line = 3 * 4096 + 16;
 
 // Host names may hold any byte but "/" and NUL; newlines and "%" are written as %XX.
 std::string escaped(std::string_view text) {
@@ -87,17 +89,21 @@ class StoreLines {
     StoreLines& operator=(const StoreLines&) = delete;
 
     // The next line without its newline, good until the next call; none at the end of
-    // the file, when no newline ends the last line, or when the file cannot be read.
+    // the file, when no newline ends the last line, when a line is longer than any the
+    // store writes, or when the file cannot be read.
     std::optional<std::string_view> next() {
+        std::size_t searched = pos_;
         for (;;) {
-            const auto end = buffer_.find('\n', pos_);
+            const auto end = buffer_.find('\n', searched);
             if (end != std::string::npos) {
                 const std::string_view line(buffer_.data() + pos_, end - pos_);
                 pos_ = end + 1;
                 return line;
             }
+            if (buffer_.size() - pos_ > longest_line) return std::nullopt;
             buffer_.erase(0, pos_);
             pos_ = 0;
+            searched = buffer_.size();
             if (!fill()) return std::nullopt;
         }
     }
@@ -192,7 +198,7 @@ class StoreFile {
         block_.clear();
     }
 
-    const std::string& path_;
+    std::string path_;
     const SaveSteps& steps_;
     bool replacing_;
     std::string temp_;
