@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::string_view header = "GOBY aliases 1";
 constexpr std::size_t largest_store = 64u << 20;
+// The directory's line: a path of PATH_MAX bytes, each escaped as %XX.
+constexpr std::size_t longest_line = 3 * 4096 + 16;
 
 // Host names may hold any byte but "/" and NUL; newlines and "%" are written as %XX.
 std::string escaped(std::string_view text) {
@@ -74,33 +77,134 @@ bool valid_host_name(std::string_view name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-std::vector<char> file_text(const std::string& path) {
-    std::vector<char> text;
-    const int fd = open_regular_file(path);
-    if (fd < 0) return text;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0 &&
-        static_cast<std::size_t>(st.st_size) <= largest_store)
-        text.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || text.size() + static_cast<std::size_t>(got) > largest_store) break;
-        text.insert(text.end(), buffer, buffer + got);
+// The lines of a store file, read a block at a time: a large directory's store is never
+// held whole.
+class StoreLines {
+  public:
+    explicit StoreLines(const std::string& path) : fd_(open_regular_file(path)) {}
+    ~StoreLines() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    ::close(fd);
-    return text;
+    StoreLines(const StoreLines&) = delete;
+    StoreLines& operator=(const StoreLines&) = delete;
+
+    // The next line without its newline, good until the next call; none at the end of
+    // the file, when no newline ends the last line, when a line is longer than any the
+    // store writes, or when the file cannot be read.
+    std::optional<std::string_view> next() {
+        std::size_t searched = pos_;
+        for (;;) {
+            const auto end = buffer_.find('\n', searched);
+            if (end != std::string::npos) {
+                const std::string_view line(buffer_.data() + pos_, end - pos_);
+                pos_ = end + 1;
+                return line;
+            }
+            if (buffer_.size() - pos_ > longest_line) return std::nullopt;
+            buffer_.erase(0, pos_);
+            pos_ = 0;
+            searched = buffer_.size();
+            if (!fill()) return std::nullopt;
+        }
+    }
+    // Whether the file ends where the last line did.
+    bool at_end() { return pos_ == buffer_.size() && !fill() && ended_; }
+
+  private:
+    bool fill() {
+        if (fd_ < 0 || ended_) return false;
+        char block[65536];
+        ssize_t got = 0;
+        do {
+            got = ::read(fd_, block, sizeof block);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0 || read_ + static_cast<std::size_t>(got) > largest_store) {
+            ended_ = got == 0;
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        read_ += static_cast<std::size_t>(got);
+        buffer_.append(block, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    int fd_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    std::size_t read_ = 0;
+    bool ended_ = false;  // the whole file was read
+};
+
+// An alias as a sortable key, its length last: the store holds each alias once.
+using AliasKey = std::array<char, 13>;
+
+AliasKey alias_key(std::string_view alias) {
+    AliasKey key{};
+    alias.copy(key.data(), 12);
+    key[12] = static_cast<char>(alias.size());
+    return key;
 }
 
-// The next line of text from pos, without its newline; none when no newline ends it.
-std::optional<std::string_view> next_line(std::string_view text, std::size_t& pos) {
-    const auto end = text.find('\n', pos);
-    if (end == std::string_view::npos) return std::nullopt;
-    const std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    return line;
-}
+// A store file written a block at a time to a temporary beside it, which then takes
+// its place: a large directory's store text is never held whole.
+class StoreFile {
+  public:
+    StoreFile(const std::string& path, const SaveSteps& steps, unsigned& counter)
+        : path_(path), steps_(steps), replacing_(access(path.c_str(), F_OK) == 0) {
+        const auto slash = path.rfind('/');
+        fd_ = create_temporary(slash == 0 ? "/" : path.substr(0, slash), counter, temp_);
+    }
+    ~StoreFile() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        remove_own_temporary(temp_);
+    }
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+
+    void put(std::string_view text) {
+        block_.append(text);
+        if (block_.size() >= 65536) flush();
+    }
+    // The file put in place; what was written before stays on any failure.
+    void commit() {
+        flush();
+        if (fd_ < 0) return;
+        const int fd = std::exchange(fd_, -1);
+        if (replacing_) {
+            commit_temporary(fd, temp_, path_, steps_);
+            return;
+        }
+        // A new file replaces nothing, so a crash can cost it, never an older good file.
+        const SaveSteps no_sync{[](int) { return 0; }, steps_.rename};
+        commit_temporary(fd, temp_, path_, no_sync);
+    }
+
+  private:
+    void flush() {
+        std::string_view rest = block_;
+        while (fd_ >= 0 && !rest.empty()) {
+            const ssize_t put = ::write(fd_, rest.data(), rest.size());
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                ::close(fd_);
+                fd_ = -1;
+                remove_own_temporary(temp_);
+                break;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(put));
+        }
+        block_.clear();
+    }
+
+    std::string path_;
+    const SaveSteps& steps_;
+    bool replacing_;
+    std::string temp_;
+    int fd_ = -1;
+    std::string block_;
+};
 
 // FNV-1a: a short stable file name for a path of any length.
 std::uint64_t path_hash(std::string_view path) {
@@ -180,72 +284,64 @@ std::string AliasStore::file_of(const std::string& host_dir) const {
     return directory_ + name;
 }
 
-// The aliases a store file holds, or none when anything in it is amiss: a store that
-// was damaged must not hand out a name. Names are unescaped where they stand.
-StoredAliases AliasStore::read(const std::string& host_dir) const {
-    if (!keeps()) return {};
-    StoredAliases aliases;
-    aliases.text_ = file_text(file_of(host_dir));
-    std::vector<char>& bytes = aliases.text_;
-    const std::string_view text(bytes.data(), bytes.size());
-    std::size_t pos = 0;
-    if (next_line(text, pos) != header) return {};
-    const auto dir_line = next_line(text, pos);
-    if (!dir_line) return {};
+// Names are unescaped one line at a time. Each alias is kept as a key until the end, to
+// see that none is held twice; a store that was damaged must not hand out a name.
+bool AliasStore::walk(const std::string& host_dir, const AliasEach& each) const {
+    if (!keeps()) return false;
+    StoreLines lines(file_of(host_dir));
+    if (lines.next() != header) return false;
+    const auto dir_line = lines.next();
+    if (!dir_line) return false;
     std::string dir(*dir_line);
     const auto dir_size = unescape_in_place(dir.data(), dir.size());
-    if (!dir_size || std::string_view(dir.data(), *dir_size) != host_dir) return {};
-    std::vector<StoredAliases::Entry>& entries = aliases.entries_;
-    while (const auto line = next_line(text, pos)) {
+    if (!dir_size || std::string_view(dir.data(), *dir_size) != host_dir) return false;
+    std::vector<AliasKey> aliases;
+    std::string name, last_name;
+    while (const auto line = lines.next()) {
         if (line->starts_with("end ")) {
-            if (pos != text.size() || line->substr(4) != std::to_string(entries.size())) return {};
+            if (line->substr(4) != std::to_string(aliases.size()) || !lines.at_end()) return false;
             // Written in host name order, each name and each alias once.
-            std::vector<std::uint32_t> by_alias(entries.size());
-            for (std::uint32_t i = 0; i < by_alias.size(); ++i) by_alias[i] = i;
-            std::sort(by_alias.begin(), by_alias.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return aliases.alias(a) < aliases.alias(b);
-            });
-            const auto same = [&](std::uint32_t a, std::uint32_t b) {
-                return aliases.alias(a) == aliases.alias(b);
-            };
-            if (std::adjacent_find(by_alias.begin(), by_alias.end(), same) != by_alias.end())
-                return {};
-            return aliases;
+            std::sort(aliases.begin(), aliases.end());
+            return std::adjacent_find(aliases.begin(), aliases.end()) == aliases.end();
         }
         const auto blank = line->find(' ');
-        if (blank == std::string_view::npos) return {};
+        if (blank == std::string_view::npos) return false;
         const std::string_view alias = line->substr(0, blank);
-        const auto name_at = static_cast<std::size_t>(line->data() - text.data()) + blank + 1;
-        const auto name_size = unescape_in_place(bytes.data() + name_at, line->size() - blank - 1);
-        if (!name_size || *name_size > 255) return {};
-        const std::string_view name(bytes.data() + name_at, *name_size);
+        name.assign(line->substr(blank + 1));
+        const auto name_size = unescape_in_place(name.data(), name.size());
+        if (!name_size || *name_size > 255) return false;
+        name.resize(*name_size);
         if (!valid_host_name(name) || !looks_tailed(alias) ||
-            (!entries.empty() && aliases.name(entries.size() - 1) >= name))
-            return {};
-        entries.push_back({static_cast<std::uint32_t>(name_at),
-                           static_cast<std::uint32_t>(alias.data() - text.data()),
-                           static_cast<std::uint8_t>(*name_size),
-                           static_cast<std::uint8_t>(alias.size())});
+            (!aliases.empty() && last_name >= name))
+            return false;
+        aliases.push_back(alias_key(alias));
+        each(name, alias);
+        last_name.swap(name);
     }
-    return {};  // cut short: no end line
+    return false;  // cut short: no end line
 }
 
-void AliasStore::write(const std::string& host_dir, std::size_t count, const AliasAt& alias_at) {
-    if (!keeps()) return;
+void AliasStore::write(const std::string& host_dir, const AliasEntries& entries) {
+    if (!keeps() || !make_ready()) return;
     const std::string path = file_of(host_dir);
+    StoreFile file(path, steps_, counter_);
+    std::string head;
+    head.append(header).append("\n").append(escaped(host_dir)).append("\n");
+    file.put(head);
+    std::size_t count = 0;
+    std::string line;
+    const bool whole = entries([&](std::string_view name, std::string_view alias) {
+        line.assign(alias).append(" ").append(escaped(name)) += '\n';
+        file.put(line);
+        ++count;
+    });
+    if (!whole) return;
     if (count == 0) {
         unlink(path.c_str());
         return;
     }
-    std::string text;
-    text.append(header).append("\n").append(escaped(host_dir)).append("\n");
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto [name, alias] = alias_at(i);
-        text.append(alias).append(" ").append(escaped(name)) += '\n';
-    }
-    text.append("end ").append(std::to_string(count)).append("\n");
-    if (!make_ready()) return;
-    save_host_file(path, text, steps_, counter_);
+    file.put("end " + std::to_string(count) + "\n");
+    file.commit();
 }
 
 }  // namespace goby

@@ -11,35 +11,11 @@
 
 namespace goby {
 
-// Host name and ~N alias of the files of one directory, by host name, as a store file
-// held them: both are kept in the text read, so a large directory costs little more
-// than its file.
-class StoredAliases {
-  public:
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    std::string_view name(std::size_t i) const {
-        return text(entries_[i].name_at, entries_[i].name_size);
-    }
-    std::string_view alias(std::size_t i) const {
-        return text(entries_[i].alias_at, entries_[i].alias_size);
-    }
-
-  private:
-    friend class AliasStore;
-    struct Entry {
-        std::uint32_t name_at = 0, alias_at = 0;
-        std::uint8_t name_size = 0, alias_size = 0;
-    };
-    std::string_view text(std::uint32_t at, std::uint8_t size) const {
-        return {text_.data() + at, size};
-    }
-    std::vector<char> text_;
-    std::vector<Entry> entries_;
-};
-
-// The i-th of the aliases to keep, as host name and alias, in host name order.
-using AliasAt = std::function<std::pair<std::string_view, std::string_view>(std::size_t)>;
+// One kept alias with its host name, handed over in host name order.
+using AliasEach = std::function<void(std::string_view name, std::string_view alias)>;
+// Hands each alias to keep to put, in host name order; false when what it handed is
+// not to be kept.
+using AliasEntries = std::function<bool(const AliasEach& put)>;
 
 // The user's state directory: XDG_STATE_HOME when it is an absolute path, else
 // ~/.local/state; empty when neither is known.
@@ -61,12 +37,15 @@ class AliasStore {
     AliasStore& operator=(const AliasStore&) = delete;
 
     bool keeps() const { return !directory_.empty(); }
-    // What is kept for host_dir; nothing when its file is missing, unreadable or damaged.
-    StoredAliases read(const std::string& host_dir) const;
-    // Replaces what is kept for host_dir with count aliases; nothing to keep removes its
-    // file. A store that cannot be written is passed over: it only costs the next run
-    // fresh aliases.
-    void write(const std::string& host_dir, std::size_t count, const AliasAt& alias_at);
+    // Hands what is kept for host_dir to each, one by one as the file is read, without
+    // holding it: false when the file is missing, unreadable or damaged, and then what
+    // each was handed counts for nothing.
+    bool walk(const std::string& host_dir, const AliasEach& each) const;
+    // Replaces what is kept for host_dir with what entries hands over, written as it
+    // comes; nothing to keep removes its file, and entries that return false leave it
+    // as it was. A store that cannot be written is passed over: it only costs the next
+    // run fresh aliases.
+    void write(const std::string& host_dir, const AliasEntries& entries);
     // The file that keeps host_dir's aliases.
     std::string file_of(const std::string& host_dir) const;
 

@@ -172,6 +172,26 @@ std::optional<struct stat> DirectoryTable::stat_ahead() {
     return st;
 }
 
+// The store walked alongside the names read, both in host name order: only the aliases
+// of the names present are kept, and of the others' only their aliases. A store found
+// damaged holds nothing.
+DirectoryTable::StoreHeld DirectoryTable::held_in_store(const Read& read,
+                                                        const std::string& host_dir,
+                                                        const AliasStore& store) {
+    StoreHeld held;
+    held.alias.resize(read.names.size());
+    std::size_t next = 0;
+    const bool whole = store.walk(host_dir, [&](std::string_view name, std::string_view alias) {
+        ++held.count;
+        while (next < read.names.size() && read.name(next) < name) ++next;
+        if (next < read.names.size() && read.name(next) == name)
+            held.alias[next] = alias;
+        else
+            held.foreign.emplace(alias);
+    });
+    return whole ? held : StoreHeld{};
+}
+
 void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
                           AliasStore& store) {
     ahead_at_ = {};
@@ -185,20 +205,22 @@ void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Re
     // The store is read only where some name needs a ~N alias: once in a run, and again
     // under its lock before a new alias is given or the store is written, since another
     // session may have given aliases in the meantime.
-    std::optional<StoredAliases> stored;
+    std::optional<StoreHeld> stored;
     bool locked = false;
+    Assignment assignment;
     const auto read_store = [&] {
         if (!locked) store.lock();
         locked = true;
-        stored = store.read(host_dir);
+        assignment = Assignment{};  // its room goes to the store's aliases
+        stored = held_in_store(read, host_dir, store);
         store_read_ = true;
     };
     bool any_long = false;
     for (std::size_t i = 0; i < read.names.size() && !any_long; ++i)
         any_long = !dos_names::is_plain_name(read.name(i));
     if (!store_read_ && store.keeps() && any_long) read_store();
-    const StoredAliases none;
-    Assignment assignment = assign(read, stored ? *stored : none);
+    StoreHeld none;
+    assignment = assign(read, stored ? *stored : none);
     if (store.keeps() && !locked &&
         (assignment.any_new || (!store_read_ && assignment.any_tailed))) {
         read_store();
@@ -440,16 +462,21 @@ class TakenAliases {
 
 }  // namespace
 
-// Called while the entries still hold the last listing.
-DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
-                                                  const StoredAliases& stored) const {
+// Called while the entries still hold the last listing. stored is what the store held:
+// the alias held for each name stands where the name's alias goes until the name is
+// given one, so it is taken from stored.
+DirectoryTable::Assignment DirectoryTable::assign(const Read& read, StoreHeld& stored) const {
     const std::size_t count = read.names.size();
     Assignment out;
+    out.alias = std::move(stored.alias);
     out.alias.resize(count);
     out.tailed.assign(count, false);
+    out.from_store.assign(count, false);
+    std::vector<bool> given(count, false);
     TakenAliases taken(out.alias);
     const auto give = [&](std::size_t i, std::string_view value, bool tailed) {
         out.alias[i] = value;
+        given[i] = true;
         taken.insert(static_cast<std::uint32_t>(i));
         out.tailed[i] = tailed;
         out.any_tailed = out.any_tailed || tailed;
@@ -462,32 +489,30 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read,
             dos_names::upper_ascii(name) == name)
             give(i, name, false);
     }
-    // Names and store are both in host name order, so the store is walked alongside.
-    // What it keeps for names this read did not find (another session's files, made
-    // since) no new alias may take.
-    std::unordered_set<std::string_view> foreign;
-    for (std::size_t k = 0, i = 0; k < stored.size(); ++k) {
-        while (i < count && read.name(i) < stored.name(k)) ++i;
-        if (i == count || read.name(i) != stored.name(k)) foreign.insert(stored.alias(k));
-    }
+    // What the store keeps for names this read did not find (another session's files,
+    // made since) no new alias may take.
+    const std::unordered_set<std::string>& foreign = stored.foreign;
     // ~N aliases stay with their files: those given in this run, then the store's.
-    std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!out.alias[i].empty()) continue;
+        if (given[i]) continue;
         const std::string_view name = read.name(i);
+        const ShortText<12> in_store = out.alias[i];
+        out.alias[i] = std::string_view{};
         std::string_view held;
+        bool from_store = false;
         if (const DirEntry* listed = find_host_name(name); listed != nullptr && listed->tailed) {
             held = listed->alias;
         } else if (const auto gone = departed_.find(std::string(name)); gone != departed_.end()) {
             held = gone->second;
-        } else {
-            while (kept < stored.size() && stored.name(kept) < name) ++kept;
-            if (kept < stored.size() && stored.name(kept) == name &&
-                !reserved(stored.alias(kept)) &&
-                could_be_tail_of(stored.alias(kept), name, read.names[i].program))
-                held = stored.alias(kept);
+        } else if (!in_store.empty() && !reserved(in_store) &&
+                   could_be_tail_of(in_store, name, read.names[i].program)) {
+            held = in_store;
+            from_store = true;
         }
-        if (!held.empty() && !taken.contains(held)) give(i, held, true);
+        if (!held.empty() && !taken.contains(held)) {
+            give(i, held, true);
+            out.from_store[i] = from_store;
+        }
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = read.name(i);
@@ -562,18 +587,22 @@ void DirectoryTable::remember_departed(const Read& read, const Assignment& assig
 }
 
 // The store is written only when what it holds differs from the ~N aliases of the
-// files present: the last listing's, or what was just read from it.
+// files present: the last listing's, or what was just read from it. What was just read
+// is the same when each ~N alias given is the one it held and it held no more.
 bool DirectoryTable::store_differs(const Read& read, const Assignment& assignment,
-                                   const StoredAliases* just_read) const {
+                                   const StoreHeld* just_read) const {
+    if (just_read != nullptr) {
+        std::size_t tailed = 0;
+        for (std::size_t i = 0; i < read.names.size(); ++i) {
+            if (!assignment.tailed[i]) continue;
+            if (!assignment.from_store[i]) return true;
+            ++tailed;
+        }
+        return tailed != just_read->count;
+    }
     // The held aliases one by one, in host name order.
     std::size_t next_held = 0;
     const auto next = [&](std::string_view& name, std::string_view& alias) {
-        if (just_read != nullptr) {
-            if (next_held == just_read->size()) return false;
-            name = just_read->name(next_held);
-            alias = just_read->alias(next_held++);
-            return true;
-        }
         while (next_held < by_host_.size()) {
             const DirEntry& entry = entries()[by_host_[next_held++]];
             if (!entry.tailed) continue;
@@ -593,36 +622,69 @@ bool DirectoryTable::store_differs(const Read& read, const Assignment& assignmen
 }
 
 // Ours, merged with what the store keeps for files this read did not find that are
-// there now: another session's aliases are never written over.
+// there now: another session's aliases are never written over. Their names are not
+// held: the store is walked again beside ours, under the lock that kept it as read.
 void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
                                  const std::string& host_dir, AliasStore& store,
-                                 const StoredAliases& fresh) const {
-    using Kept = std::pair<std::string_view, std::string_view>;
-    std::vector<Kept> ours, theirs;
-    for (std::size_t i = 0; i < read.names.size(); ++i) {
-        if (assignment.tailed[i]) ours.emplace_back(read.name(i), assignment.alias[i].view());
-    }
-    for (std::size_t k = 0, i = 0; k < fresh.size(); ++k) {
-        while (i < read.names.size() && read.name(i) < fresh.name(k)) ++i;
-        if ((i == read.names.size() || read.name(i) != fresh.name(k)) &&
-            AliasStore::exists_in(host_dir, fresh.name(k)))
-            theirs.emplace_back(fresh.name(k), fresh.alias(k));
-    }
+                                 const StoreHeld& fresh) const {
+    std::size_t ours = 0;
+    bool ours_as_held = true;
     // Mostly there are none; an alias of ours is never written twice.
-    if (!theirs.empty()) {
-        std::unordered_set<std::string_view> our_aliases;
-        for (const Kept& kept : ours) our_aliases.insert(kept.second);
-        std::erase_if(theirs, [&](const Kept& kept) { return our_aliases.contains(kept.second); });
+    std::unordered_set<std::string> ours_of_theirs;
+    for (std::size_t i = 0; i < read.names.size(); ++i) {
+        if (!assignment.tailed[i]) continue;
+        ++ours;
+        ours_as_held = ours_as_held && assignment.from_store[i];
+        if (!fresh.foreign.empty() && fresh.foreign.contains(assignment.alias[i].str()))
+            ours_of_theirs.insert(assignment.alias[i].str());
     }
-    std::vector<Kept> merged;
-    merged.reserve(ours.size() + theirs.size());
-    std::merge(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(merged),
-               [](const Kept& a, const Kept& b) { return a.first < b.first; });
-    bool same = merged.size() == fresh.size();
-    for (std::size_t k = 0; same && k < merged.size(); ++k)
-        same = merged[k].first == fresh.name(k) && merged[k].second == fresh.alias(k);
-    if (same) return;
-    store.write(host_dir, merged.size(), [&](std::size_t k) { return merged[k]; });
+    // Theirs one by one as the store holds them, each with whether it is kept.
+    const auto each_of_theirs =
+        [&](const std::function<void(std::string_view, std::string_view, bool)>& each) {
+            std::size_t next = 0;
+            return store.walk(host_dir, [&](std::string_view name, std::string_view alias) {
+                while (next < read.names.size() && read.name(next) < name) ++next;
+                if (next < read.names.size() && read.name(next) == name) return;
+                each(name, alias,
+                     !ours_of_theirs.contains(std::string(alias)) &&
+                         AliasStore::exists_in(host_dir, name));
+            });
+        };
+    // What the store holds already is not written again.
+    if (ours_as_held) {
+        std::size_t theirs = 0;
+        const bool whole =
+            fresh.foreign.empty() || each_of_theirs([&](std::string_view, std::string_view,
+                                                        bool kept) { theirs += kept ? 1u : 0u; });
+        if (whole && ours + theirs == fresh.count) return;
+    }
+    const auto put_ours = [&](const AliasEach& put, std::size_t& i, std::string_view before) {
+        for (; i < read.names.size() && (before.empty() || read.name(i) < before); ++i) {
+            if (assignment.tailed[i]) put(read.name(i), assignment.alias[i].view());
+        }
+    };
+    bool damaged = false;  // since it was read, by a session that took no lock
+    const auto merged = [&](const AliasEach& put) {
+        std::size_t i = 0;
+        if (!fresh.foreign.empty()) {
+            damaged =
+                !each_of_theirs([&](std::string_view name, std::string_view alias, bool kept) {
+                    if (!kept) return;
+                    put_ours(put, i, name);
+                    put(name, alias);
+                });
+            if (damaged) return false;
+        }
+        put_ours(put, i, {});
+        return true;
+    };
+    store.write(host_dir, merged);
+    if (!damaged) return;
+    store.write(host_dir, [&](const AliasEach& put) {
+        std::size_t i = 0;
+        put_ours(put, i, {});
+        return true;
+    });
 }
 
 namespace {

@@ -146,20 +146,31 @@ class DirectoryTable {
     // The alias of every name read, in the same order; an empty alias for none.
     struct Assignment {
         std::vector<ShortText<12>> alias;
-        std::vector<bool> tailed;  // the alias is a ~N alias
+        std::vector<bool> tailed;      // the alias is a ~N alias
+        std::vector<bool> from_store;  // the alias is the one the store held
         bool any_tailed = false;
         bool any_new = false;  // a ~N alias no file held before
+    };
+    // What the store held for the names of a read: by the place of each name, the alias
+    // it held for it (none when it held none, or none at all); the aliases it held for
+    // names the read did not find (another session's files); and how many it held.
+    struct StoreHeld {
+        std::vector<ShortText<12>> alias;
+        std::unordered_set<std::string> foreign;
+        std::size_t count = 0;
     };
     bool lists_the_same(const Read& read) const;
     int lists_again_in_order(const std::string& host_dir, WorkerPool* helpers, bool& same,
                              timespec& read_at) const;
-    Assignment assign(const Read& read, const StoredAliases& stored) const;
+    static StoreHeld held_in_store(const Read& read, const std::string& host_dir,
+                                   const AliasStore& store);
+    Assignment assign(const Read& read, StoreHeld& stored) const;
     bool reserved(std::string_view alias) const;
     void remember_departed(const Read& read, const Assignment& assignment);
     bool store_differs(const Read& read, const Assignment& assignment,
-                       const StoredAliases* just_read) const;
+                       const StoreHeld* just_read) const;
     void write_store(const Read& read, const Assignment& assignment, const std::string& host_dir,
-                     AliasStore& store, const StoredAliases& fresh) const;
+                     AliasStore& store, const StoreHeld& fresh) const;
     void keep(Read& read, Assignment& assignment);
 
     Stamp stamp_;

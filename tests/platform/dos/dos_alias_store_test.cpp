@@ -1,6 +1,7 @@
 #include "platform/dos/dos_alias_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,7 +144,7 @@ TEST(AliasStore, TwoProcessesAtOnceNeverGiveOneAliasToTwoFiles) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    Aliases given;                           // name to alias
+    Aliases given;                          // name to alias
     std::map<std::string, std::string> of;  // alias to name
     for (const char tag : {'a', 'b'}) {
         const std::string text = text_of(state.path + "/given-" + tag);
@@ -282,6 +283,85 @@ TEST(AliasStore, FilesGoneBetweenRunsLeaveTheStore) {
     EXPECT_EQ(text_of(file).find("long name b.txt"), std::string::npos);
     EXPECT_NE(text_of(file).find("long name c.txt"), std::string::npos);
     EXPECT_TRUE(text_of(file).ends_with("end 2\n"));
+}
+
+// What the store keeps for names a run did not find: no alias of theirs is given in
+// that run, and those of files gone are not written back.
+TEST(AliasStore, EntriesOfNamesNotFoundAreAvoidedAndDroppedWhenTheFilesAreGone) {
+    DosTree tree;
+    StateDirectory state;
+    tree.file("report one.txt");
+    tree.file("report new.txt");
+    const std::string file = state.store_file(tree.root());
+    const std::string head = "GOBY aliases 1\n" + tree.root() + "\n";
+    write_text(file, head +
+                         "REPORT~1.TXT report gone.txt\nREPORT~3.TXT report old.txt\n"
+                         "REPORT~2.TXT report one.txt\nend 3\n");
+    EXPECT_EQ(
+        run(tree, state.path, {"report new.txt", "report one.txt"}),
+        (Aliases{{"report new.txt", "C:\\REPORT~4.TXT"}, {"report one.txt", "C:\\REPORT~2.TXT"}}));
+    EXPECT_EQ(text_of(file),
+              head + "REPORT~4.TXT report new.txt\nREPORT~2.TXT report one.txt\nend 2\n");
+    tree.file("report zzz.txt");
+    EXPECT_EQ(
+        run(tree, state.path, {"report new.txt", "report zzz.txt"}),
+        (Aliases{{"report new.txt", "C:\\REPORT~4.TXT"}, {"report zzz.txt", "C:\\REPORT~1.TXT"}}));
+}
+
+// A file another session makes, and gives an alias, after this one read the directory
+// and while it waits for the store's lock: its alias is avoided and written back.
+TEST(AliasStore, AFileMadeMeanwhileByAnotherSessionKeepsItsAlias) {
+    DosTree tree;
+    StateDirectory state;
+    tree.file("report one.txt");
+    const std::string file = state.store_file(tree.root());
+    const std::string head = "GOBY aliases 1\n" + tree.root() + "\n";
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string lock_file = std::filesystem::path(file).parent_path() / "lock";
+    const int lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const Aliases given = run(tree, state.path, {"report one.txt"});
+        _exit(given.at("report one.txt") == "C:\\REPORT~2.TXT" ? 0 : 1);
+    }
+    usleep(300 * 1000);  // the child has read the directory and waits for the lock
+    tree.file("report two.txt");
+    write_text(file, head + "REPORT~1.TXT report two.txt\nend 1\n");
+    ASSERT_EQ(flock(lock, LOCK_UN), 0);
+    ::close(lock);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(text_of(file),
+              head + "REPORT~2.TXT report one.txt\nREPORT~1.TXT report two.txt\nend 2\n");
+}
+
+// A store of many blocks is written and read back whole, and what changes in it
+// between runs is all that changes.
+TEST(AliasStore, AStoreOfManyBlocksHoldsEveryAlias) {
+    DosTree tree;
+    StateDirectory state;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("a rather long file name number " + std::to_string(100000 + i) + ".data");
+        tree.file(names.back());
+    }
+    const Aliases first = run(tree, state.path, names);
+    const std::string file = state.store_file(tree.root());
+    ASSERT_GT(text_of(file).size(), 2u * 65536);
+    EXPECT_TRUE(text_of(file).ends_with("end 3000\n"));
+    ASSERT_EQ(unlink(tree.path(names[1500]).c_str()), 0);
+    tree.file("a rather long file name number 0.data");
+    std::vector<std::string> now = names;
+    now.erase(now.begin() + 1500);
+    const Aliases second = run(tree, state.path, now);
+    for (const auto& name : now) EXPECT_EQ(second.at(name), first.at(name)) << name;
+    EXPECT_TRUE(text_of(file).ends_with("end 3000\n"));
+    EXPECT_EQ(text_of(file).find(names[1500]), std::string::npos);
+    EXPECT_EQ(run(tree, state.path, now), second);
 }
 
 // The store lives in XDG_STATE_HOME, else in ~/.local/state.
