@@ -2,19 +2,24 @@
 # LHA and ZOO write, test, list, update and unpack an archive of about 150 MB in an
 # address space of 64 MiB, well below it (the libraries take about 40 of it, libarchive's
 # ICU data alone 30): files, members and the read-back check go in blocks. Every member
-# comes back byte for byte. On a terminal, a member that
-# takes long shows how far it is, on one line its own line then replaces.
+# comes back byte for byte. On a terminal, a member that takes long shows how far it is,
+# on one line its own line then replaces.
 . "$(dirname "$0")/programs_lib.sh" "$1"
 LHA=$PROGRAMS/lha ZOO=$PROGRAMS/zoo
-LIMIT_MB=64
+LIMIT_MB=64 DATA_MB=160 NOISE_MB=96
 limited() { prlimit --as=$((LIMIT_MB * 1024 * 1024)) "$@"; }
+if [ -n "${GOBY_SANITIZED:-}" ]; then
+    echo "A sanitizer build: smaller files, and the programs run without the address-space limit"
+    limited() { "$@"; }
+    LIMIT_MB=0 DATA_MB=24 NOISE_MB=8
+fi
 
 # The host's programs and documents, which pack, and noise, which is stored.
 find /usr/bin /usr/share/doc -type f -size +4k 2>/dev/null | sort | xargs cat 2>/dev/null |
-    head -c 160M >DATA.TAR
-head -c 96M /dev/urandom >NOISE.BIN
+    head -c ${DATA_MB}M >DATA.TAR
+head -c ${NOISE_MB}M /dev/urandom >NOISE.BIN
 printf 'small\n' >SMALL.TXT
-[ "$(stat -c %s DATA.TAR)" -eq $((160 * 1024 * 1024)) ] || fail "the data is short"
+[ "$(stat -c %s DATA.TAR)" -eq $((DATA_MB * 1024 * 1024)) ] || fail "the data is short"
 
 # archive_round PROGRAM ARCHIVE UNPACK: every step under the limit.
 archive_round() {

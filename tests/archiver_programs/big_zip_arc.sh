@@ -7,6 +7,11 @@
 LIMIT_MB=64
 SIZE_MB=256
 limited() { prlimit --as=$((LIMIT_MB << 20)) -- "$@"; }
+if [ -n "${GOBY_SANITIZED:-}" ]; then
+    echo "A sanitizer build: a smaller archive, and the programs run without the address-space limit"
+    limited() { "$@"; }
+    SIZE_MB=32
+fi
 # expect_listed NAME SIZE: the last listing shows the member with its size.
 expect_listed() {
     grep -qE -- "(^| )$2 .*$1|^$1 +$2 " "$WORK/out" || { fail "no $1 of $2 bytes listed"; cat "$WORK/out"; }
