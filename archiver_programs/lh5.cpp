@@ -408,14 +408,7 @@ std::uint64_t Lh5Encoder::packed_size() const {
 }
 
 std::string lh5_encode(std::string_view data) {
-    std::string packed;
-    Lh5Encoder encoder([&packed](std::string_view block) {
-        packed += block;
-        return true;
-    });
-    encoder.write(data);
-    encoder.finish();
-    return packed;
+    return encode_whole<Lh5Encoder>(data);
 }
 
 bool lha_decode_stream(std::string_view method, const PackedInput& input, std::uint64_t size,

@@ -194,14 +194,7 @@ std::uint64_t ZooLzwEncoder::packed_size() const {
 }
 
 std::string zoo_lzw_encode(std::string_view data) {
-    std::string packed;
-    ZooLzwEncoder encoder([&packed](std::string_view block) {
-        packed += block;
-        return true;
-    });
-    encoder.write(data);
-    encoder.finish();
-    return packed;
+    return encode_whole<ZooLzwEncoder>(data);
 }
 
 struct ZooLzwDecoder::State {

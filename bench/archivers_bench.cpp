@@ -2,9 +2,6 @@
 // small files, then one file of 200 MB. PKZIP does more (an archive beside the old one,
 // a full test of the new one, UTF-8 flags); the ratio shows what that costs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,29 +15,14 @@
 
 #include "bench/bench_support.h"
 
-extern char** environ;
-
 namespace {
 
 // Runs argv with its output dropped; the time it took, in seconds.
 double timed_run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        while (waitpid(pid, &status, 0) < 0) {
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) std::fprintf(stderr, "%s failed\n", args[0].c_str());
+    rusage usage{};
+    if (goby::bench::spawn_and_wait(args, nullptr, usage) != 0)
+        std::fprintf(stderr, "%s failed\n", args[0].c_str());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

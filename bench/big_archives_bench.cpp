@@ -33,34 +33,12 @@ struct Outcome {
     bool ok = false;
 };
 
-// Starts args with /dev/null as its terminal; its status and wait4's figures, which are
-// the child's and those of every tool it waited for.
-int spawn_and_wait(const std::vector<std::string>& args, const char* directory, rusage& usage) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (directory != nullptr) posix_spawn_file_actions_addchdir_np(&actions, directory);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
-
 // A child's peak counts the memory of the process it was spawned from, so each run is
 // measured from a fresh image of this program (`--measure FILE DIR ARGS...`), which is
 // small, and which writes the peak in KiB to FILE.
 int measure(int argc, char** argv) {
     rusage usage{};
-    const int status = spawn_and_wait({argv + 4, argv + argc}, argv[3], usage);
+    const int status = goby::bench::spawn_and_wait({argv + 4, argv + argc}, argv[3], usage);
     std::ofstream(argv[2]) << usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
@@ -72,7 +50,7 @@ Outcome measured_run(const std::vector<std::string>& args, const fs::path& direc
     Outcome outcome;
     rusage ignored{};
     const auto start = std::chrono::steady_clock::now();
-    const int status = spawn_and_wait(wrapped, nullptr, ignored);
+    const int status = goby::bench::spawn_and_wait(wrapped, nullptr, ignored);
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long kib = 0;
