@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,31 @@ namespace goby::archivers {
 // Bytes handed out block by block, as they are decoded or packed; false stops the
 // one handing them out.
 using ContentSink = std::function<bool(std::string_view)>;
+
+// Bytes gathered and handed to a sink in blocks of 64 KiB; once the sink has said
+// false, nothing more reaches it.
+class BlockSink {
+  public:
+    explicit BlockSink(ContentSink sink) : sink_(std::move(sink)) {}
+    void push(char byte) {
+        out_.push_back(byte);
+        if (out_.size() >= block_size) flush();
+    }
+    void flush() {
+        if (!failed_ && !out_.empty()) failed_ = !sink_(out_);
+        handed_ += out_.size();
+        out_.clear();
+    }
+    std::uint64_t size() const { return handed_ + out_.size(); }  // bytes pushed so far
+    bool failed() const { return failed_; }
+
+  private:
+    static constexpr std::size_t block_size = 65536;
+    ContentSink sink_;
+    std::string out_;
+    std::uint64_t handed_ = 0;
+    bool failed_ = false;
+};
 
 // The whole of data through one of the streaming encoders, its packed bytes in one
 // string: for callers that hold the data anyway (tests, the fuzz target).

@@ -34,10 +34,10 @@ constexpr std::size_t nice_length = 128;  // a match this long ends the search
 constexpr int hash_bits = 15;
 
 // Bits written most significant first, as LZH readers take them, handed to the sink
-// in blocks of 64 KiB.
+// in blocks.
 class BitWriter {
   public:
-    explicit BitWriter(ContentSink sink) : sink_(std::move(sink)) {}
+    explicit BitWriter(ContentSink sink) : out_(std::move(sink)) {}
     void put(int count, std::uint32_t value) {
         for (int left = count; left > 0;) {
             const int take = std::min(left, 16);
@@ -46,34 +46,23 @@ class BitWriter {
             bits_ += take;
             while (bits_ >= 8) {
                 bits_ -= 8;
-                out_.push_back(static_cast<char>((acc_ >> bits_) & 0xff));
+                out_.push(static_cast<char>((acc_ >> bits_) & 0xff));
             }
             acc_ &= (std::uint64_t{1} << bits_) - 1;
         }
-        if (out_.size() >= flush_size) flush();
     }
     bool finish() {
         if (bits_ > 0) put(8 - bits_, 0);
-        flush();
-        return !failed_;
+        out_.flush();
+        return !out_.failed();
     }
-    std::uint64_t size() const { return handed_ + out_.size(); }
-    bool failed() const { return failed_; }
+    std::uint64_t size() const { return out_.size(); }
+    bool failed() const { return out_.failed(); }
 
   private:
-    static constexpr std::size_t flush_size = 65536;
-    void flush() {
-        if (!failed_ && !out_.empty()) failed_ = !sink_(out_);
-        handed_ += out_.size();
-        out_.clear();
-    }
-
-    ContentSink sink_;
-    std::string out_;
-    std::uint64_t handed_ = 0;
+    BlockSink out_;
     std::uint64_t acc_ = 0;
     int bits_ = 0;
-    bool failed_ = false;
 };
 
 struct Token {

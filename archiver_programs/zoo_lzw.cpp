@@ -39,43 +39,32 @@ class CodeWidth {
     bool first_ = true;
 };
 
-// Codes handed to the sink in blocks of 64 KiB.
+// Codes packed least significant bit first, handed to the sink in blocks.
 class CodeWriter {
   public:
-    explicit CodeWriter(ContentSink sink) : sink_(std::move(sink)) {}
+    explicit CodeWriter(ContentSink sink) : out_(std::move(sink)) {}
     void put(unsigned code, int bits) {
         acc_ |= static_cast<std::uint64_t>(code) << count_;
         count_ += bits;
         while (count_ >= 8) {
-            out_.push_back(static_cast<char>(acc_ & 0xff));
+            out_.push(static_cast<char>(acc_ & 0xff));
             acc_ >>= 8;
             count_ -= 8;
         }
-        if (out_.size() >= flush_size) flush();
     }
     bool finish() {
-        if (count_ > 0) out_.push_back(static_cast<char>(acc_ & 0xff));
+        if (count_ > 0) out_.push(static_cast<char>(acc_ & 0xff));
         count_ = 0;
-        flush();
-        return !failed_;
+        out_.flush();
+        return !out_.failed();
     }
-    std::uint64_t size() const { return handed_ + out_.size(); }
-    bool failed() const { return failed_; }
+    std::uint64_t size() const { return out_.size(); }
+    bool failed() const { return out_.failed(); }
 
   private:
-    static constexpr std::size_t flush_size = 65536;
-    void flush() {
-        if (!failed_ && !out_.empty()) failed_ = !sink_(out_);
-        handed_ += out_.size();
-        out_.clear();
-    }
-
-    ContentSink sink_;
-    std::string out_;
-    std::uint64_t handed_ = 0;
+    BlockSink out_;
     std::uint64_t acc_ = 0;
     int count_ = 0;
-    bool failed_ = false;
 };
 
 // The strings of the table, found by (prefix code, next byte) in an open hash.
