@@ -47,13 +47,7 @@ expect_same "PKUNZIP -f made no new file" "$(ls -A FX)" "X.TXT"
 lzh_level() {  # lzh_level ARCHIVE LEVEL SUM_OFFSET
     python3 - "$@" <<'PY'
 import struct, sys
-def crc16(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
+from lzh_sums import crc16
 path, level, offset = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 name, content = b"L.TXT", b"level %d\n" % level
 head = b"-lh0-" + struct.pack("<IIIBBB", len(content), len(content), 0x5A210000, 0x20, level,

@@ -13,13 +13,7 @@ same_tree() { diff -r "$1" "$2" >/dev/null; }
 lzh_crafted() {
     python3 - "$@" <<'PY'
 import struct, sys
-def crc16(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
+from lzh_sums import crc16
 out = b""
 args = sys.argv[2:]
 for name, content in zip(args[::2], args[1::2]):
@@ -192,12 +186,7 @@ for case in HELLO.TXT:250 OTHER.BIN:384; do
     stored=${case%:*}
     python3 - "$stored" <<'PY'
 import calendar, struct, sys
-def crc16(data, crc=0):
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
+from lzh_sums import crc16
 fork = b"Hello from the data fork\n" * 10
 wrapper = bytearray(128)
 wrapper[1] = len(b"HELLO.TXT")
@@ -268,13 +257,7 @@ expect_same "the sound member alone unpacked" "$(ls -A BX)" "GOOD.TXT"
 lzh_crafted ODD.LZH "ODD.TXT" odd "PLAIN.TXT" plain
 python3 - <<'PY'
 import struct
-def crc16(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
+from lzh_sums import crc16
 data = bytearray(open("ODD.LZH", "rb").read())
 data[2:7] = b"-lh9-"
 size = struct.unpack_from("<H", data, 0)[0]
@@ -338,13 +321,7 @@ expect_status 0 lsar -t OTHER.ZOO
 # unzip gives).
 python3 - <<'PY'
 import struct
-def crc16(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
+from lzh_sums import crc16
 data = b"the licence\n"
 out = bytearray(b"ZOO 2.10 Archive.\x1a".ljust(20, b"\0"))
 out += struct.pack("<III", 0xFDC4A7DC, 34, (-34) & 0xFFFFFFFF) + b"\x02\x00"

@@ -2,6 +2,9 @@
 # checks that count failures. Source it with the programs' directory as $1.
 set -u
 PROGRAMS=$(cd "$1" && pwd) || exit 1
+# The scripts' Python pieces share what they compute of archives (lzh_sums.py).
+PYTHONPATH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)${PYTHONPATH:+:$PYTHONPATH}
+export PYTHONPATH PYTHONDONTWRITEBYTECODE=1  # nothing written into the source tree
 failures=0
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/goby-programs.XXXXXX")
 # The programs' state (records of their temporaries, aliases) apart from the user's.
