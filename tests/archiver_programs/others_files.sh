@@ -29,6 +29,17 @@ expect_status 0 "$PKUNZIP" NOTES.ZIP "$WORK/OUT"
 expect_status 0 "$PKUNZIP" OLD.ZIP "$WORK/OUT"
 expect_same "the notes an archive delivered" "$(cat "OUT/.goby-stage-$dead-notes/N.TXT" 2>&1)" notes
 
+# What an unpacking placed was its temporary before the rename: once in place it is the
+# user's file, which the next run's sweep keeps, whatever the format.
+"$LHA" a SWEPT.LZH A.TXT >/dev/null 2>&1
+"$ARC" a SWEPT.ARC A.TXT >/dev/null 2>&1
+for unpack in "$PKUNZIP OLD.ZIP" "$LHA e SWEPT.LZH" "$ARC x SWEPT.ARC"; do
+    rm -rf PLACED && mkdir PLACED
+    expect_status 0 $unpack "$WORK/PLACED"
+    expect_status 0 "$PKUNZIP" -t OLD.ZIP
+    expect_same "$unpack: the unpacked file after the next run" "$(cat PLACED/A.TXT 2>&1)" a
+done
+
 # A run killed outright leaves its temporaries (a stand-in zip holds it at work); the
 # next run removes them, and only them.
 mkdir bin
