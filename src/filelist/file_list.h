@@ -30,13 +30,14 @@ using Ordering = std::pmr::vector<FileEntry>;
 inline constexpr int sort_by_name = 1;
 inline constexpr int sort_by_extension = 2;
 
-// The files of one directory, twice: ascending by name, and by extension with the
-// files read later standing earlier among equal extensions. Every entry was read
-// from the one directory, so it is kept once.
+// The files of one directory in the order shown: ascending by name, or by extension
+// with the file read later standing earlier among equal extensions. One ordering at a
+// time, so that a large directory costs one entry a file: F2 puts the same entries
+// into the other order where they stand.
 struct FileList {
     Text<255> directory;  // ends in "\"; held whole
-    Ordering by_name;
-    Ordering by_extension;
+    Ordering ordering;
+    int order = sort_by_name;  // the order the ordering stands in
 };
 
 inline constexpr int mark_capacity = 300;
@@ -80,14 +81,15 @@ Ordering& shown_ordering(FileListState& files);
 // The key of the extension ordering: from the first "." on, at most four characters.
 std::string_view extension_key(std::string_view name);
 
-// Both orderings, each holding the files in the order they were read, put into order.
-void sort_orderings(FileList& list);
+// Puts the list's entries into sort_order, from the order a search read them in or
+// from the other order.
+void put_in_order(FileList& list, int sort_order);
 
 void init_file_list(FileListState& files);
 void clear_file_list(FileListState& files);
-// Reads the ordinary files of path (ending in "\") into both orderings, showing the
-// running count on row 4; true when there was at least one. When nothing is found the
-// orderings stay as they were.
+// Reads the ordinary files of path (ending in "\") into the ordering, in the order
+// sort_order names, showing the running count on row 4; true when there was at least
+// one. When nothing is found the ordering stays as it was.
 bool read_directory(FileListState& files, Screen& screen, std::string_view path);
 
 // The file a mark names, by its full DOS path as Dos resolves the directory: one file
@@ -120,8 +122,8 @@ bool same_directory(const Dos& dos, std::string_view a, std::string_view b);
 // Callers make sure the file is not held already.
 bool add_mark(MarkList& marks, std::string_view name, std::string_view directory);
 void remove_mark(MarkList& marks, int index);
-// Flags the file of that name in both orderings; the caller has made sure the file is
-// one of the list's directory.
+// Flags the file of that name; the caller has made sure the file is one of the list's
+// directory.
 void set_marked(FileList& list, std::string_view name, std::uint8_t flag);
 // Flags exactly the entries of ordering, a file of directory, that the mark list holds.
 void refresh_marks(const Dos& dos, const MarkList& marks, std::string_view directory,

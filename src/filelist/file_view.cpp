@@ -197,6 +197,7 @@ void list_cursor_key(Screen& screen, FileListState& files, int key) {
 
 int resort(Screen& screen, FileListState& files) {
     files.sort_order = files.sort_order == sort_by_name ? sort_by_extension : sort_by_name;
+    put_in_order(files.list, files.sort_order);
     refresh_marks(screen.machine.dos(), files.marks, files.list.directory, shown_ordering(files));
     files.current_panel = 1;
     show_first_page(screen, files);

@@ -33,7 +33,8 @@ void show_mark_list_full(Screen& screen);
 void toggle_mark(Screen& screen, FileListState& files);
 // The cursor-pad keys; last_key is 0 afterwards.
 void list_cursor_key(Screen& screen, FileListState& files, int key);
-// F2: shows the other ordering with its flags recomputed; gives the new sort_order.
+// F2: shows the files in the other order with their flags recomputed; gives the new
+// sort_order.
 int resort(Screen& screen, FileListState& files);
 
 }  // namespace goby

@@ -93,8 +93,7 @@ void read_back_marks(Screen& screen, FileListState& files, std::string_view list
         return;
     }
     show_mark_indicators(screen, files, false);
-    clear_marked_flags(files.list.by_name);
-    clear_marked_flags(files.list.by_extension);
+    clear_marked_flags(files.list.ordering);
     files.marks = {};
     MarkedPaths held(dos, files.marks);
     ListLines lines{dos, file};

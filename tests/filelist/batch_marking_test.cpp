@@ -132,8 +132,7 @@ TEST_F(BatchTest, AMaskWithADriveMarksThatDirectorysFilesAndNoneOfTheSameNameSho
                                  ch('t'), enter, enter}));
     EXPECT_EQ(marks(), (std::vector<std::string>{"D:\\A.TXT", "D:\\B.TXT"}));
     EXPECT_EQ(files.marked_bytes, 15);
-    EXPECT_EQ(files.list.by_name[0].marked, 0);  // C:'s A.TXT is another file
-    EXPECT_EQ(files.list.by_extension[0].marked, 0);
+    EXPECT_EQ(files.list.ordering[0].marked, 0);  // C:'s A.TXT is another file
     EXPECT_FALSE(indicator_on_row(8));
 }
 

@@ -45,56 +45,44 @@ bool same_entries(const Ordering& a, const std::vector<FileEntry>& b) {
                       });
 }
 
-TEST(Orderings, MatchTheInsertionWalkOnShuffledInputsWithTies) {
+// A search gives a directory's names once each, ascending. Either order, reached from
+// the names as read or from the other order (F2), is the insertion walk's.
+TEST(Orderings, MatchTheInsertionWalkFromTheReadAndFromTheOtherOrder) {
     const std::vector<std::string> pool = {
         "A.BAS", "B.BAS", "C",    "D",     "A",     "E.TXT",   "F.T",    "G.",
-        "H.BAS", "Z.C",   "A.C",  "MAKE",  "X.TXT", "~~~.~~~", "\xE9.Z", "A.BAS",
-        "D",     "B.B",   "B.BA", "R.EXE", "S.EXE", "READ.ME", "X.BAS",  "\x7F"};
+        "H.BAS", "Z.C",   "A.C",  "MAKE",  "X.TXT", "~~~.~~~", "\xE9.Z", "B.B",
+        "B.BA",  "R.EXE", "S.EXE", "READ.ME", "X.BAS", "\x7F",  "Q.BAS",  "P.TXT"};
+    const auto by_name = [](const std::string& n) { return n; };
+    const auto by_extension = [](const std::string& n) { return std::string(extension_key(n)); };
     std::mt19937 random(4);
     for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         std::vector<std::string> names = pool;
         std::shuffle(names.begin(), names.end(), random);
         names.resize(static_cast<std::size_t>(round % 25));
-        // The flag tells apart entries with equal names.
+        std::sort(names.begin(), names.end());
+        // The flag tells the entries apart as they move.
         std::vector<FileEntry> read;
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t i = 0; i < names.size(); ++i)
             read.push_back({Text<25>(names[i]), static_cast<std::uint8_t>(i)});
-        }
-        FileList list;
-        list.by_name.assign(read.begin(), read.end());
-        list.by_extension.assign(read.begin(), read.end());
-        sort_orderings(list);
-        EXPECT_TRUE(same_entries(list.by_name,
-                                 insertion_walk(read, [](const std::string& n) { return n; })))
-            << "round " << round;
-        EXPECT_TRUE(same_entries(
-            list.by_extension,
-            insertion_walk(read,
-                           [](const std::string& n) { return std::string(extension_key(n)); })))
-            << "round " << round;
-    }
-}
+        const std::vector<FileEntry> name_walk = insertion_walk(read, by_name);
+        const std::vector<FileEntry> extension_walk = insertion_walk(read, by_extension);
 
-// More extensions than a directory mostly has: the extension ordering takes the other
-// way to the same order.
-TEST(Orderings, ManyExtensionsGiveTheSameOrder) {
-    std::vector<FileEntry> read;
-    for (int i = 0; i < 900; ++i) {
-        const std::string ext = {static_cast<char>('A' + i % 300 / 26),
-                                 static_cast<char>('A' + i % 300 % 26)};
-        read.push_back({Text<25>("F" + std::to_string(i % 450) + "." + ext),
-                        static_cast<std::uint8_t>(i % 256)});
+        FileList list;
+        list.ordering.assign(read.begin(), read.end());
+        put_in_order(list, sort_by_extension);
+        EXPECT_TRUE(same_entries(list.ordering, extension_walk));
+        EXPECT_EQ(list.order, sort_by_extension);
+        put_in_order(list, sort_by_name);
+        EXPECT_TRUE(same_entries(list.ordering, name_walk));
+        put_in_order(list, sort_by_extension);
+        EXPECT_TRUE(same_entries(list.ordering, extension_walk));
+
+        list.ordering.assign(read.begin(), read.end());
+        put_in_order(list, sort_by_name);
+        EXPECT_TRUE(same_entries(list.ordering, name_walk));
+        EXPECT_EQ(list.order, sort_by_name);
     }
-    std::shuffle(read.begin(), read.end(), std::mt19937(7));
-    FileList list;
-    list.by_name.assign(read.begin(), read.end());
-    list.by_extension.assign(read.begin(), read.end());
-    sort_orderings(list);
-    EXPECT_TRUE(same_entries(list.by_extension, insertion_walk(read, [](const std::string& n) {
-                                 return std::string(extension_key(n));
-                             })));
-    EXPECT_TRUE(
-        same_entries(list.by_name, insertion_walk(read, [](const std::string& n) { return n; })));
 }
 
 TEST(Orderings, ExtensionKeyAndByteOrder) {
@@ -105,10 +93,10 @@ TEST(Orderings, ExtensionKeyAndByteOrder) {
 
     FileList list;
     for (const char* name : {"\xE9.TXT", "~~~~~~~~.~~~", "B.TXT", "a.TXT"}) {
-        list.by_name.push_back({Text<25>(name), 0});
+        list.ordering.push_back({Text<25>(name), 0});
     }
-    sort_orderings(list);
-    EXPECT_EQ(names_of(list.by_name),
+    put_in_order(list, sort_by_name);
+    EXPECT_EQ(names_of(list.ordering),
               (std::vector<std::string>{"B.TXT", "a.TXT", "~~~~~~~~.~~~", "\xE9.TXT"}));
 }
 
@@ -132,20 +120,23 @@ struct DirectoryTest : testing::Test {
     FileListState files;
 };
 
-TEST_F(DirectoryTest, ReadsOrdinaryFilesIntoBothOrderings) {
+TEST_F(DirectoryTest, ReadsOrdinaryFilesInTheOrderShown) {
     for (const char* name : {"zeta.bas", "ALPHA.BAS", "readme", "notes.txt", "Makefile",
                              "a long name.text", ".bashrc", "sub/inner.txt"}) {
         file(name);
     }
     std::filesystem::create_directories(root + "/emptydir");
     ASSERT_TRUE(read_directory(files, screen, "C:\\"));
-    EXPECT_EQ(names_of(files.list.by_name),
+    EXPECT_EQ(names_of(files.list.ordering),
               (std::vector<std::string>{"ALONGN~1.TEX", "ALPHA.BAS", "MAKEFILE", "NOTES.TXT",
                                         "README", "ZETA.BAS"}));
     // No extension first; of the two .BAS files the one found first stands second.
-    EXPECT_EQ(names_of(files.list.by_extension),
-              (std::vector<std::string>{"README", "MAKEFILE", "ZETA.BAS", "ALPHA.BAS",
-                                        "ALONGN~1.TEX", "NOTES.TXT"}));
+    const std::vector<std::string> by_extension = {"README",    "MAKEFILE",     "ZETA.BAS",
+                                                   "ALPHA.BAS", "ALONGN~1.TEX", "NOTES.TXT"};
+    files.sort_order = sort_by_extension;
+    ASSERT_TRUE(read_directory(files, screen, "C:\\"));
+    EXPECT_EQ(names_of(files.list.ordering), by_extension);
+    EXPECT_EQ(files.list.order, sort_by_extension);
     EXPECT_EQ(files.files_found, 6);
     EXPECT_EQ(files.list.directory, "C:\\");
     EXPECT_EQ(machine.row_text(4).substr(65, 12), "6           ");
@@ -160,13 +151,13 @@ TEST_F(DirectoryTest, CountStartsOnBlankedCells) {
     EXPECT_EQ(machine.attr_at(76, 4), attr_normal);  // the blanks are written in the text colour
 }
 
-TEST_F(DirectoryTest, NoOrdinaryFilesReadsAsEmptyAndKeepsTheOrderings) {
+TEST_F(DirectoryTest, NoOrdinaryFilesReadsAsEmptyAndKeepsTheOrdering) {
     std::filesystem::create_directories(root + "/dir/sub");
     std::ofstream(root + "/dir/.hidden") << "x";
-    files.list.by_name.push_back({Text<25>("OLD.TXT"), 0});
+    files.list.ordering.push_back({Text<25>("OLD.TXT"), 0});
     EXPECT_FALSE(read_directory(files, screen, "C:\\DIR\\"));
     EXPECT_FALSE(read_directory(files, screen, "C:\\NOWHERE\\"));
-    EXPECT_EQ(names_of(files.list.by_name), (std::vector<std::string>{"OLD.TXT"}));
+    EXPECT_EQ(names_of(files.list.ordering), (std::vector<std::string>{"OLD.TXT"}));
     EXPECT_EQ(machine.row_text(4).substr(65, 12), std::string(12, ' '));
 }
 
@@ -192,7 +183,7 @@ class RunningOutResource : public std::pmr::memory_resource {
     std::size_t bytes_left_;
 };
 
-// A file list whose orderings draw on memory: they keep the resource they were made
+// A file list whose ordering draws on memory: it keeps the resource they were made
 // with, whatever is assigned to them later.
 FileListState file_list_over(std::pmr::memory_resource& memory) {
     std::pmr::memory_resource* const heap = std::pmr::set_default_resource(&memory);
@@ -201,49 +192,50 @@ FileListState file_list_over(std::pmr::memory_resource& memory) {
     return files;
 }
 
-TEST_F(DirectoryTest, RunningOutOfMemoryKeepsWhatBothOrderingsTookAndSaysSo) {
+TEST_F(DirectoryTest, RunningOutOfMemoryKeepsTheFilesReadAndSaysSo) {
     for (int i = 10; i < 50; ++i) file("f" + std::to_string(i) + (i % 3 == 0 ? ".bas" : ".txt"));
     ASSERT_TRUE(read_directory(files, screen, "C:\\"));
-    const std::vector<std::string> all = names_of(files.list.by_name);
+    const std::vector<std::string> all = names_of(files.list.ordering);
     const std::string row_6 = machine.row_text(6);
-    // Each file takes its place in the name ordering and then in the extension
-    // ordering, so memory runs out in the one or in the other. Less than both orderings need for
-    // every file, so it runs out while they are filled, whether or not one of them could take room
-    // for all at once.
-    const std::vector<std::size_t> budgets{0, 14, 60, 200, 450, 600, 900, 1100};
+    // Less than the ordering needs for every file, so memory runs out while it is filled,
+    // whether or not it could take room for all at once.
+    const std::vector<std::size_t> budgets{0, 14, 60, 200, 450};
     std::size_t kept_before = 0;
-    for (const std::size_t bytes : budgets) {
-        SCOPED_TRACE("bytes " + std::to_string(bytes));
-        RunningOutResource memory(bytes);
-        FileListState limited = file_list_over(memory);
-        EXPECT_TRUE(read_directory(limited, screen, "C:\\"));
+    for (const int sort_order : {sort_by_name, sort_by_extension}) {
+        for (const std::size_t bytes : budgets) {
+            SCOPED_TRACE("bytes " + std::to_string(bytes));
+            RunningOutResource memory(bytes);
+            FileListState limited = file_list_over(memory);
+            limited.sort_order = sort_order;
+            EXPECT_TRUE(read_directory(limited, screen, "C:\\"));
 
-        const std::vector<std::string> by_name = names_of(limited.list.by_name);
-        const std::size_t kept = by_name.size();
-        EXPECT_LT(kept, all.size());
-        EXPECT_GE(kept, kept_before);
-        kept_before = kept;
-        EXPECT_EQ(limited.list.by_extension.size(), kept);
-        EXPECT_EQ(limited.files_found, static_cast<int>(kept));
-        // The files found first, the same in both orderings.
-        EXPECT_EQ(by_name,
-                  std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(kept)));
-        std::vector<std::string> by_extension = names_of(limited.list.by_extension);
-        EXPECT_TRUE(std::is_sorted(by_extension.begin(), by_extension.end(),
-                                   [](const std::string& a, const std::string& b) {
-                                       return extension_key(a) < extension_key(b);
-                                   }));
-        std::sort(by_extension.begin(), by_extension.end());
-        EXPECT_EQ(by_extension, by_name);
+            std::vector<std::string> kept = names_of(limited.list.ordering);
+            EXPECT_LT(kept.size(), all.size());
+            if (sort_order == sort_by_name) {
+                EXPECT_GE(kept.size(), kept_before);
+            }
+            kept_before = kept.size();
+            EXPECT_EQ(limited.files_found, static_cast<int>(kept.size()));
+            // The files found first, in the order shown.
+            EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
+                                       [&](const std::string& a, const std::string& b) {
+                                           return sort_order == sort_by_name
+                                                      ? a < b
+                                                      : extension_key(a) < extension_key(b);
+                                       }));
+            std::sort(kept.begin(), kept.end());
+            EXPECT_EQ(kept, std::vector<std::string>(
+                                all.begin(), all.begin() + static_cast<long>(kept.size())));
 
-        ASSERT_FALSE(machine.held_screens().empty());
-        EXPECT_EQ(row_text_of(machine.held_screens().back(), 6).substr(1, 55),
-                  "Not enough memory: only part of the directory was read ");
-        EXPECT_EQ(machine.tones().back(), (Tone{300, 50, 2000}));
-        EXPECT_EQ(machine.row_text(6), row_6);
+            ASSERT_FALSE(machine.held_screens().empty());
+            EXPECT_EQ(row_text_of(machine.held_screens().back(), 6).substr(1, 55),
+                      "Not enough memory: only part of the directory was read ");
+            EXPECT_EQ(machine.tones().back(), (Tone{300, 50, 2000}));
+            EXPECT_EQ(machine.row_text(6), row_6);
+        }
     }
     EXPECT_GT(kept_before, 0u);
-    EXPECT_EQ(machine.tones().size(), budgets.size());
+    EXPECT_EQ(machine.tones().size(), budgets.size() * 2);
 }
 
 // A mark belongs to a file: another directory's file of the name is not marked, and
@@ -258,15 +250,16 @@ TEST_F(DirectoryTest, OnlyTheFilesTheMarksNameReadInMarked) {
     add_mark(files.marks, "b.txt", "c:");
     add_mark(files.marks, "C.TXT", "C:\\SUB\\..\\");
     ASSERT_TRUE(read_directory(files, screen, "C:\\"));
-    EXPECT_EQ(names_of(files.list.by_name), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
-    EXPECT_EQ(files.list.by_name[0].marked, 0);
-    EXPECT_EQ(files.list.by_name[1].marked, 1);
-    EXPECT_EQ(files.list.by_name[2].marked, 1);
-    EXPECT_EQ(files.list.by_extension[0].marked, 1);  // C.TXT, found last
-    EXPECT_EQ(files.list.by_extension[2].marked, 0);  // A.TXT
+    EXPECT_EQ(names_of(files.list.ordering), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+    EXPECT_EQ(files.list.ordering[0].marked, 0);
+    EXPECT_EQ(files.list.ordering[1].marked, 1);
+    EXPECT_EQ(files.list.ordering[2].marked, 1);
+    put_in_order(files.list, sort_by_extension);
+    EXPECT_EQ(files.list.ordering[0].marked, 1);  // C.TXT, found last
+    EXPECT_EQ(files.list.ordering[2].marked, 0);  // A.TXT
 
     ASSERT_TRUE(read_directory(files, screen, "C:\\SUB\\"));
-    EXPECT_EQ(files.list.by_name[0].marked, 1);
+    EXPECT_EQ(files.list.ordering[0].marked, 1);
 }
 
 TEST_F(DirectoryTest, LongPathsAreSearchedAndKeptWhole) {
@@ -345,37 +338,39 @@ TEST(MarkList, The301stMarkIsRefused) {
     EXPECT_EQ(marks.entries[mark_capacity - 1].name, "F299");
 }
 
-TEST(MarkFlags, SetMarkedFindsTheNameInBothOrderingsAndRefreshRecomputes) {
+TEST(MarkFlags, SetMarkedFindsTheNameInEitherOrderAndRefreshRecomputes) {
     FileList list;
-    for (const char* name : {"A.TXT", "B.BAS", "C", "D.BAS"}) {
-        list.by_name.push_back({Text<25>(name), 0});
-    }
-    list.by_extension = list.by_name;
-    sort_orderings(list);
+    for (const char* name : {"A.TXT", "B.BAS", "C", "D.BAS", "E.BAS"})
+        list.ordering.push_back({Text<25>(name), 0});
     set_marked(list, "D.BAS", 1);
     set_marked(list, "NONE", 1);
-    EXPECT_EQ(list.by_name[3].marked, 1);
-    EXPECT_EQ(names_of(list.by_extension)[1], "D.BAS");
-    EXPECT_EQ(list.by_extension[1].marked, 1);
-    EXPECT_EQ(std::count_if(list.by_name.begin(), list.by_name.end(),
+    set_marked(list, "E.BAS.LONGER", 1);  // not E.BAS, whatever its first twelve say
+    EXPECT_EQ(list.ordering[3].marked, 1);
+    EXPECT_EQ(std::count_if(list.ordering.begin(), list.ordering.end(),
                             [](const FileEntry& e) { return e.marked == 1; }),
               1);
+    put_in_order(list, sort_by_extension);
+    EXPECT_EQ(names_of(list.ordering),
+              (std::vector<std::string>{"C", "E.BAS", "D.BAS", "B.BAS", "A.TXT"}));
+    EXPECT_EQ(list.ordering[2].marked, 1);  // the flag moves with its file
+    for (const char* name : {"C", "E.BAS", "B.BAS", "A.TXT"}) set_marked(list, name, 1);
+    set_marked(list, "D.BAS", 0);
+    EXPECT_EQ(list.ordering[1].marked, 1);
+    EXPECT_EQ(list.ordering[2].marked, 0);
+    EXPECT_EQ(list.ordering[4].marked, 1);
 
     HeadlessMachine machine;
     MarkList marks;
     add_mark(marks, "C", "Z:\\");
     add_mark(marks, "B.BAS", "C:\\ELSE\\");
     add_mark(marks, "a.txt", "c:");
-    refresh_marks(machine.dos(), marks, "C:\\", list.by_extension);
-    EXPECT_EQ(names_of(list.by_extension),
-              (std::vector<std::string>{"C", "D.BAS", "B.BAS", "A.TXT"}));
-    EXPECT_EQ(list.by_extension[0].marked, 0);  // Z:'s C is another file
-    EXPECT_EQ(list.by_extension[1].marked, 0);  // D.BAS
-    EXPECT_EQ(list.by_extension[2].marked, 0);  // another directory's B.BAS
-    EXPECT_EQ(list.by_extension[3].marked, 1);  // A.TXT, its directory spelt otherwise
-    EXPECT_EQ(list.by_name[3].marked, 1);       // the other ordering is left alone
-    refresh_marks(machine.dos(), marks, "Z:\\", list.by_extension);
-    EXPECT_EQ(list.by_extension[0].marked, 1);
+    refresh_marks(machine.dos(), marks, "C:\\", list.ordering);
+    EXPECT_EQ(list.ordering[0].marked, 0);  // Z:'s C is another file
+    EXPECT_EQ(list.ordering[2].marked, 0);  // D.BAS
+    EXPECT_EQ(list.ordering[3].marked, 0);  // another directory's B.BAS
+    EXPECT_EQ(list.ordering[4].marked, 1);  // A.TXT, its directory spelt otherwise
+    refresh_marks(machine.dos(), marks, "Z:\\", list.ordering);
+    EXPECT_EQ(list.ordering[0].marked, 1);
 }
 
 }  // namespace

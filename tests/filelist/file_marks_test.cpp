@@ -93,7 +93,7 @@ TEST(FileMarks, AnotherDirectorysMarkOfTheNameIsNeitherShownNorTaken) {
     TwoReadmes shown;
     shown.run(keys);
     EXPECT_FALSE(shown.indicator_on_row(9));
-    EXPECT_EQ(shown.goby.files.list.by_name[1].marked, 0);
+    EXPECT_EQ(shown.goby.files.list.ordering[1].marked, 0);
 
     TwoReadmes unmarked;
     unmarked.run(then(keys, {alt_f(6), enter}));

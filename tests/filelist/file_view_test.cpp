@@ -23,11 +23,9 @@ std::string file_name(int i) {
 }
 
 struct ViewTest : FileListFixture {
-    // n files F001.TXT.. in both orderings, as if read.
+    // n files F001.TXT.., as if read.
     void entries(int n) {
-        for (int i = 1; i <= n; ++i) files.list.by_name.push_back({Text<25>(file_name(i)), 0});
-        files.list.by_extension = files.list.by_name;
-        sort_orderings(files.list);
+        for (int i = 1; i <= n; ++i) files.list.ordering.push_back({Text<25>(file_name(i)), 0});
         files.list.directory = "C:\\";
         show_first_page(screen, files);
         files.bar_row = move_bar(screen, 0, 0, 1, 26, 8, 17, colour_yellow, colour_blue);
@@ -75,8 +73,7 @@ TEST(View, PagingWrapsBothWays) {
         Screen s(m);
         init_screen(s);
         m.set_text_mode();
-        for (int i = 1; i <= c.entries; ++i) f.list.by_name.push_back({Text<25>(file_name(i)), 0});
-        f.list.by_extension = f.list.by_name;
+        for (int i = 1; i <= c.entries; ++i) f.list.ordering.push_back({Text<25>(file_name(i)), 0});
         show_first_page(s, f);
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             list_cursor_key(s, f, c.keys[i]);
@@ -141,10 +138,8 @@ TEST_F(ViewTest, MarkingAndUnmarkingKeepTheTotals) {
     EXPECT_FALSE(indicator_at(1, 2));
     EXPECT_EQ(files.marks.mark_count, 1);
     EXPECT_EQ(files.marked_bytes, 100);
-    EXPECT_EQ(files.list.by_name[1].marked, 0);
+    EXPECT_EQ(files.list.ordering[1].marked, 0);
     EXPECT_TRUE(machine.tones().empty());
-    // Only the ordering shown changed its flag.
-    EXPECT_EQ(files.list.by_extension[2].marked, 0);  // A.TXT, found first, stands last
 }
 
 // Sizes past 4 GiB reach the total whole.
@@ -175,18 +170,18 @@ TEST_F(ViewTest, FullMarkListRefusesWithAMessage) {
     EXPECT_EQ(machine.tones(), (std::vector<Tone>{{300, 50, 2000}}));
     EXPECT_EQ(files.marks.mark_count, mark_capacity);
     EXPECT_EQ(files.marked_bytes, 0);
-    EXPECT_EQ(files.list.by_name[0].marked, 0);
+    EXPECT_EQ(files.list.ordering[0].marked, 0);
     EXPECT_EQ(machine.video(), before);
 }
 
 TEST_F(ViewTest, FlagWithoutAMarkIsClearedWithItsIndicator) {
     entries(3);
-    files.list.by_name[0].marked = 1;
+    files.list.ordering[0].marked = 1;
     draw_page(screen, files);
     ASSERT_TRUE(indicator_at(1, 1));
     add_mark(files.marks, "OTHER", "C:\\");
     toggle_mark(screen, files);
-    EXPECT_EQ(files.list.by_name[0].marked, 0);
+    EXPECT_EQ(files.list.ordering[0].marked, 0);
     EXPECT_FALSE(indicator_at(1, 1));
     EXPECT_EQ(files.marks.mark_count, 1);
 }
@@ -199,7 +194,7 @@ TEST_F(ViewTest, EnterMarksAndUnmarksExactlyTheFileUnderTheBar) {
     read({{"a.txt", 100}, {"b.txt", 7}});
     add_mark(files.marks, "A.TXT", "C:\\OTHER\\");
     files.marked_bytes = 40;
-    refresh_marks(machine.dos(), files.marks, files.list.directory, files.list.by_name);
+    refresh_marks(machine.dos(), files.marks, files.list.directory, files.list.ordering);
     draw_page(screen, files);
     EXPECT_FALSE(indicator_at(1, 1));
     const auto marks = [this] {
@@ -219,7 +214,7 @@ TEST_F(ViewTest, EnterMarksAndUnmarksExactlyTheFileUnderTheBar) {
     EXPECT_EQ(marks(), (std::vector<std::string>{"C:\\OTHER\\A.TXT"}));
     EXPECT_EQ(files.marked_bytes, 40);
     EXPECT_FALSE(indicator_at(1, 1));
-    EXPECT_EQ(files.list.by_name[0].marked, 0);
+    EXPECT_EQ(files.list.ordering[0].marked, 0);
 
     // Held under another spelling while its flag says unmarked: shown, not added.
     add_mark(files.marks, "b.txt", "c:");
@@ -255,7 +250,7 @@ TEST_F(ViewTest, ResortTwiceReturnsToNamesWithFlagsRecomputed) {
     EXPECT_TRUE(bar_at(1, 1));
     EXPECT_EQ(name_at(1, 1), "A.TXT");
     EXPECT_TRUE(indicator_at(1, 2));  // B.BAS, recomputed from the mark list
-    EXPECT_EQ(files.list.by_name[1].marked, 1);
+    EXPECT_EQ(files.list.ordering[1].marked, 1);
     const std::string row2 = machine.row_text(2).substr(25, 27);
     EXPECT_NE(row2.find("<F2>   Sort by extension"), std::string::npos);
     EXPECT_EQ(row2.find("name"), std::string::npos);
@@ -263,7 +258,7 @@ TEST_F(ViewTest, ResortTwiceReturnsToNamesWithFlagsRecomputed) {
 
 TEST_F(ViewTest, IndicatorsHideAndShowForMarkedEntriesOnly) {
     entries(20);
-    files.list.by_name[18].marked = 1;
+    files.list.ordering[18].marked = 1;
     draw_page(screen, files);
     EXPECT_TRUE(indicator_at(2, 2));
     put_char(screen, 2, 8, 'q');  // an unmarked entry's cells are not touched

@@ -58,7 +58,7 @@ struct MarkListFilesTest : testing::Test {
         return out;
     }
     std::uint8_t flag_of(std::string_view name) const {
-        for (const FileEntry& e : files.list.by_name) {
+        for (const FileEntry& e : files.list.ordering) {
             if (e.name == name) return e.marked;
         }
         return 255;
@@ -322,7 +322,7 @@ TEST_F(MarkListFilesTest, TheCommandProcessorRunsWithoutAnArgumentAndTheFileIsRe
 TEST_F(MarkListFilesTest, AnEditorThatDeletesALineUnmarksThatFile) {
     write_program("ed", "sed -i '/B.TXT/d' \"$1\"");
     for (const char* name : {"A.TXT", "B.TXT"}) {
-        files.list.by_name[name[0] == 'A' ? 0 : 1].marked = 1;
+        files.list.ordering[name[0] == 'A' ? 0 : 1].marked = 1;
         add_mark(files.marks, name, "C:\\");
     }
     // Read back, a mark of another directory flags no file of the one shown.

@@ -153,6 +153,8 @@ class Dos {
     // Reads the directories named (DOS paths) side by side, for the searches that are
     // to come: what each then finds is as fresh as ever.
     void read_ahead(const std::vector<std::string>& dos_directories);
+    // A search of a wildcard mask gives the directory's entries once each, after "." and
+    // "..", in ascending order of their DOS names.
     int find_first(std::string_view pattern, std::uint8_t attr_mask, SearchRec& rec,
                    FindDetail detail = FindDetail::whole);
     int find_next(SearchRec& rec);
