@@ -69,8 +69,7 @@ std::size_t PooledName::add(std::vector<char>& pool, std::string_view name) {
 
 namespace {
 
-// A directory of this many names is worth sharing out among helpers, and worth the
-// memory of its read order.
+// A directory of this many names is worth sharing out among helpers.
 constexpr std::size_t many_names = 4096;
 
 // Only a dotless name can become a program, so only those are looked at.
@@ -127,12 +126,12 @@ int DirectoryTable::rebuild(const std::string& host_dir, const struct stat& st, 
                             WorkerPool* helpers) {
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     // Times that did not move may still hide a change made within their tick: the
-    // directory is read again, and when it lists what it listed, in the same order,
-    // the table stands without a second copy of its names being made.
+    // directory is read again, and when it lists what it listed, the table stands
+    // without a second copy of its names being made.
     if (built_ && stamp_ == Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim}) {
         bool same = false;
         timespec read_at{};
-        if (const int error = lists_again_in_order(host_dir, helpers, same, read_at)) return error;
+        if (const int error = lists_again(host_dir, helpers, same, read_at)) return error;
         if (same) {
             read_at_ = read_at;
             ahead_at_ = {};
@@ -179,17 +178,18 @@ DirectoryTable::StoreHeld DirectoryTable::held_in_store(const Read& read,
                                                         const std::string& host_dir,
                                                         const AliasStore& store) {
     StoreHeld held;
-    held.alias.resize(read.names.size());
+    held.entries.resize(read.names.size());
     std::size_t next = 0;
     const bool whole = store.walk(host_dir, [&](std::string_view name, std::string_view alias) {
         ++held.count;
         while (next < read.names.size() && read.name(next) < name) ++next;
         if (next < read.names.size() && read.name(next) == name)
-            held.alias[next] = alias;
+            held.entries[next].alias = alias;
         else
             held.foreign.emplace(alias);
     });
-    return whole ? held : StoreHeld{};
+    if (!whole) return {};
+    return held;
 }
 
 void DirectoryTable::take(const std::string& host_dir, const struct stat& st, Read read,
@@ -332,29 +332,31 @@ bool DirectoryTable::is_large(const struct stat& st) {
     return static_cast<std::size_t>(st.st_size) >= large_directory;
 }
 
-// Reads host_dir again, comparing each name with the one the last read listed at its
-// place: same tells whether the names, their kinds and the programs among them are
-// as they were. 0 or the errno of the failure.
-int DirectoryTable::lists_again_in_order(const std::string& host_dir, WorkerPool* helpers,
-                                         bool& same, timespec& read_at) const {
+// Reads host_dir again, looking each name up in the table: same tells whether it lists
+// the names the table holds, of the same kinds, and the programs among them as they
+// were. No order is kept for it: a name is found by the host name index. 0 or the
+// errno of the failure.
+int DirectoryTable::lists_again(const std::string& host_dir, WorkerPool* helpers, bool& same,
+                                timespec& read_at) const {
     same = false;
     // Subdirectory identities are not compared: a listing that holds them is read whole.
-    if (read_order_.empty() || !listing_->ids.empty()) return 0;
+    if (!listing_->ids.empty()) return 0;
     clock_gettime(CLOCK_REALTIME, &read_at);
     std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
     if (!dir) return errno;
     std::vector<std::uint32_t> looked_at;  // the entries that may be programs
-    std::size_t position = 0;
+    std::size_t count = 0;
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == ".." || is_own_temporary(name)) continue;
-        if (position == read_order_.size()) return 0;
-        const std::uint32_t index = read_order_[position++];
-        const DirEntry& listed = entries()[index];
-        if (listed.host_name.view() != name || listed.kind != entry->d_type) return 0;
-        if (may_be_program(entry->d_type, name)) looked_at.push_back(index);
+        // A directory lists a name once, so as many names found as held are the same.
+        const DirEntry* listed = find_host_name(name);
+        if (listed == nullptr || listed->kind != entry->d_type) return 0;
+        ++count;
+        if (may_be_program(entry->d_type, name))
+            looked_at.push_back(static_cast<std::uint32_t>(listed - entries().data()));
     }
-    if (position != read_order_.size()) return 0;
+    if (count != entries().size()) return 0;
     const int fd = dirfd(dir.get());
     std::atomic<bool> changed = false;
     const auto look = [&](std::size_t first, std::size_t end) {
@@ -390,8 +392,8 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
         const std::string_view name = entry->d_name;
         // A safe save's temporary is no file of the user's: it never takes a DOS name.
         if (name == "." || name == ".." || is_own_temporary(name)) continue;
-        Listed listed{0, static_cast<std::uint32_t>(read.names.size()), entry->d_type,
-                      may_be_program(entry->d_type, name), name.starts_with('.')};
+        Listed listed{0, entry->d_type, may_be_program(entry->d_type, name),
+                      name.starts_with('.')};
         listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
         if (identify && entry->d_type == DT_DIR) {
             struct stat st {};
@@ -430,18 +432,18 @@ bool could_be_tail_of(std::string_view alias, std::string_view host_name, bool p
 // over 32-bit slots, so a directory's worth costs a few bytes a name.
 class TakenAliases {
   public:
-    TakenAliases(const std::vector<ShortText<12>>& aliases)
+    TakenAliases(const std::vector<DirEntry>& aliases)
         : aliases_(aliases), slots_(slot_count(aliases.size()), empty) {}
 
     bool contains(std::string_view alias) const {
         for (std::size_t k = hash(alias) & mask();; k = (k + 1) & mask()) {
             if (slots_[k] == empty) return false;
-            if (aliases_[slots_[k]] == alias) return true;
+            if (aliases_[slots_[k]].alias == alias) return true;
         }
     }
     // The name at index holds its alias now.
     void insert(std::uint32_t index) {
-        std::size_t k = hash(aliases_[index]) & mask();
+        std::size_t k = hash(aliases_[index].alias) & mask();
         while (slots_[k] != empty) k = (k + 1) & mask();
         slots_[k] = index;
     }
@@ -456,7 +458,7 @@ class TakenAliases {
     static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
     std::size_t mask() const { return slots_.size() - 1; }
 
-    const std::vector<ShortText<12>>& aliases_;
+    const std::vector<DirEntry>& aliases_;
     std::vector<std::uint32_t> slots_;
 };
 
@@ -468,17 +470,16 @@ class TakenAliases {
 DirectoryTable::Assignment DirectoryTable::assign(const Read& read, StoreHeld& stored) const {
     const std::size_t count = read.names.size();
     Assignment out;
-    out.alias = std::move(stored.alias);
-    out.alias.resize(count);
-    out.tailed.assign(count, false);
+    out.entries = std::move(stored.entries);
+    out.entries.resize(count);
     out.from_store.assign(count, false);
     std::vector<bool> given(count, false);
-    TakenAliases taken(out.alias);
+    TakenAliases taken(out.entries);
     const auto give = [&](std::size_t i, std::string_view value, bool tailed) {
-        out.alias[i] = value;
+        out.entries[i].alias = value;
+        out.entries[i].tailed = tailed;
         given[i] = true;
         taken.insert(static_cast<std::uint32_t>(i));
-        out.tailed[i] = tailed;
         out.any_tailed = out.any_tailed || tailed;
     };
     // Upper-case 8.3 names keep themselves, whatever another file held: what is
@@ -496,8 +497,8 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read, StoreHeld& s
     for (std::size_t i = 0; i < count; ++i) {
         if (given[i]) continue;
         const std::string_view name = read.name(i);
-        const ShortText<12> in_store = out.alias[i];
-        out.alias[i] = std::string_view{};
+        const ShortText<12> in_store = out.entries[i].alias;
+        out.entries[i].alias = std::string_view{};
         std::string_view held;
         bool from_store = false;
         if (const DirEntry* listed = find_host_name(name); listed != nullptr && listed->tailed) {
@@ -516,7 +517,7 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read, StoreHeld& s
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = read.name(i);
-        if (!out.alias[i].empty() || !dos_names::is_plain_name(name)) continue;
+        if (!out.entries[i].alias.empty() || !dos_names::is_plain_name(name)) continue;
         const std::string candidate =
             dos_names::upper_ascii(name) + (read.names[i].program ? ".EXE" : "");
         if (!taken.contains(candidate)) give(i, candidate, false);
@@ -528,7 +529,7 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read, StoreHeld& s
     // Each basis's counters, found once: a directory of long names has few bases.
     std::unordered_map<std::string, std::array<int*, 7>> tails_of;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!out.alias[i].empty()) continue;
+        if (!out.entries[i].alias.empty()) continue;
         const dos_names::Basis basis = basis_of(read.name(i), read.names[i].program);
         auto [counters, fresh] = tails_of.try_emplace(basis.base + "." + basis.ext);
         for (std::size_t digits = 1; fresh && digits <= 6; ++digits) {
@@ -537,11 +538,11 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read, StoreHeld& s
                            basis.ext];
         }
         int first = 1;
-        for (std::size_t digits = 1; digits <= 6 && out.alias[i].empty(); ++digits, first *= 10) {
+        for (std::size_t digits = 1; digits <= 6 && out.entries[i].alias.empty(); ++digits, first *= 10) {
             const int last = first * 10 - 1;
             int& tail = *counters->second[digits];
             tail = std::max(tail, first);
-            for (; tail <= last && out.alias[i].empty(); ++tail) {
+            for (; tail <= last && out.entries[i].alias.empty(); ++tail) {
                 const std::string candidate = dos_names::tailed_alias(basis, tail);
                 if (taken.contains(candidate) || reserved(candidate) || foreign.contains(candidate))
                     continue;
@@ -571,7 +572,7 @@ void DirectoryTable::remember_departed(const Read& read, const Assignment& assig
             ++present;
         const bool gone = present == read.names.size() ||
                           read.name(present) != entry.host_name.view() ||
-                          assignment.alias[present].empty();
+                          assignment.entries[present].alias.empty();
         if (entry.tailed && gone) {
             departed_.emplace(entry.host_name, entry.alias.str());
             departed_aliases_.insert(entry.alias.str());
@@ -580,7 +581,7 @@ void DirectoryTable::remember_departed(const Read& read, const Assignment& assig
     if (departed_.empty()) return;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
         const auto back = departed_.find(std::string(read.name(i)));
-        if (back == departed_.end() || assignment.alias[i].empty()) continue;
+        if (back == departed_.end() || assignment.entries[i].alias.empty()) continue;
         departed_aliases_.erase(back->second);
         departed_.erase(back);
     }
@@ -594,7 +595,7 @@ bool DirectoryTable::store_differs(const Read& read, const Assignment& assignmen
     if (just_read != nullptr) {
         std::size_t tailed = 0;
         for (std::size_t i = 0; i < read.names.size(); ++i) {
-            if (!assignment.tailed[i]) continue;
+            if (!assignment.entries[i].tailed) continue;
             if (!assignment.from_store[i]) return true;
             ++tailed;
         }
@@ -614,8 +615,8 @@ bool DirectoryTable::store_differs(const Read& read, const Assignment& assignmen
     };
     std::string_view name, alias;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
-        if (!assignment.tailed[i]) continue;
-        if (!next(name, alias) || name != read.name(i) || alias != assignment.alias[i].view())
+        if (!assignment.entries[i].tailed) continue;
+        if (!next(name, alias) || name != read.name(i) || alias != assignment.entries[i].alias.view())
             return true;
     }
     return next(name, alias);
@@ -632,11 +633,11 @@ void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
     // Mostly there are none; an alias of ours is never written twice.
     std::unordered_set<std::string> ours_of_theirs;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
-        if (!assignment.tailed[i]) continue;
+        if (!assignment.entries[i].tailed) continue;
         ++ours;
         ours_as_held = ours_as_held && assignment.from_store[i];
-        if (!fresh.foreign.empty() && fresh.foreign.contains(assignment.alias[i].str()))
-            ours_of_theirs.insert(assignment.alias[i].str());
+        if (!fresh.foreign.empty() && fresh.foreign.contains(assignment.entries[i].alias.str()))
+            ours_of_theirs.insert(assignment.entries[i].alias.str());
     }
     // Theirs one by one as the store holds them, each with whether it is kept.
     const auto each_of_theirs =
@@ -660,7 +661,7 @@ void DirectoryTable::write_store(const Read& read, const Assignment& assignment,
     }
     const auto put_ours = [&](const AliasEach& put, std::size_t& i, std::string_view before) {
         for (; i < read.names.size() && (before.empty() || read.name(i) < before); ++i) {
-            if (assignment.tailed[i]) put(read.name(i), assignment.alias[i].view());
+            if (assignment.entries[i].tailed) put(read.name(i), assignment.entries[i].alias.view());
         }
     };
     bool damaged = false;  // since it was read, by a session that took no lock
@@ -700,32 +701,30 @@ FileId identity_of(const std::vector<DirectoryTable::Identified>& ids, std::uint
 }  // namespace
 
 // The entries sorted by alias, and the host name order as indexes into them. The
-// entries are made in host name order and then sorted where they stand, so the read
-// is given back before the orders are made.
+// entries are the assignment's, completed where they stand in host name order and then
+// sorted there, so the read is given back before the orders are made.
 void DirectoryTable::keep(Read& read, Assignment& assignment) {
     auto listing = std::make_shared<Listing>();
     listing->pool = std::move(read.pool);
     std::vector<DirEntry>& entries = listing->entries;
+    entries = std::move(assignment.entries);
+    assignment = Assignment{};
+    if (!read.ids.empty()) listing->ids.reserve(entries.size());
+    // A name given no alias becomes no entry.
     std::size_t count = 0;
-    for (const ShortText<12>& alias : assignment.alias) count += alias.empty() ? 0u : 1u;
-    entries.reserve(count);
-    if (!read.ids.empty()) listing->ids.reserve(count);
     for (std::size_t i = 0; i < read.names.size(); ++i) {
-        if (assignment.alias[i].empty()) continue;
-        entries.push_back(DirEntry{PooledName(listing->pool.data() + read.names[i].at),
-                                   assignment.alias[i], assignment.tailed[i], read.names[i].kind,
-                                   read.names[i].dotted});
-        if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, read.names[i].at));
+        if (entries[i].alias.empty()) continue;
+        const Listed& listed = read.names[i];
+        entries[count] = DirEntry{PooledName(listing->pool.data() + listed.at), entries[i].alias,
+                                  entries[i].tailed, listed.kind, listed.dotted};
+        ++count;
+        if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, listed.at));
     }
-    // The entry at each place of the read, by host name order until the aliases are
-    // sorted; only for many names, and when every name read became an entry.
-    read_order_ = {};
-    if (count == read.names.size() && count >= many_names) {
-        read_order_.resize(count);
-        for (std::uint32_t i = 0; i < count; ++i) read_order_[read.names[i].position] = i;
+    if (count < entries.size()) {
+        entries.resize(count);
+        entries.shrink_to_fit();
     }
     read = Read{};
-    assignment = Assignment{};
 
     std::vector<std::uint32_t> order(count);  // order[k]: the entry that stands k-th by alias
     for (std::uint32_t k = 0; k < count; ++k) order[k] = k;
@@ -734,7 +733,6 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
     });
     by_host_.assign(count, 0);
     for (std::uint32_t k = 0; k < count; ++k) by_host_[order[k]] = k;
-    for (std::uint32_t& entry : read_order_) entry = by_host_[entry];
     // Each cycle of the order moved round once; a place done points at itself.
     const bool with_ids = !listing->ids.empty();
     for (std::size_t start = 0; start < count; ++start) {

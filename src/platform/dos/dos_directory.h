@@ -77,7 +77,6 @@ class DirectoryTable {
     // A name as read: its offset in the pool being filled, and what the listing said.
     struct Listed {
         std::uint32_t at = 0;
-        std::uint32_t position = 0;  // its place in the order the directory listed it
         unsigned char kind = 0;
         bool program = false;  // an executable regular file without a dot
         bool dotted = false;   // the name begins with a dot
@@ -143,25 +142,27 @@ class DirectoryTable {
         timespec ctime{};
         bool operator==(const Stamp& other) const;
     };
-    // The alias of every name read, in the same order; an empty alias for none.
+    // The alias of every name read, in the same order, in the entry the name becomes
+    // (an empty alias for none; tailed for a ~N alias): a large directory's aliases
+    // take no room beside its entries.
     struct Assignment {
-        std::vector<ShortText<12>> alias;
-        std::vector<bool> tailed;      // the alias is a ~N alias
+        std::vector<DirEntry> entries;
         std::vector<bool> from_store;  // the alias is the one the store held
         bool any_tailed = false;
         bool any_new = false;  // a ~N alias no file held before
     };
     // What the store held for the names of a read: by the place of each name, the alias
-    // it held for it (none when it held none, or none at all); the aliases it held for
-    // names the read did not find (another session's files); and how many it held.
+    // it held for it (none when it held none, or none at all), in the entry that becomes
+    // the name's assignment; the aliases it held for names the read did not find
+    // (another session's files); and how many it held.
     struct StoreHeld {
-        std::vector<ShortText<12>> alias;
+        std::vector<DirEntry> entries;
         std::unordered_set<std::string> foreign;
         std::size_t count = 0;
     };
     bool lists_the_same(const Read& read) const;
-    int lists_again_in_order(const std::string& host_dir, WorkerPool* helpers, bool& same,
-                             timespec& read_at) const;
+    int lists_again(const std::string& host_dir, WorkerPool* helpers, bool& same,
+                    timespec& read_at) const;
     static StoreHeld held_in_store(const Read& read, const std::string& host_dir,
                                    const AliasStore& store);
     Assignment assign(const Read& read, StoreHeld& stored) const;
@@ -184,9 +185,6 @@ class DirectoryTable {
     // per match instead of a copy of every name.
     std::shared_ptr<const Listing> listing_ = std::make_shared<const Listing>();
     std::vector<std::uint32_t> by_host_;  // indexes into the entries, sorted by host name
-    // The entries in the order the last read listed their names, when each name read
-    // has one; empty otherwise.
-    std::vector<std::uint32_t> read_order_;
     // Host name to ~N alias of the files given one in this run that are gone since.
     // With the present files' own, no ~N alias goes to another file while the run lasts.
     std::unordered_map<std::string, std::string> departed_;

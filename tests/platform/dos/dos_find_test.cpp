@@ -427,10 +427,10 @@ TEST(DosFind, AReadAheadStandsForOneSearchAndOnlyForAMoment) {
     EXPECT_FALSE(table.stat_ahead().has_value());
 }
 
-// Times that did not move may hide a change made within their tick: a large
-// directory read with the same stat, compared name by name with the last read, still
-// sees new names and new programs, with a few names looked at in turn and with many
-// looked at on helpers; a small one is read again whole.
+// Times that did not move may hide a change made within their tick: a directory read
+// with the same stat, its names looked up in the table, still sees new, gone and
+// renamed names and new programs, with a few names looked at in turn and with many
+// looked at on helpers.
 TEST(DosFind, AReadAgainWithTheSameTimesSeesAChangeWithinTheirTick) {
     for (const auto& [dotless, others] : {std::pair{3, 0}, {3, 4200}, {1500, 4200}}) {
         SCOPED_TRACE(std::to_string(dotless) + " dotless, " + std::to_string(others) + " others");
@@ -457,6 +457,11 @@ TEST(DosFind, AReadAgainWithTheSameTimesSeesAChangeWithinTheirTick) {
         unlink(tree.path("b.txt").c_str());
         ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
         EXPECT_EQ(table.find_alias("B.TXT"), nullptr);
+        // As many names as before, one of them new.
+        rename(tree.path("tool0").c_str(), tree.path("c.txt").c_str());
+        ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
+        EXPECT_NE(table.find_alias("C.TXT"), nullptr);
+        EXPECT_EQ(table.find_alias("TOOL0"), nullptr);
     }
 }
 
