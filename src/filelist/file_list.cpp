@@ -123,8 +123,8 @@ bool read_directory(FileListState& files, Screen& screen, std::string_view path)
         }
         const auto marked = names_marked_in(dos, files.marks, path);
         do {
-            ordering.push_back({ShortText<12>(rec.name),
-                                static_cast<std::uint8_t>(marked.contains(rec.name))});
+            ordering.push_back(
+                {ShortText<12>(rec.name), static_cast<std::uint8_t>(marked.contains(rec.name))});
             show_count(screen, static_cast<int>(ordering.size()));
         } while (dos.find_next(rec) == dos_ok);
     } catch (const std::bad_alloc&) {

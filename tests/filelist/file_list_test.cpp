@@ -48,10 +48,10 @@ bool same_entries(const Ordering& a, const std::vector<FileEntry>& b) {
 // A search gives a directory's names once each, ascending. Either order, reached from
 // the names as read or from the other order (F2), is the insertion walk's.
 TEST(Orderings, MatchTheInsertionWalkFromTheReadAndFromTheOtherOrder) {
-    const std::vector<std::string> pool = {
-        "A.BAS", "B.BAS", "C",    "D",     "A",     "E.TXT",   "F.T",    "G.",
-        "H.BAS", "Z.C",   "A.C",  "MAKE",  "X.TXT", "~~~.~~~", "\xE9.Z", "B.B",
-        "B.BA",  "R.EXE", "S.EXE", "READ.ME", "X.BAS", "\x7F",  "Q.BAS",  "P.TXT"};
+    const std::vector<std::string> pool = {"A.BAS", "B.BAS",   "C",      "D",    "A",     "E.TXT",
+                                           "F.T",   "G.",      "H.BAS",  "Z.C",  "A.C",   "MAKE",
+                                           "X.TXT", "~~~.~~~", "\xE9.Z", "B.B",  "B.BA",  "R.EXE",
+                                           "S.EXE", "READ.ME", "X.BAS",  "\x7F", "Q.BAS", "P.TXT"};
     const auto by_name = [](const std::string& n) { return n; };
     const auto by_extension = [](const std::string& n) { return std::string(extension_key(n)); };
     std::mt19937 random(4);
@@ -217,15 +217,13 @@ TEST_F(DirectoryTest, RunningOutOfMemoryKeepsTheFilesReadAndSaysSo) {
             kept_before = kept.size();
             EXPECT_EQ(limited.files_found, static_cast<int>(kept.size()));
             // The files found first, in the order shown.
-            EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
-                                       [&](const std::string& a, const std::string& b) {
-                                           return sort_order == sort_by_name
-                                                      ? a < b
-                                                      : extension_key(a) < extension_key(b);
-                                       }));
+            EXPECT_TRUE(std::is_sorted(
+                kept.begin(), kept.end(), [&](const std::string& a, const std::string& b) {
+                    return sort_order == sort_by_name ? a < b : extension_key(a) < extension_key(b);
+                }));
             std::sort(kept.begin(), kept.end());
-            EXPECT_EQ(kept, std::vector<std::string>(
-                                all.begin(), all.begin() + static_cast<long>(kept.size())));
+            EXPECT_EQ(kept, std::vector<std::string>(all.begin(),
+                                                     all.begin() + static_cast<long>(kept.size())));
 
             ASSERT_FALSE(machine.held_screens().empty());
             EXPECT_EQ(row_text_of(machine.held_screens().back(), 6).substr(1, 55),

@@ -261,6 +261,8 @@ class Dos {
     DirectoryTable* search_table(const std::string& host_dir, const struct stat& st) const;
     const DirEntry* lookup(const std::string& host_dir, std::string_view dos_name,
                            bool trust_known = false) const;
+    // The host name of an entry a lookup in host_dir has just given.
+    PooledName host_name_of(const std::string& host_dir, const DirEntry& entry) const;
     void place_start_directory(const std::string& start_directory);
     std::optional<std::string> dos_path_of(std::string_view host_path,
                                            std::size_t max_length) const;

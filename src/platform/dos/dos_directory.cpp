@@ -84,10 +84,10 @@ bool is_program(int dir_fd, const char* name) {
            (st.st_mode & 0111) != 0;
 }
 
-// Whether the entry was listed as a program: its alias has an extension its host name
-// has not.
-bool listed_as_program(const DirEntry& entry) {
-    return entry.host_name.view().find('.') == std::string_view::npos &&
+// Whether the entry of that host name was listed as a program: its alias has an
+// extension its host name has not.
+bool listed_as_program(std::string_view host_name, const DirEntry& entry) {
+    return host_name.find('.') == std::string_view::npos &&
            entry.alias.view().find('.') != std::string_view::npos;
 }
 
@@ -246,8 +246,8 @@ bool DirectoryTable::lists_the_same(const Read& read) const {
     if (read.names.size() != by_host_.size() || !read.ids.empty()) return false;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
         const DirEntry& entry = entries()[by_host_[i]];
-        if (entry.host_name.view() != read.name(i) || entry.kind != read.names[i].kind ||
-            listed_as_program(entry) != read.names[i].program)
+        if (host_name(entry).view() != read.name(i) || entry.kind != read.names[i].kind ||
+            listed_as_program(read.name(i), entry) != read.names[i].program)
             return false;
     }
     return true;
@@ -362,8 +362,8 @@ int DirectoryTable::lists_again(const std::string& host_dir, WorkerPool* helpers
     const auto look = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end && !changed; ++i) {
             const DirEntry& listed = entries()[looked_at[i]];
-            if (is_program(fd, listed.host_name.c_str()) != listed_as_program(listed))
-                changed = true;
+            const PooledName name = host_name(listed);
+            if (is_program(fd, name.c_str()) != listed_as_program(name, listed)) changed = true;
         }
     };
     constexpr std::size_t parts = 4;
@@ -392,8 +392,7 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
         const std::string_view name = entry->d_name;
         // A safe save's temporary is no file of the user's: it never takes a DOS name.
         if (name == "." || name == ".." || is_own_temporary(name)) continue;
-        Listed listed{0, entry->d_type, may_be_program(entry->d_type, name),
-                      name.starts_with('.')};
+        Listed listed{0, entry->d_type, may_be_program(entry->d_type, name), name.starts_with('.')};
         listed.at = static_cast<std::uint32_t>(PooledName::add(read.pool, name));
         if (identify && entry->d_type == DT_DIR) {
             struct stat st {};
@@ -538,7 +537,8 @@ DirectoryTable::Assignment DirectoryTable::assign(const Read& read, StoreHeld& s
                            basis.ext];
         }
         int first = 1;
-        for (std::size_t digits = 1; digits <= 6 && out.entries[i].alias.empty(); ++digits, first *= 10) {
+        for (std::size_t digits = 1; digits <= 6 && out.entries[i].alias.empty();
+             ++digits, first *= 10) {
             const int last = first * 10 - 1;
             int& tail = *counters->second[digits];
             tail = std::max(tail, first);
@@ -568,13 +568,12 @@ void DirectoryTable::remember_departed(const Read& read, const Assignment& assig
     std::size_t present = 0;
     for (const std::uint32_t index : by_host_) {
         const DirEntry& entry = previous[index];
-        while (present < read.names.size() && read.name(present) < entry.host_name.view())
-            ++present;
-        const bool gone = present == read.names.size() ||
-                          read.name(present) != entry.host_name.view() ||
+        const std::string_view name = host_name(entry);
+        while (present < read.names.size() && read.name(present) < name) ++present;
+        const bool gone = present == read.names.size() || read.name(present) != name ||
                           assignment.entries[present].alias.empty();
         if (entry.tailed && gone) {
-            departed_.emplace(entry.host_name, entry.alias.str());
+            departed_.emplace(name, entry.alias.str());
             departed_aliases_.insert(entry.alias.str());
         }
     }
@@ -607,7 +606,7 @@ bool DirectoryTable::store_differs(const Read& read, const Assignment& assignmen
         while (next_held < by_host_.size()) {
             const DirEntry& entry = entries()[by_host_[next_held++]];
             if (!entry.tailed) continue;
-            name = entry.host_name;
+            name = host_name(entry);
             alias = entry.alias;
             return true;
         }
@@ -616,7 +615,8 @@ bool DirectoryTable::store_differs(const Read& read, const Assignment& assignmen
     std::string_view name, alias;
     for (std::size_t i = 0; i < read.names.size(); ++i) {
         if (!assignment.entries[i].tailed) continue;
-        if (!next(name, alias) || name != read.name(i) || alias != assignment.entries[i].alias.view())
+        if (!next(name, alias) || name != read.name(i) ||
+            alias != assignment.entries[i].alias.view())
             return true;
     }
     return next(name, alias);
@@ -715,8 +715,8 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
     for (std::size_t i = 0; i < read.names.size(); ++i) {
         if (entries[i].alias.empty()) continue;
         const Listed& listed = read.names[i];
-        entries[count] = DirEntry{PooledName(listing->pool.data() + listed.at), entries[i].alias,
-                                  entries[i].tailed, listed.kind, listed.dotted};
+        entries[count] =
+            DirEntry{listed.at, entries[i].alias, entries[i].tailed, listed.kind, listed.dotted};
         ++count;
         if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, listed.at));
     }
@@ -774,13 +774,15 @@ const DirEntry* DirectoryTable::find_alias(std::string_view alias) const {
 }
 
 const DirEntry* DirectoryTable::find_host_name(std::string_view host_name) const {
-    const std::vector<DirEntry>& list = entries();
-    const auto it = std::lower_bound(by_host_.begin(), by_host_.end(), host_name,
-                                     [&list](std::uint32_t index, std::string_view value) {
-                                         return list[index].host_name.view() < value;
-                                     });
-    if (it == by_host_.end() || list[*it].host_name != host_name) return nullptr;
-    return &list[*it];
+    const Listing& listing = *listing_;
+    const auto it =
+        std::lower_bound(by_host_.begin(), by_host_.end(), host_name,
+                         [&listing](std::uint32_t index, std::string_view value) {
+                             return listing.host_name(listing.entries[index]).view() < value;
+                         });
+    if (it == by_host_.end() || listing.host_name(listing.entries[*it]) != host_name)
+        return nullptr;
+    return &listing.entries[*it];
 }
 
 PseudoRoots PseudoRoots::of_host() {

@@ -42,11 +42,13 @@ class PooledName {
     const char* text_ = empty_ + 1;
 };
 
+// Its host name is kept in its listing's pool, found by offset: four bytes less than a
+// pointer for each entry of a large directory.
 struct DirEntry {
-    PooledName host_name;
-    ShortText<12> alias;     // 8.3 at most
-    bool tailed = false;     // a ~N alias, not the name itself
-    unsigned char kind = 0;  // the d_type the directory listed it with
+    std::uint32_t host_at = 0;  // the offset of the host name in the listing's pool
+    ShortText<12> alias;        // 8.3 at most
+    bool tailed = false;        // a ~N alias, not the name itself
+    unsigned char kind = 0;     // the d_type the directory listed it with
     // The host name begins with a dot, so the entry is hidden: known without reading
     // the name, which in a large listing lies far from its entry.
     bool dotted = false;
@@ -66,6 +68,9 @@ struct Listing {
     std::vector<char> pool;
     std::vector<DirEntry> entries;
     std::vector<FileId> ids;  // empty, or one for each entry
+    PooledName host_name(const DirEntry& entry) const {
+        return PooledName(pool.data() + entry.host_at);
+    }
 };
 
 // The DOS names of one host directory. Aliases are handed out in an order that does not
@@ -129,6 +134,8 @@ class DirectoryTable {
     const DirEntry* find_alias(std::string_view alias) const;
     const DirEntry* find_host_name(std::string_view host_name) const;
     const std::vector<DirEntry>& entries() const { return listing_->entries; }  // by alias
+    // The host name of one of the entries, while the table is not read again.
+    PooledName host_name(const DirEntry& entry) const { return listing_->host_name(entry); }
     // The same list, kept alive for a search after the table is rebuilt.
     std::shared_ptr<const Listing> shared_listing() const { return listing_; }
     // The alias a file of that name would get if it came now, for a name not present.

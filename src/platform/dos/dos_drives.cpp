@@ -335,6 +335,10 @@ const DirEntry* Dos::lookup(const std::string& host_dir, std::string_view dos_na
     return names == nullptr ? nullptr : names->find_alias(dos_name);
 }
 
+PooledName Dos::host_name_of(const std::string& host_dir, const DirEntry& entry) const {
+    return tables_.at(host_dir).host_name(entry);
+}
+
 // The way down trusts the tables it knows: an alias never moves to another file, and
 // a name not known yet reads its directory again. Only when the directory reached is
 // not there is every table on the way checked against its directory.
@@ -366,7 +370,7 @@ int Dos::walk_tables(const DosLocation& location, std::size_t count, std::string
     for (std::size_t i = 0; i < count; ++i) {
         const DirEntry* entry = lookup(host_dir, location.components[i], trust_known);
         if (entry == nullptr) return dos_path_not_found;
-        host_dir = join_host_path(host_dir, entry->host_name);
+        host_dir = join_host_path(host_dir, host_name_of(host_dir, *entry));
     }
     return dos_ok;
 }
@@ -385,7 +389,8 @@ int Dos::resolve(std::string_view dos_path, Resolved& out) {
         code != dos_ok)
         return code;
     out.leaf = location.components.back();
-    if (const DirEntry* entry = lookup(out.host_dir, out.leaf)) out.host_leaf = entry->host_name;
+    if (const DirEntry* entry = lookup(out.host_dir, out.leaf))
+        out.host_leaf = host_name_of(out.host_dir, *entry);
     return dos_ok;
 }
 

@@ -43,6 +43,17 @@ struct FindSnapshot {
         if (i < leading.size()) return leading[i];
         return listing->entries[listing_index(i)];
     }
+    // Whether entry i is "." or "..", which no listing holds.
+    bool is_dots(std::size_t i) const {
+        return i < leading.size() && (leading[i].alias == "." || leading[i].alias == "..");
+    }
+    PooledName host_name(std::size_t i) const {
+        static constexpr char dot_name[] = "\x01.";
+        static constexpr char dot_dot_name[] = "\x02..";
+        if (is_dots(i))
+            return PooledName(leading[i].alias == "." ? dot_name + 1 : dot_dot_name + 1);
+        return listing->host_name((*this)[i]);
+    }
     // The place in the listing of entry i, one past the leading ones.
     std::size_t listing_index(std::size_t i) const {
         i -= leading.size();
@@ -69,12 +80,8 @@ bool attribute_allowed(std::uint8_t attr, std::uint8_t mask) {
     return (attr & special & ~mask) == 0;
 }
 
-const char dot_name[] = "\x01.";
-const char dot_dot_name[] = "\x02..";
-
 DirEntry dot_entry(std::string_view dots) {
-    const char* pooled = dots == "." ? dot_name : dot_dot_name;
-    return DirEntry{PooledName(pooled + 1), dots, false, DT_DIR};
+    return DirEntry{0, dots, false, DT_DIR};
 }
 
 // The attribute an entry has by the kind its directory listed it with, for a search of
@@ -241,9 +248,7 @@ int Dos::find_next(SearchRec& rec) try {
     while (rec.search.next < snapshot->size()) {
         const std::size_t index = rec.search.next++;
         const DirEntry& entry = (*snapshot)[index];
-        // A listing holds neither.
-        const bool dots =
-            index < snapshot->leading.size() && (entry.host_name == "." || entry.host_name == "..");
+        const bool dots = snapshot->is_dots(index);
         // "." and ".." of the directory just reached are there: a search of names needs
         // no look at them.
         const auto by_kind = dots ? std::optional<std::uint8_t>(attr_directory)
@@ -257,7 +262,8 @@ int Dos::find_next(SearchRec& rec) try {
             rec.time = 0;
             return dos_ok;
         }
-        const char* name = entry.host_name.c_str();
+        const PooledName host_name = snapshot->host_name(index);
+        const char* name = host_name.c_str();
         struct stat st {};
         const auto id = names && entry.kind == DT_DIR ? snapshot->known_id(index) : std::nullopt;
         if (id) {
@@ -272,7 +278,7 @@ int Dos::find_next(SearchRec& rec) try {
         if (linked && fstatat(snapshot->directory_fd(), name, &st, 0) != 0) continue;
         const std::uint8_t attr =
             dots ? attr_directory
-                 : dos_attribute(snapshot->host_dir, entry.host_name, st, snapshot->dir_dev,
+                 : dos_attribute(snapshot->host_dir, host_name, st, snapshot->dir_dev,
                                  snapshot->ancestors, pseudo_roots_);
         if (!attribute_allowed(attr, rec.search.attr_mask)) continue;
         rec.name = entry.alias.view();

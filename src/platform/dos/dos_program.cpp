@@ -206,8 +206,8 @@ std::optional<std::string> Dos::translate_path(std::string_view dos_path, bool a
         for (const std::string& component : drive.directory) {
             const DirEntry* entry = lookup(host_dir, component);
             if (entry == nullptr) return std::nullopt;
-            parts.push_back(entry->host_name);
-            host_dir = join_host_path(host_dir, entry->host_name);
+            parts.push_back(host_name_of(host_dir, *entry));
+            host_dir = join_host_path(host_dir, parts.back());
         }
     }
     const std::size_t base_parts = parts.size();
@@ -246,8 +246,8 @@ std::optional<std::string> Dos::translate_path(std::string_view dos_path, bool a
             existing = false;
             parts.emplace_back(component);
         } else {
-            parts.push_back(entry->host_name);
-            host_dir = join_host_path(host_dir, entry->host_name);
+            parts.push_back(host_name_of(host_dir, *entry));
+            host_dir = join_host_path(host_dir, parts.back());
         }
     }
     if (relative && components.empty()) return std::nullopt;

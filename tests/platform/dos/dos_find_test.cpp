@@ -450,7 +450,7 @@ TEST(DosFind, AReadAgainWithTheSameTimesSeesAChangeWithinTheirTick) {
         chmod(tree.path("tool2").c_str(), 0755);
         ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
         EXPECT_NE(table.find_alias("TOOL2.EXE"), nullptr);
-        EXPECT_EQ(table.find_alias("LONGNA~1.TXT")->host_name, "long name.txt");
+        EXPECT_EQ(table.host_name(*table.find_alias("LONGNA~1.TXT")), "long name.txt");
         tree.file("b.txt");
         ASSERT_EQ(table.rebuild(tree.root(), st, store, &helpers), 0);
         EXPECT_NE(table.find_alias("B.TXT"), nullptr);
