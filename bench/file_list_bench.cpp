@@ -1,6 +1,6 @@
-// read_directory over 100,000 files (both orderings and the running count), beside
-// find(1) reading the same names, sizes and times from the same directory; Alt-F6 of
-// every one of them against a full mark list.
+// read_directory over 100,000 files (the ordering and the running count), beside
+// find(1) reading the same names, sizes and times from the same directory; F2 there
+// and back; Alt-F6 of every one of them against a full mark list.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,6 +82,13 @@ int main(int argc, char** argv) {
         state.counters["files"] = reader.read();
     })->Unit(benchmark::kMillisecond);
     goby::bench::register_find_benchmark("find_1_over_100k_files", command);
+    // The same entries sorted by extension and back by name where they stand.
+    benchmark::RegisterBenchmark("resort_twice_100k_files", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            goby::put_in_order(reader.files.list, goby::sort_by_extension);
+            goby::put_in_order(reader.files.list, goby::sort_by_name);
+        }
+    })->Unit(benchmark::kMillisecond);
     // Each file found is looked up among 300 marks in spellings of their own; the last
     // 150 name files of the directory and are removed.
     benchmark::RegisterBenchmark("unmark_batch_100k_files_300_marks", [&](benchmark::State& state) {

@@ -324,6 +324,7 @@ void sort_and_look(DirectoryTable::Read& read, int dir_fd, WorkerPool* helpers) 
         listed.at = static_cast<std::uint32_t>(PooledName::add(sorted_pool, name));
     }
     read.pool = std::move(sorted_pool);
+    read.kinds = {};
 }
 
 }  // namespace
@@ -332,10 +333,11 @@ bool DirectoryTable::is_large(const struct stat& st) {
     return static_cast<std::size_t>(st.st_size) >= large_directory;
 }
 
-// Reads host_dir again, looking each name up in the table: same tells whether it lists
-// the names the table holds, of the same kinds, and the programs among them as they
-// were. No order is kept for it: a name is found by the host name index. 0 or the
-// errno of the failure.
+// Reads host_dir again: same tells whether it lists the names the table holds, of the
+// same kinds, and the programs among them as they were. Each name is compared with the
+// next of the pool, which holds them in the order the last read listed them; from the
+// first that differs on, names are looked up by the host name index. 0 or the errno of
+// the failure.
 int DirectoryTable::lists_again(const std::string& host_dir, WorkerPool* helpers, bool& same,
                                 timespec& read_at) const {
     same = false;
@@ -344,16 +346,29 @@ int DirectoryTable::lists_again(const std::string& host_dir, WorkerPool* helpers
     clock_gettime(CLOCK_REALTIME, &read_at);
     std::unique_ptr<DIR, DirCloser> dir(opendir(host_dir.c_str()));
     if (!dir) return errno;
+    const std::vector<char>& pool = listing_->pool;
+    std::size_t position = 0;  // in the order of the pool
+    std::size_t at = 1;        // the next pooled name's offset
+    bool in_order = true;
     std::vector<std::uint32_t> looked_at;  // the entries that may be programs
     std::size_t count = 0;
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == ".." || is_own_temporary(name)) continue;
+        ++count;
+        const bool maybe_program = may_be_program(entry->d_type, name);
+        in_order =
+            in_order && position < read_kinds_.size() && read_kinds_[position] == entry->d_type &&
+            std::string_view(pool.data() + at, static_cast<unsigned char>(pool[at - 1])) == name;
+        if (in_order) {
+            ++position;
+            at += name.size() + 2;
+            if (!maybe_program) continue;
+        }
         // A directory lists a name once, so as many names found as held are the same.
         const DirEntry* listed = find_host_name(name);
         if (listed == nullptr || listed->kind != entry->d_type) return 0;
-        ++count;
-        if (may_be_program(entry->d_type, name))
+        if (maybe_program)
             looked_at.push_back(static_cast<std::uint32_t>(listed - entries().data()));
     }
     if (count != entries().size()) return 0;
@@ -400,9 +415,11 @@ int DirectoryTable::read_names(const std::string& host_dir, std::size_t size_hin
                 read.ids.push_back(Identified{listed.at, FileId{st.st_dev, st.st_ino}});
         }
         read.names.push_back(listed);
+        read.kinds.push_back(entry->d_type);
     }
     if (read.pool.size() < large_directory) read.pool.shrink_to_fit();
     read.names.shrink_to_fit();
+    read.kinds.shrink_to_fit();
     sort_and_look(read, fd, helpers);
     return 0;
 }
@@ -724,6 +741,7 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
         entries.resize(count);
         entries.shrink_to_fit();
     }
+    read_kinds_ = count == read.names.size() ? std::move(read.kinds) : std::vector<unsigned char>{};
     read = Read{};
 
     std::vector<std::uint32_t> order(count);  // order[k]: the entry that stands k-th by alias

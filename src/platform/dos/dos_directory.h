@@ -99,6 +99,9 @@ class DirectoryTable {
         // When asked for: each subdirectory's identity, in the order read, which is
         // the order of the offsets.
         std::vector<Identified> ids;
+        // The kind of each name in the order read, which is the pool's order; empty
+        // once a large pool is laid out again in host name order.
+        std::vector<unsigned char> kinds;
         timespec read_at{};  // when the read began
         std::string_view name(std::size_t i) const {
             const char* text = pool.data() + names[i].at;
@@ -192,6 +195,9 @@ class DirectoryTable {
     // per match instead of a copy of every name.
     std::shared_ptr<const Listing> listing_ = std::make_shared<const Listing>();
     std::vector<std::uint32_t> by_host_;  // indexes into the entries, sorted by host name
+    // The kind of each name of the pool, in its order, which is the order the last read
+    // listed them, when each name read became an entry; empty otherwise.
+    std::vector<unsigned char> read_kinds_;
     // Host name to ~N alias of the files given one in this run that are gone since.
     // With the present files' own, no ~N alias goes to another file while the run lasts.
     std::unordered_map<std::string, std::string> departed_;
