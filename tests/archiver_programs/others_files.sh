@@ -107,6 +107,17 @@ if mount -t tmpfs -o size=256k tmpfs FULL 2>/dev/null; then
         expect_same "$archive on a full disk" "$(md5sum <"$archive")" "$before"
         [ -e FULL/M.BIN ] || fail "$archive: a move on a full disk deleted the file"
     done
+    # A member that does not fit fails the unpacking and leaves nothing of it, in
+    # every format the programs unpack themselves.
+    head -c 100000 /dev/urandom >BIG.BIN
+    "$PKZIP" FULL.ZIP BIG.BIN >/dev/null && "$LHA" a FULL.LZH BIG.BIN >/dev/null &&
+        "$ZOO" a FULL.ZOO BIG.BIN >/dev/null || fail "the archives for a full disk"
+    for unpack in "$PKUNZIP FULL.ZIP" "$LHA e FULL.LZH" "$ZOO e FULL.ZOO"; do
+        rm -rf FULL/OUT && mkdir FULL/OUT
+        expect_status 3 $unpack "$WORK/FULL/OUT"
+        expect_output "BIG.BIN: cannot be written: No space left on device"
+        expect_same "$unpack on a full disk: what is left" "$(ls -A FULL/OUT)" ""
+    done
 else
     echo "SKIP: a full disk (no tmpfs may be mounted here)"
 fi
