@@ -72,6 +72,18 @@ int open_inside(int destination, const std::vector<std::string>& parts, std::str
     return dir.release();
 }
 
+// from takes the name to: over what is there when replacing (a link there is replaced
+// itself, never written through), else only while the name is free (EEXIST: a file
+// appeared there meanwhile, and stays). Where the file system renames without that
+// check (NFS, 9p, some FUSE), a hard link takes the name as exclusively.
+bool put_in_place(int from_dir, const char* from, int to_dir, const char* to, bool replacing) {
+    if (replacing) return ::renameat(from_dir, from, to_dir, to) == 0;
+    if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL || ::linkat(from_dir, from, to_dir, to, 0) != 0) return false;
+    ::unlinkat(from_dir, from, 0);
+    return true;
+}
+
 bool replaces(Existing existing, const AskReplace& ask, const std::string& shown,
               std::int64_t member_mtime, const struct stat& there) {
     switch (existing) {
@@ -173,9 +185,7 @@ class Mover {
             ++out_.kept;
             return;
         }
-        // A link there is replaced itself, never written through.
-        const unsigned flags = exists ? 0 : RENAME_NOREPLACE;
-        if (::renameat2(AT_FDCWD, path.c_str(), dir.get(), leaf.c_str(), flags) != 0) {
+        if (!put_in_place(AT_FDCWD, path.c_str(), dir.get(), leaf.c_str(), exists)) {
             if (errno == EEXIST) {
                 ++out_.kept;
                 return;
@@ -307,14 +317,11 @@ ContainedWriter::Finish ContainedWriter::finish() {
     ::futimens(fd_, times);
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    // A link in its place is replaced itself, never written through; a file that
-    // appeared there meanwhile is kept.
-    const unsigned flags = replacing_ ? 0 : RENAME_NOREPLACE;
     Finish finished = Finish::placed;
     if (!closed) {
         fail(shown_, std::string("cannot be written: ") + std::strerror(errno));
         finished = Finish::failed;
-    } else if (::renameat2(directory_, temp_.c_str(), directory_, leaf_.c_str(), flags) != 0) {
+    } else if (!put_in_place(directory_, temp_.c_str(), directory_, leaf_.c_str(), replacing_)) {
         finished = errno == EEXIST ? Finish::kept : Finish::failed;
         if (errno == EEXIST)
             ++out_.kept;

@@ -122,6 +122,25 @@ else
     echo "SKIP: a full disk (no tmpfs may be mounted here)"
 fi
 
+# A file system whose rename cannot refuse to replace (NFS, 9p, and here bindfs, as
+# FUSE gives it): every format unpacks there, and keeps a file that is there.
+mkdir BOUND BOUND_BACK
+if command -v bindfs >/dev/null && bindfs BOUND_BACK BOUND 2>/dev/null; then
+    trap 'umount "$WORK/BOUND"; umount "$WORK/FULL" 2>/dev/null; rm -rf "$WORK" "$XDG_STATE_HOME"' EXIT
+    "$ZOO" a SWEPT.ZOO A.TXT >/dev/null
+    for unpack in "$PKUNZIP OLD.ZIP" "$ARC x SWEPT.ARC" "$LHA e SWEPT.LZH" "$ZOO e SWEPT.ZOO"; do
+        rm -rf BOUND/OUT && mkdir BOUND/OUT
+        expect_status 0 $unpack "$WORK/BOUND/OUT"
+        expect_same "$unpack on bindfs" "$(cat BOUND/OUT/A.TXT 2>&1)" a
+        printf 'mine\n' >BOUND/OUT/A.TXT
+        expect_status 0 $unpack "$WORK/BOUND/OUT"
+        expect_same "$unpack on bindfs: the file there" "$(cat BOUND/OUT/A.TXT)" mine
+        ls -A BOUND/OUT | grep -q '^\.goby' && fail "$unpack on bindfs: a temporary was left"
+    done
+else
+    echo "SKIP: a file system without renames that refuse to replace (no bindfs, or no FUSE)"
+fi
+
 # Another user and their links: root alone can be the second user here.
 other=4242
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
