@@ -630,29 +630,25 @@ std::vector<std::string> name_unpacked(const std::string& stage,
     return lines;
 }
 
-bool cut_after_end_marker(const std::string& path, std::string& failure) {
-    const FileBytes file(path);
-    const auto end = arc_end(file);
-    if (!end) {
+bool cut_after_end_marker(const std::string& path, std::uint64_t end, std::string& failure) {
+    if (end == 0) {
         failure = "no end marker";
         return false;
     }
     struct stat st {};
-    if (*end == file.size()) return true;
+    if (::stat(path.c_str(), &st) != 0) {
+        failure = std::strerror(errno);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) == end) return true;
     // The date arc gave the archive (its newest member's) stays.
-    if (::stat(path.c_str(), &st) != 0 || ::truncate(path.c_str(), static_cast<off_t>(*end)) != 0) {
+    if (::truncate(path.c_str(), static_cast<off_t>(end)) != 0) {
         failure = std::strerror(errno);
         return false;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     return true;
-}
-
-bool ends_at_end_marker(const std::string& path) {
-    const FileBytes file(path);
-    const auto end = arc_end(file);
-    return end && *end == file.size();
 }
 
 }  // namespace goby::archivers

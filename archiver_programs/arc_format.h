@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ std::vector<std::string> name_unpacked(const std::string& stage,
                                        const std::vector<CopiedMember>& members);
 // A new archive ends where its end marker ends: arc leaves its abandoned attempt at
 // packing a file it then stored behind the marker, where other readers stumble on it.
-bool cut_after_end_marker(const std::string& path, std::string& failure);
-bool ends_at_end_marker(const std::string& path);
+// end: where its headers say the marker ends (0: none).
+bool cut_after_end_marker(const std::string& path, std::uint64_t end, std::string& failure);
 
 }  // namespace goby::archivers

@@ -23,7 +23,8 @@ std::optional<std::string> archive_target(const std::string& archive) {
     return ::realpath(followed->c_str(), resolved) == nullptr ? *followed : std::string(resolved);
 }
 
-HostCommand full_test_command(ArchiveKind kind, const std::string& path) {
+HostCommand full_test_command(ArchiveKind kind, const std::string& path,
+                              const std::vector<ArcEntry>& arc_entries) {
     switch (kind) {
         case ArchiveKind::zip:
             return HostCommand{{"unzip", "-tqq", path}, ""};
@@ -35,9 +36,7 @@ HostCommand full_test_command(ArchiveKind kind, const std::string& path) {
             break;
     }
     // arc cannot decode PAK's own methods; lsar can.
-    const FileBytes file(path);
-    const auto entries = read_arc_entries(file);
-    for (const ArcEntry& entry : entries.value_or(std::vector<ArcEntry>{})) {
+    for (const ArcEntry& entry : arc_entries) {
         if (entry.method > 9) return HostCommand{{"lsar", "-t", path}, ""};
     }
     return HostCommand{{"arc", "t", path}, ""};

@@ -19,8 +19,10 @@ namespace goby::archivers {
 // directory), as GOBY's own saves follow none.
 std::optional<std::string> archive_target(const std::string& archive);
 
-// The host command that tests every member of an archive, CRCs included.
-HostCommand full_test_command(ArchiveKind kind, const std::string& path);
+// The host command that tests every member of an archive, CRCs included; arc_entries:
+// an ARC archive's headers, which say whether arc can decode all of it.
+HostCommand full_test_command(ArchiveKind kind, const std::string& path,
+                              const std::vector<ArcEntry>& arc_entries);
 
 // The old members the new archive lacks, leaving out those the line deleted (by name,
 // or for ARC by DOS mask).

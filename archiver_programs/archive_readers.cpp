@@ -67,9 +67,13 @@ std::optional<std::vector<ArcEntry>> walk_arc(const ByteSource& source, bool str
 
 }  // namespace
 
-std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source) {
-    std::uint64_t end = 0, skipped = 0;
-    return walk_arc(source, true, end, skipped);
+std::optional<ArcHeaders> read_arc_headers(const ByteSource& source) {
+    ArcHeaders headers;
+    std::uint64_t skipped = 0;
+    auto entries = walk_arc(source, true, headers.end, skipped);
+    if (!entries) return std::nullopt;
+    headers.entries = std::move(*entries);
+    return headers;
 }
 
 std::optional<ArcContents> read_arc_contents(const ByteSource& source) {
@@ -79,12 +83,6 @@ std::optional<ArcContents> read_arc_contents(const ByteSource& source) {
     if (!entries) return std::nullopt;
     contents.entries = std::move(*entries);
     return contents;
-}
-
-std::optional<std::uint64_t> arc_end(const ByteSource& source) {
-    std::uint64_t end = 0, skipped = 0;
-    if (!walk_arc(source, true, end, skipped) || end == 0) return std::nullopt;
-    return end;
 }
 
 std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path) {
@@ -105,17 +103,22 @@ std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::str
         return members;
     }
     if (kind != ArchiveKind::arc) return std::nullopt;
-    const auto entries = read_arc_entries(file);
-    if (!entries) return std::nullopt;
-    for (const ArcEntry& entry : *entries)
-        members.push_back(Member{entry.name, entry.size, entry.crc, false});
-    return members;
+    const auto headers = read_arc_headers(file);
+    if (!headers) return std::nullopt;
+    return arc_members(headers->entries);
 }
 
 std::vector<Member> zip_members(const ZipDirectory& directory) {
     std::vector<Member> members;
     for (const ZipEntry& entry : directory.entries)
         members.push_back(Member{entry.name, entry.size, entry.crc, entry.link});
+    return members;
+}
+
+std::vector<Member> arc_members(const std::vector<ArcEntry>& entries) {
+    std::vector<Member> members;
+    for (const ArcEntry& entry : entries)
+        members.push_back(Member{entry.name, entry.size, entry.crc, false});
     return members;
 }
 

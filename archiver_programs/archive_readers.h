@@ -22,7 +22,13 @@ struct ArcEntry {
     std::uint64_t offset = 0;  // of its header in the archive
     bool operator==(const ArcEntry&) const = default;
 };
-std::optional<std::vector<ArcEntry>> read_arc_entries(const ByteSource& source);
+// The headers up to the end marker, read strictly: none when a byte that begins no
+// header comes before it, or the archive does not begin as an ARC archive.
+struct ArcHeaders {
+    std::vector<ArcEntry> entries;
+    std::uint64_t end = 0;  // where the end marker ends; 0: there is none
+};
+std::optional<ArcHeaders> read_arc_headers(const ByteSource& source);
 // As arc reads an archive to unpack or test it: past bytes that begin no member to the
 // next that does. None when it does not begin as an ARC archive.
 struct ArcContents {
@@ -34,14 +40,12 @@ std::optional<ArcContents> read_arc_contents(const ByteSource& source);
 inline std::uint64_t arc_header_size(int method) {
     return method == 1 ? 25 : 29;
 }
-// Where the archive's end marker ends; none when it has none.
-std::optional<std::uint64_t> arc_end(const ByteSource& source);
-
 // The members of an archive of that kind, read by the program itself; none when it
 // cannot be read.
 std::optional<std::vector<Member>> read_members(ArchiveKind kind, const std::string& path);
-// Those of a ZIP archive whose directory is read already.
+// Those of a ZIP archive whose directory is read already, and of ARC headers.
 std::vector<Member> zip_members(const ZipDirectory& directory);
+std::vector<Member> arc_members(const std::vector<ArcEntry>& entries);
 Checksum checksum_of(ArchiveKind kind);
 
 }  // namespace goby::archivers

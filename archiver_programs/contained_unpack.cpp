@@ -38,11 +38,15 @@ std::vector<std::string> parts_of(std::string_view name) {
     return parts;
 }
 
-// The directory of these parts below the destination, made where missing; -1 (and
-// why) when a part of the way is a link or not a directory.
-int open_inside(const std::string& destination, const std::vector<std::string>& parts,
-                std::string& why) {
-    FileDescriptor dir(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The destination as it is now, followed if it is a link: it was chosen.
+int open_destination(const std::string& destination) {
+    return ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The directory of these parts below the open destination, made where missing; -1
+// (and why) when a part of the way is a link or not a directory, or cannot be made.
+int open_inside(int destination, const std::vector<std::string>& parts, std::string& why) {
+    FileDescriptor dir(destination < 0 ? -1 : ::fcntl(destination, F_DUPFD_CLOEXEC, 0));
     if (dir.get() < 0) {
         why = "the directory cannot be opened; not unpacked";
         return -1;
@@ -50,16 +54,34 @@ int open_inside(const std::string& destination, const std::vector<std::string>& 
     for (const std::string& part : parts) {
         int next =
             ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && ::mkdirat(dir.get(), part.c_str(), 0777) == 0)
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+                why = visible_text(part) + " cannot be made: " + std::strerror(errno) +
+                      "; not unpacked";
+                return -1;
+            }
             next =
                 ::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
         if (next < 0) {
-            why = part + " on its way is a link or not a directory; not unpacked";
+            why = visible_text(part) + " on its way is a link or not a directory; not unpacked";
             return -1;
         }
         dir.reset(next);
     }
     return dir.release();
+}
+
+// from takes the name to: over what is there when replacing (a link there is replaced
+// itself, never written through), else only while the name is free (EEXIST: a file
+// appeared there meanwhile, and stays). Where the file system renames without that
+// check (NFS, 9p, some FUSE), a hard link takes the name as exclusively.
+bool put_in_place(int from_dir, const char* from, int to_dir, const char* to, bool replacing) {
+    if (replacing) return ::renameat(from_dir, from, to_dir, to) == 0;
+    if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL || ::linkat(from_dir, from, to_dir, to, 0) != 0) return false;
+    ::unlinkat(from_dir, from, 0);
+    return true;
 }
 
 bool replaces(Existing existing, const AskReplace& ask, const std::string& shown,
@@ -81,7 +103,11 @@ bool replaces(Existing existing, const AskReplace& ask, const std::string& shown
 class Mover {
   public:
     Mover(const std::string& stage, const Unpack& unpack, ArchiveKind kind, const AskReplace& ask)
-        : stage_(stage), unpack_(unpack), kind_(kind), ask_(ask) {
+        : stage_(stage),
+          unpack_(unpack),
+          kind_(kind),
+          ask_(ask),
+          destination_(open_destination(unpack.destination)) {
         for (const Member& member : unpack.members) {
             std::string name = member.name;
             while (name.ends_with('/')) name.pop_back();
@@ -139,7 +165,7 @@ class Mover {
 
     int open_directory(const std::vector<std::string>& parts, const std::string& shown) {
         std::string why;
-        const int dir = open_inside(unpack_.destination, parts, why);
+        const int dir = open_inside(destination_.get(), parts, why);
         if (dir < 0) fail(shown, why);
         return dir;
     }
@@ -159,9 +185,7 @@ class Mover {
             ++out_.kept;
             return;
         }
-        // A link there is replaced itself, never written through.
-        const unsigned flags = exists ? 0 : RENAME_NOREPLACE;
-        if (::renameat2(AT_FDCWD, path.c_str(), dir.get(), leaf.c_str(), flags) != 0) {
+        if (!put_in_place(AT_FDCWD, path.c_str(), dir.get(), leaf.c_str(), exists)) {
             if (errno == EEXIST) {
                 ++out_.kept;
                 return;
@@ -174,6 +198,7 @@ class Mover {
     const Unpack& unpack_;
     ArchiveKind kind_;
     const AskReplace& ask_;
+    const FileDescriptor destination_;
     std::map<std::string, const Member*> members_;
     UnpackOutcome out_;
 };
@@ -220,10 +245,15 @@ std::string second_member_line(std::string_view stored) {
 }
 
 ContainedWriter::ContainedWriter(const std::string& destination, Existing existing, AskReplace ask)
-    : destination_(destination), existing_(existing), ask_(std::move(ask)) {}
+    : destination_(destination),
+      destination_fd_(open_destination(destination)),
+      destination_error_(destination_fd_ < 0 ? errno : 0),
+      existing_(existing),
+      ask_(std::move(ask)) {}
 
 ContainedWriter::~ContainedWriter() {
     abandon();
+    if (destination_fd_ >= 0) ::close(destination_fd_);
 }
 
 void ContainedWriter::fail(const std::string& shown, const std::string& why) {
@@ -237,7 +267,7 @@ ContainedWriter::Begin ContainedWriter::begin(const std::string& path, const std
     leaf_ = parts.back();
     parts.pop_back();
     std::string why;
-    FileDescriptor dir(open_inside(destination_, parts, why));
+    FileDescriptor dir(open_inside(destination_fd_, parts, why));
     if (dir.get() < 0) {
         fail(shown, why);
         return Begin::refused;
@@ -256,13 +286,15 @@ ContainedWriter::Begin ContainedWriter::begin(const std::string& path, const std
     // Recorded, so that what a run killed before its end left is swept, and nothing else.
     std::string dir_path = destination_;
     for (const std::string& part : parts) dir_path = join_host_path(dir_path, part);
-    fd_ = make_own_file(records_, dir.get(), dir_path, stage_prefix, mode != 0 ? mode : 0666,
-                        temp_);
+    // No set-user-ID or sticky bit comes from an archive.
+    const unsigned permissions = mode & 0777;
+    fd_ = make_own_file(records_, dir.get(), dir_path, stage_prefix,
+                        permissions != 0 ? permissions : 0666, temp_);
     if (fd_ < 0 || ::fstat(fd_, &made_) != 0) {
         fail(shown, std::string("cannot be written: ") + std::strerror(errno));
         if (fd_ >= 0) ::unlinkat(dir.get(), temp_.c_str(), 0);
         abandon();
-        return Begin::refused;
+        return Begin::failed;
     }
     directory_ = dir.release();
     shown_ = shown;
@@ -278,19 +310,19 @@ bool ContainedWriter::write(std::string_view bytes) {
     return false;
 }
 
-void ContainedWriter::finish() {
-    if (fd_ < 0) return;
+ContainedWriter::Finish ContainedWriter::finish() {
+    if (fd_ < 0) return Finish::failed;
     const struct timespec times[2] = {{static_cast<time_t>(mtime_), 0},
                                       {static_cast<time_t>(mtime_), 0}};
     ::futimens(fd_, times);
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    // A link in its place is replaced itself, never written through; a file that
-    // appeared there meanwhile is kept.
-    const unsigned flags = replacing_ ? 0 : RENAME_NOREPLACE;
+    Finish finished = Finish::placed;
     if (!closed) {
         fail(shown_, std::string("cannot be written: ") + std::strerror(errno));
-    } else if (::renameat2(directory_, temp_.c_str(), directory_, leaf_.c_str(), flags) != 0) {
+        finished = Finish::failed;
+    } else if (!put_in_place(directory_, temp_.c_str(), directory_, leaf_.c_str(), replacing_)) {
+        finished = errno == EEXIST ? Finish::kept : Finish::failed;
         if (errno == EEXIST)
             ++out_.kept;
         else
@@ -300,6 +332,7 @@ void ContainedWriter::finish() {
         temp_.clear();
     }
     abandon();
+    return finished;
 }
 
 void ContainedWriter::abandon() {
@@ -314,10 +347,11 @@ void ContainedWriter::abandon() {
     temp_.clear();
 }
 
-void ContainedWriter::make_directory(const std::string& path, const std::string& shown) {
+bool ContainedWriter::make_directory(const std::string& path, const std::string& shown) {
     std::string why;
-    const FileDescriptor dir(open_inside(destination_, parts_of(path), why));
+    const FileDescriptor dir(open_inside(destination_fd_, parts_of(path), why));
     if (dir.get() < 0) fail(shown, why);
+    return dir.get() >= 0;
 }
 
 UnpackOutcome move_into(const std::string& stage, const Unpack& unpack, ArchiveKind kind,

@@ -49,8 +49,9 @@ using AskReplace = std::function<bool(const std::string&)>;
 
 // A member written into the destination as it is read: under a temporary name beside
 // its place and under its own only once whole and checked, so that no member stands
-// half written or unchecked under its name. Directories on the way are made, none
-// reached through a link; what is in a member's place is replaced only as existing says.
+// half written or unchecked under its name. The destination is opened once, as it is
+// when the writer is made; directories on the way are made, none reached through a
+// link; what is in a member's place is replaced only as existing says.
 class ContainedWriter {
   public:
     ContainedWriter(const std::string& destination, Existing existing, AskReplace ask);
@@ -58,14 +59,23 @@ class ContainedWriter {
     ContainedWriter(const ContainedWriter&) = delete;
     ContainedWriter& operator=(const ContainedWriter&) = delete;
 
-    enum class Begin { writing, kept, refused };  // refused: a line in outcome() says why
+    // The errno of opening the destination; 0 when it is open.
+    int destination_error() const { return destination_error_; }
+
+    // refused: its way or its place does not take it (a link or not a directory on the
+    // way, a directory that cannot be made, a directory in its place); failed: the file
+    // cannot be made. A line in outcome() says why.
+    enum class Begin { writing, kept, refused, failed };
     // path: inside_name's, never empty; shown: the member's name for the lines.
     Begin begin(const std::string& path, const std::string& shown, std::int64_t mtime,
                 unsigned mode);
     bool write(std::string_view bytes);  // false: the file is dropped and a line says why
-    void finish();                       // puts the file under its name
-    void abandon();                      // drops it: the member failed its checks
-    void make_directory(const std::string& path, const std::string& shown);
+    // Puts the file under its name; kept: a file appeared there meanwhile and stays.
+    enum class Finish { placed, kept, failed };
+    Finish finish();
+    void abandon();  // drops it: the member failed its checks
+    // False when it cannot be made (and a line says why).
+    bool make_directory(const std::string& path, const std::string& shown);
 
     UnpackOutcome& outcome() { return out_; }
 
@@ -73,6 +83,8 @@ class ContainedWriter {
     void fail(const std::string& shown, const std::string& why);
 
     std::string destination_;
+    int destination_fd_;
+    int destination_error_;  // the errno of that open, so initialised right after it
     Existing existing_;
     AskReplace ask_;
     UnpackOutcome out_;

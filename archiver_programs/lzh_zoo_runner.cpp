@@ -63,16 +63,6 @@ std::string date_text(std::int64_t seconds) {
     return text;
 }
 
-std::vector<std::string> name_parts(const std::string& name) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t slash = name.find('/', start);
-        parts.push_back(name.substr(start, slash - start));
-        if (slash == std::string::npos) return parts;
-        start = slash + 1;
-    }
-}
-
 // The members of an archive in order, for the list, the test and the unpacking, each
 // header read where it lies and its data decoded in blocks.
 class Members {
@@ -277,104 +267,67 @@ class OwnRun {
 
     // ---- Unpacking -------------------------------------------------------------------
 
-    enum class Placed { written, kept, refused, damaged };
+    enum class Placed { written, kept, refused, failed, stopped };
 
-    // The directory below the destination that holds the member, made where missing and
-    // never reached through a link.
-    int open_parent(int destination, const std::vector<std::string>& parts,
-                    const std::string& name) const {
-        int dir = ::dup(destination);
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            if (parts[i].empty() || parts[i] == ".") continue;
-            ::mkdirat(dir, parts[i].c_str(), 0777);
-            const int next =
-                ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ::close(dir);
-            if (next < 0) {
-                complain(visible_text(name) + ": its directory " + visible_text(parts[i]) +
-                         " is a link or not a directory; not unpacked");
-                return -1;
-            }
-            dir = next;
-        }
-        return dir;
-    }
-
-    // The host path of the directory open_parent opens for a member of those parts.
-    std::string parent_path(const std::vector<std::string>& parts) const {
-        std::string path = run_.destination;
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            if (!parts[i].empty() && parts[i] != ".") path = join_host_path(path, parts[i]);
-        }
-        return path;
-    }
-
-    bool may_replace(const std::string& name) const {
-        if (run_.overwrite) return true;
+    // Replaced only when the user answers yes; without a terminal, kept. shown: visible.
+    bool may_replace(const std::string& shown) const {
         if (!run_.ask) {
-            say(visible_text(name) + ": exists; kept");
+            say(shown + ": exists; kept");
             return false;
         }
-        std::printf("%s exists; overwrite it (y/n)? ", visible_text(name).c_str());
+        std::printf("%s exists; overwrite it (y/n)? ", shown.c_str());
         std::fflush(stdout);
         std::string answer;
         std::getline(std::cin, answer);
         if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) return true;
-        say(visible_text(name) + ": kept");
+        say(shown + ": kept");
         return false;
     }
 
-    // The member decoded straight into a file of its own name beside its place, then
-    // renamed: a member never stands half written or damaged under its name.
-    Placed place(int destination, const PackedMember& member, const std::string& path,
+    // The member decoded straight into the writer's file beside its place: it never
+    // stands half written or damaged under its name. A signal that ends the program
+    // stops it within the member, whose file is dropped.
+    Placed place(ContainedWriter& writer, const PackedMember& member, const std::string& path,
                  Members& members) const {
-        const std::vector<std::string> parts = name_parts(path);
-        const FileDescriptor dir(open_parent(destination, parts, path));
-        if (dir.get() < 0) return Placed::refused;
-        const std::string& leaf = parts.back();
-        struct stat st {};
-        if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!S_ISREG(st.st_mode)) {
-                complain(visible_text(path) + ": a link or something else is in its place; " +
-                         "not unpacked");
+        switch (writer.begin(path, path, member.mtime, member.mode)) {
+            case ContainedWriter::Begin::writing:
+                break;
+            case ContainedWriter::Begin::kept:
+                return Placed::kept;
+            case ContainedWriter::Begin::refused:
                 return Placed::refused;
-            }
-            if (!may_replace(path)) return Placed::kept;
+            case ContainedWriter::Begin::failed:
+                return Placed::failed;
         }
-        // Recorded, so that what a run killed before its end left is swept, and nothing else.
-        std::string temp;
-        const FileDescriptor fd(make_own_file(records_, dir.get(), parent_path(parts), stage_prefix,
-                                              member.mode & 0777, temp));
-        struct stat made {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &made) != 0) {
-            complain(visible_text(path) + ": cannot be written: " + std::strerror(errno));
-            if (fd.get() >= 0) ::unlinkat(dir.get(), temp.c_str(), 0);
-            return Placed::refused;
+        bool written = true;
+        const bool sound = members.unpack([&](std::string_view block) {
+            written = writer.write(block);
+            return written && !ending();
+        });
+        if (!written) return Placed::failed;
+        if (!sound) {
+            writer.abandon();
+            if (ending()) return Placed::stopped;
+            complain(visible_text(member.name) + ": damaged (fails its CRC check); not unpacked");
+            return Placed::failed;
         }
-        int write_error = 0;
-        const auto sink = [&](std::string_view block) {
-            if (write_all(fd.get(), block)) return true;
-            write_error = errno;
-            return false;
-        };
-        const bool sound = members.unpack(sink) && write_error == 0;
-        bool done = sound;
-        if (done) {
-            const struct timespec times[2] = {{static_cast<time_t>(member.mtime), 0},
-                                              {static_cast<time_t>(member.mtime), 0}};
-            ::futimens(fd.get(), times);
-            done = ::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0;
-            if (!done) write_error = errno;
+        switch (writer.finish()) {
+            case ContainedWriter::Finish::placed:
+                return Placed::written;
+            case ContainedWriter::Finish::kept:
+                say(visible_text(path) + ": exists; kept");
+                return Placed::kept;
+            case ContainedWriter::Finish::failed:
+                break;
         }
-        if (!done) ::unlinkat(dir.get(), temp.c_str(), 0);
-        forget_own_temporary(records_, made);
-        if (done) return Placed::written;
-        if (write_error != 0) {
-            complain(visible_text(path) + ": cannot be written: " + std::strerror(write_error));
-            return Placed::refused;
-        }
-        complain(visible_text(member.name) + ": damaged (fails its CRC check); not unpacked");
-        return Placed::damaged;
+        return Placed::failed;
+    }
+
+    // What the writer has to say, as it comes.
+    void report(ContainedWriter& writer) const {
+        std::vector<std::string>& lines = writer.outcome().lines;
+        for (const std::string& line : lines) complain(line);
+        lines.clear();
     }
 
     int extract() {
@@ -384,10 +337,11 @@ class OwnRun {
             complain(failure + "; nothing done");
             return exit_failed;
         }
-        const FileDescriptor destination(
-            ::open(run_.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (destination.get() < 0) {
-            complain("Cannot open " + visible_text(run_.destination) + ": " + std::strerror(errno));
+        ContainedWriter writer(run_.destination, run_.overwrite ? Existing::replace : Existing::ask,
+                               [this](const std::string& shown) { return may_replace(shown); });
+        if (writer.destination_error() != 0) {
+            complain("Cannot open " + visible_text(run_.destination) + ": " +
+                     std::strerror(writer.destination_error()));
             return exit_failed;
         }
         Members members(file, zoo_);
@@ -395,8 +349,8 @@ class OwnRun {
         std::vector<bool> word_used(run_.members.size(), false);
         std::set<std::string> placed_paths;
         while (const auto member = members.next()) {
-            // A signal that ends the program stops it between members: each one already
-            // placed is whole.
+            // A signal that ends the program stops it where it stands: each member
+            // already placed is whole.
             if (ending()) return exit_failed;
             if (member->deleted) continue;
             bool wanted = run_.members.empty();
@@ -422,10 +376,8 @@ class OwnRun {
                 partly();
             }
             if (member->directory) {
-                std::vector<std::string> parts = name_parts(inside.path);
-                parts.emplace_back();  // the directory itself is made and entered
-                const FileDescriptor dir(open_parent(destination.get(), parts, inside.path));
-                if (dir.get() < 0) partly();
+                if (!writer.make_directory(inside.path, inside.path)) partly();
+                report(writer);
                 continue;
             }
             if (!zoo_ && !lzh_method_known(member->method)) {
@@ -438,10 +390,14 @@ class OwnRun {
                 partly();
                 continue;
             }
-            const Placed placed = place(destination.get(), *member, inside.path, members);
+            const Placed placed = place(writer, *member, inside.path, members);
+            report(writer);
+            if (placed == Placed::stopped) return exit_failed;
             if (placed == Placed::written) say("Unpacked " + visible_text(inside.path));
+            // Refused by the rules, a member is one not taken; one damaged or that could
+            // not be written fails the run.
             if (placed == Placed::refused) partly();
-            if (placed == Placed::damaged) failed = true;
+            if (placed == Placed::failed) failed = true;
         }
         for (std::size_t i = 0; i < run_.members.size(); ++i) {
             if (!word_used[i]) {
@@ -838,7 +794,7 @@ class OwnRun {
     const Plan& plan_;
     const OwnArchiveRun& run_;
     const bool zoo_;
-    // Found once: an unpacking records a temporary for each member it places.
+    // Found once, for the new archive's temporary.
     const TemporaryRecords records_ = TemporaryRecords::of_process();
     MemberProgress progress_{run_.quiet};
     int outcome_ = exit_done;

@@ -414,18 +414,21 @@ class Run {
             if (auto directory = read_zip_file(staged))
                 zip = ReadZip{staged, std::move(*directory)};
         }
+        // ARC's headers, walked once for every check below.
+        std::optional<ArcHeaders> arc;
+        if (plan_.kind == ArchiveKind::arc) arc = read_arc_headers(FileBytes(staged));
         std::string failure;
         if (plan_.kind == ArchiveKind::arc && !copy_untouched() &&
-            !cut_after_end_marker(staged, failure)) {
+            !cut_after_end_marker(staged, arc ? arc->end : 0, failure)) {
             complain("The new archive cannot be ended at its end marker: " + failure +
                      (old_archive_ ? kept : std::string()));
             return false;
         }
-        if (!passes_full_test(staged, zip)) {
+        if (!passes_full_test(staged, zip, arc)) {
             complain("The new archive fails its test" + (old_archive_ ? kept : std::string()));
             return false;
         }
-        const auto members = zip ? zip_members(zip->directory) : read_members(plan_.kind, staged);
+        const auto members = new_archive_members(staged, zip, arc);
         if (!members) {
             complain("The new archive cannot be read" + (old_archive_ ? kept : std::string()));
             return false;
@@ -460,7 +463,8 @@ class Run {
     }
 
     // ZIP archives are tested here, the rest by the tool's own test.
-    bool passes_full_test(const std::string& staged, const std::optional<ReadZip>& zip) {
+    bool passes_full_test(const std::string& staged, const std::optional<ReadZip>& zip,
+                          const std::optional<ArcHeaders>& arc) {
         if (plan_.kind == ArchiveKind::zip) {
             std::string failure = "the archive's directory cannot be read";
             const bool sound = zip && test_zip_archive(*zip, old_zip_ ? &*old_zip_ : nullptr,
@@ -468,15 +472,24 @@ class Run {
             if (!sound) complain(failure);
             return sound;
         }
-        if (plan_.kind == ArchiveKind::arc && !copy_untouched() && !ends_at_end_marker(staged)) {
-            complain("Bytes follow the new archive's end marker");
-            return false;
-        }
-        const Spawned test = run_tool(full_test_command(plan_.kind, staged), ToolOutput::kept);
+        const std::vector<ArcEntry> none;
+        const HostCommand command =
+            full_test_command(plan_.kind, staged, arc ? arc->entries : none);
+        const Spawned test = run_tool(command, ToolOutput::kept);
         if (test.started && test.status == 0) return true;
         const std::string text = visible_text(test.output, Layout::kept);
         std::fwrite(text.data(), 1, text.size(), stderr);
         return false;
+    }
+
+    // What the new archive holds, by the directory or headers read for its checks.
+    std::optional<std::vector<Member>> new_archive_members(
+        const std::string& staged, const std::optional<ReadZip>& zip,
+        const std::optional<ArcHeaders>& arc) const {
+        if (zip) return zip_members(zip->directory);
+        if (plan_.kind != ArchiveKind::arc) return read_members(plan_.kind, staged);
+        if (!arc) return std::nullopt;
+        return arc_members(arc->entries);
     }
 
     // A signal came: the program ends by it once its temporaries are gone.

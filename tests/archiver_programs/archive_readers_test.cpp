@@ -86,18 +86,23 @@ TEST(ZipHeaders, DirectoryReadAWindowAtATime) {
 
 TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
     const std::string bytes = testing::arc_bytes({{"X.TXT", "upper\r\n", 2}, {"Y.TXT", "abc", 10}});
-    const auto entries = read_arc_entries(TextBytes(bytes));
-    ASSERT_TRUE(entries);
-    EXPECT_EQ(*entries,
+    const auto headers = read_arc_headers(TextBytes(bytes));
+    ASSERT_TRUE(headers);
+    EXPECT_EQ(headers->entries,
               (std::vector<ArcEntry>{
                   {"X.TXT", 2, 7, 7,
                    static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "upper\r\n")), 0},
                   {"Y.TXT", 10, 3, 3,
                    static_cast<std::uint16_t>(update_checksum(Checksum::crc16, 0, "abc")), 36}}));
-    EXPECT_FALSE(read_arc_entries(TextBytes("PK\x03\x04")));
+    EXPECT_FALSE(read_arc_headers(TextBytes("PK\x03\x04")));
     // Where the end marker ends: what follows it is no part of the archive.
-    EXPECT_EQ(arc_end(TextBytes(bytes + "junk")), bytes.size());
-    EXPECT_FALSE(arc_end(TextBytes(bytes.substr(0, bytes.size() - 2))));
+    const auto followed = read_arc_headers(TextBytes(bytes + "junk"));
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->end, bytes.size());
+    const auto unmarked = read_arc_headers(TextBytes(bytes.substr(0, bytes.size() - 2)));
+    ASSERT_TRUE(unmarked);
+    EXPECT_EQ(unmarked->entries.size(), 2u);
+    EXPECT_EQ(unmarked->end, 0u);
     // Bytes that begin no member: as arc does, the reading for an unpack or a test goes
     // on at the next member; the checks of a new archive read none of it.
     // Gaps around the block the search reads at a time; a mark before no method is none.
@@ -106,7 +111,7 @@ TEST(ArcHeaders, NamesMethodsSizesAndCrcs) {
         std::string garbage(gap, 'g');
         garbage.replace(gap / 2, 2, "\x1az");
         const std::string damaged = bytes.substr(0, 36) + garbage + bytes.substr(36);
-        EXPECT_FALSE(read_arc_entries(TextBytes(damaged)));
+        EXPECT_FALSE(read_arc_headers(TextBytes(damaged)));
         const auto contents = read_arc_contents(TextBytes(damaged));
         ASSERT_TRUE(contents);
         EXPECT_EQ(contents->skipped, gap);

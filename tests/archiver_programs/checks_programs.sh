@@ -149,6 +149,7 @@ with zipfile.ZipFile(work + "/CLIMB.ZIP", "w") as z:
     z.writestr("IN.TXT", "in\n")
 with zipfile.ZipFile(work + "/DIRLINK.ZIP", "w") as z:
     z.writestr("SUB/X.TXT", "through\n")
+    z.writestr("\x1b[31mSUB/X.TXT", "through\n")
 PY
 expect_status 1 "$PKUNZIP" LINKS.ZIP "$WORK/U"
 expect_output "OK.TXT: a link"
@@ -164,9 +165,12 @@ expect_status 0 "$ARC" x LINKS.ARC "$WORK/U"
 expect_status 0 "$ARC" xo LINKS.ARC "$WORK/U"
 expect_same "nothing written outside" "$(cat outside/.profile)" "profile"
 [ -L U/OK.TXT ] && fail "x o left the link in place of the member"
-rm -rf U/SUB && ln -s "$WORK/outside" U/SUB
+rm -rf U/SUB && ln -s "$WORK/outside" U/SUB && ln -s "$WORK/outside" U/$'\e[31mSUB'
 expect_status 3 "$PKUNZIP" -o DIRLINK.ZIP "$WORK/U"
 expect_output "SUB on its way is a link"
+# The part that is a link, from the archive, is shown visibly too.
+expect_output "^[[31mSUB on its way is a link"
+grep -q $'\e' out && fail "a control byte of a directory's name reached the output"
 [ -e outside/X.TXT ] && fail "an unpack wrote through a directory link"
 # Names that climb out land inside, their .. parts dropped and named, status 1.
 rm -rf U && mkdir U

@@ -222,10 +222,19 @@ printf 'outside\n' >OUTSIDE.TXT
 rm -rf LINKED && mkdir LINKED && ln -s "$WORK/OUTSIDE.TXT" LINKED/OK.TXT
 expect_status 1 "$LHA" e CLIMB.LZH "$WORK/LINKED"
 expect_same "not written through a link" "$(cat OUTSIDE.TXT)" "outside"
+# A link in a member's place is kept and named, or with S replaced itself.
+expect_output "OK.TXT: exists; kept"
+[ -L LINKED/OK.TXT ] || fail "LHA e replaced a link it was not asked to"
+printf 'zoo\n' >OK.TXT && expect_status 0 "$ZOO" a LINKED.ZOO "$WORK/OK.TXT" && rm OK.TXT
+expect_status 0 "$ZOO" eS LINKED.ZOO "$WORK/LINKED"
+[ -L LINKED/OK.TXT ] && fail "ZOO eS left the link in the member's place"
+expect_same "the member in the link's place" "$(cat LINKED/OK.TXT)" "zoo"
+expect_same "still not written through" "$(cat OUTSIDE.TXT)" "outside"
 # A directory below the destination that is a link to elsewhere is not entered.
 mkdir -p ELSEWHERE && ln -s "$WORK/ELSEWHERE" LINKED/SUB
 lzh_crafted DEEPLINK.LZH "SUB/IN.TXT" inside
 expect_status 1 "$LHA" e DEEPLINK.LZH "$WORK/LINKED"
+expect_output "SUB/IN.TXT: SUB on its way is a link or not a directory; not unpacked"
 [ -e ELSEWHERE/IN.TXT ] && fail "unpacked through a linked directory"
 # The chosen directory itself may be a link.
 mkdir -p TARGET && ln -s "$WORK/TARGET" VIA

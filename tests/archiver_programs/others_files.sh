@@ -107,8 +107,38 @@ if mount -t tmpfs -o size=256k tmpfs FULL 2>/dev/null; then
         expect_same "$archive on a full disk" "$(md5sum <"$archive")" "$before"
         [ -e FULL/M.BIN ] || fail "$archive: a move on a full disk deleted the file"
     done
+    # A member that does not fit fails the unpacking and leaves nothing of it, in
+    # every format the programs unpack themselves.
+    head -c 100000 /dev/urandom >BIG.BIN
+    "$PKZIP" FULL.ZIP BIG.BIN >/dev/null && "$LHA" a FULL.LZH BIG.BIN >/dev/null &&
+        "$ZOO" a FULL.ZOO BIG.BIN >/dev/null || fail "the archives for a full disk"
+    for unpack in "$PKUNZIP FULL.ZIP" "$LHA e FULL.LZH" "$ZOO e FULL.ZOO"; do
+        rm -rf FULL/OUT && mkdir FULL/OUT
+        expect_status 3 $unpack "$WORK/FULL/OUT"
+        expect_output "BIG.BIN: cannot be written: No space left on device"
+        expect_same "$unpack on a full disk: what is left" "$(ls -A FULL/OUT)" ""
+    done
 else
     echo "SKIP: a full disk (no tmpfs may be mounted here)"
+fi
+
+# A file system whose rename cannot refuse to replace (NFS, 9p, and here bindfs, as
+# FUSE gives it): every format unpacks there, and keeps a file that is there.
+mkdir BOUND BOUND_BACK
+if command -v bindfs >/dev/null && bindfs BOUND_BACK BOUND 2>/dev/null; then
+    trap 'umount "$WORK/BOUND"; umount "$WORK/FULL" 2>/dev/null; rm -rf "$WORK" "$XDG_STATE_HOME"' EXIT
+    "$ZOO" a SWEPT.ZOO A.TXT >/dev/null
+    for unpack in "$PKUNZIP OLD.ZIP" "$ARC x SWEPT.ARC" "$LHA e SWEPT.LZH" "$ZOO e SWEPT.ZOO"; do
+        rm -rf BOUND/OUT && mkdir BOUND/OUT
+        expect_status 0 $unpack "$WORK/BOUND/OUT"
+        expect_same "$unpack on bindfs" "$(cat BOUND/OUT/A.TXT 2>&1)" a
+        printf 'mine\n' >BOUND/OUT/A.TXT
+        expect_status 0 $unpack "$WORK/BOUND/OUT"
+        expect_same "$unpack on bindfs: the file there" "$(cat BOUND/OUT/A.TXT)" mine
+        ls -A BOUND/OUT | grep -q '^\.goby' && fail "$unpack on bindfs: a temporary was left"
+    done
+else
+    echo "SKIP: a file system without renames that refuse to replace (no bindfs, or no FUSE)"
 fi
 
 # Another user and their links: root alone can be the second user here.

@@ -35,4 +35,22 @@ for program in lha zoo; do
         ls -A | grep -q '^\.goby-' && fail "$program SIG$signal: a temporary was left"
     done
 done
+# Ended by a signal while it unpacks a large member, the program stops within it:
+# nothing of it stands under its name, nor its temporary.
+head -c 256M /dev/zero >ZEROS.BIN
+expect_status 0 "$PROGRAMS/lha" a ZEROS.LZH "$WORK/ZEROS.BIN"
+rm ZEROS.BIN
+for signal in TERM INT; do
+    rm -rf UNPACKED && mkdir UNPACKED
+    env --default-signal=INT "$PROGRAMS/lha" e ZEROS.LZH "$WORK/UNPACKED" </dev/null >out 2>&1 &
+    pid=$!
+    for _ in $(seq 3000); do
+        for temp in UNPACKED/.goby-stage-*; do [ -s "$temp" ] && break 2; done
+        sleep 0.01
+    done
+    kill -"$signal" "$pid"
+    wait "$pid"
+    expect_same "lha e SIG$signal: status" "$?" "$((128 + $(kill -l "$signal")))"
+    expect_same "lha e SIG$signal: what is left" "$(ls -A UNPACKED)" ""
+done
 finish
