@@ -42,15 +42,8 @@ expect_status 0 "$PROGRAMS/lha" a ZEROS.LZH "$WORK/ZEROS.BIN"
 rm ZEROS.BIN
 for signal in TERM INT; do
     rm -rf UNPACKED && mkdir UNPACKED
-    env --default-signal=INT "$PROGRAMS/lha" e ZEROS.LZH "$WORK/UNPACKED" </dev/null >out 2>&1 &
-    pid=$!
-    for _ in $(seq 3000); do
-        for temp in UNPACKED/.goby-stage-*; do [ -s "$temp" ] && break 2; done
-        sleep 0.01
-    done
-    kill -"$signal" "$pid"
-    wait "$pid"
-    expect_same "lha e SIG$signal: status" "$?" "$((128 + $(kill -l "$signal")))"
+    signal_while_unpacking "$signal" UNPACKED "$PROGRAMS/lha" e ZEROS.LZH "$WORK/UNPACKED"
+    expect_same "lha e SIG$signal: status" "$signalled_status" "$((128 + $(kill -l "$signal")))"
     expect_same "lha e SIG$signal: what is left" "$(ls -A UNPACKED)" ""
 done
 finish

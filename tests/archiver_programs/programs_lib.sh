@@ -27,6 +27,22 @@ expect_same() {  # expect_same WHAT ACTUAL EXPECTED
 expect_output() {  # expect_output TEXT: the last command's output holds it
     grep -qF -- "$1" "$WORK/out" || { fail "output lacks [$1]"; cat "$WORK/out"; }
 }
+# signal_while_unpacking SIGNAL DIR COMMAND...: runs the unpacking into DIR, output in
+# $WORK/out, and sends it SIGNAL once a stage temporary there holds bytes (or after 30 s);
+# its exit status is left in $signalled_status.
+signal_while_unpacking() {
+    local signal=$1 dir=$2 pid temp
+    shift 2
+    env --default-signal=INT "$@" </dev/null >"$WORK/out" 2>&1 &
+    pid=$!
+    for _ in $(seq 3000); do
+        for temp in "$dir"/.goby-stage-*; do [ -s "$temp" ] && break 2; done
+        sleep 0.01
+    done
+    kill -"$signal" "$pid"
+    wait "$pid"
+    signalled_status=$?
+}
 # The tree: mixed-case, long and spaced host names, one that looks like a switch.
 make_tree() {
     rm -rf "$WORK/A" "$WORK/B"

@@ -65,15 +65,8 @@ with zipfile.ZipFile("ZEROS.ZIP", "w", zipfile.ZIP_DEFLATED) as z:
             member.write(block)'
 for signal in TERM INT; do
     rm -rf UNPACKED && mkdir UNPACKED
-    env --default-signal=INT "$PKUNZIP" ZEROS.ZIP "$WORK/UNPACKED" </dev/null >out 2>&1 &
-    pkunzip=$!
-    for _ in $(seq 300); do
-        for temp in UNPACKED/.goby-stage-*; do [ -s "$temp" ] && break 2; done
-        sleep 0.1
-    done
-    kill -"$signal" "$pkunzip"
-    wait "$pkunzip"
-    expect_same "SIG$signal: PKUNZIP's status" "$?" "$((128 + $(kill -l "$signal")))"
+    signal_while_unpacking "$signal" UNPACKED "$PKUNZIP" ZEROS.ZIP "$WORK/UNPACKED"
+    expect_same "SIG$signal: PKUNZIP's status" "$signalled_status" "$((128 + $(kill -l "$signal")))"
     expect_same "SIG$signal: what is left" "$(ls -A UNPACKED | tr '\n' ' ')" "A-FIRST.TXT "
     expect_same "SIG$signal: the first member" "$(cat UNPACKED/A-FIRST.TXT)" "first"
 done
