@@ -244,6 +244,19 @@ std::string second_member_line(std::string_view stored) {
     return visible_text(stored) + ": a second member of that name; not unpacked";
 }
 
+AskReplace ask_as_unzip() {
+    return [all = false, none = false](const std::string& shown) mutable {
+        if (all || none) return all;
+        std::printf("%s exists; replace it? [y]es, [n]o, [A]ll, [N]one: ", shown.c_str());
+        std::fflush(stdout);
+        char answer[16] = "";
+        if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
+        all = answer[0] == 'A';
+        none = answer[0] == 'N';
+        return all || answer[0] == 'y' || answer[0] == 'Y';
+    };
+}
+
 ContainedWriter::ContainedWriter(const std::string& destination, Existing existing, AskReplace ask)
     : destination_(destination),
       destination_fd_(open_destination(destination)),

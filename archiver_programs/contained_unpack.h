@@ -46,6 +46,9 @@ struct UnpackOutcome {
 
 // Whether to replace the existing file shown, for Existing::ask.
 using AskReplace = std::function<bool(const std::string&)>;
+// Asks on the terminal as unzip asks, whose answers users know: All and None end the
+// asking. Each asker made keeps its own answers.
+AskReplace ask_as_unzip();
 
 // A member written into the destination as it is read: under a temporary name beside
 // its place and under its own only once whole and checked, so that no member stands

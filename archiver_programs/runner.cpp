@@ -324,22 +324,9 @@ class Run {
     }
 
     int move_unpacked(bool tools_done) {
-        // Asked as unzip asks, whose answers users know: All and None end the asking.
-        bool all = false;
-        bool none = false;
-        const auto ask = [&all, &none](const std::string& name) {
-            if (all || none) return all;
-            std::printf("%s exists; replace it? [y]es, [n]o, [A]ll, [N]one: ", name.c_str());
-            std::fflush(stdout);
-            char answer[16] = "";
-            if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
-            all = answer[0] == 'A';
-            none = answer[0] == 'N';
-            return all || answer[0] == 'y' || answer[0] == 'Y';
-        };
         const std::vector<std::string> unnamed = name_unpacked(stage_, plan_.arc_copy);
         for (const std::string& line : unnamed) complain(line);
-        const UnpackOutcome moved = move_into(stage_, *plan_.unpack, plan_.kind, ask);
+        const UnpackOutcome moved = move_into(stage_, *plan_.unpack, plan_.kind, ask_as_unzip());
         for (const std::string& line : moved.lines) complain(line);
         if (moved.kept > 0)
             say(std::to_string(moved.kept) + " file(s) exist and are not overwritten");

@@ -113,7 +113,7 @@ class ZipReadingRun {
         if (!plan_.errors.empty()) partly_ = true;
         if (run_.command == ZipReadCommand::unpack && !make_destination()) return exit_failed;
         ZipReader reader(plan_.archive, member_password);
-        ContainedWriter writer(run_.destination, run_.existing, ask_replace());
+        ContainedWriter writer(run_.destination, run_.existing, ask_as_unzip());
         writer_ = &writer;
         ZipMemberInfo info;
         bool any = false;
@@ -196,19 +196,6 @@ class ZipReadingRun {
     }
 
     // Asked as unzip asks, whose answers users know: All and None end the asking.
-    AskReplace ask_replace() {
-        return [this](const std::string& shown) {
-            if (all_ || none_) return all_;
-            std::printf("%s exists; replace it? [y]es, [n]o, [A]ll, [N]one: ", shown.c_str());
-            std::fflush(stdout);
-            char answer[16] = "";
-            if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
-            all_ = answer[0] == 'A';
-            none_ = answer[0] == 'N';
-            return all_ || answer[0] == 'y' || answer[0] == 'Y';
-        };
-    }
-
     // The member's data, through libarchive or, for a method it lacks, unzip.
     ZipReader::Data read_member(ZipReader& reader, const ZipMemberInfo& info, const Sink& sink) {
         bool any = false;
@@ -343,8 +330,6 @@ class ZipReadingRun {
     std::string unknown_method_failure_;
     bool partly_ = false;
     bool failed_ = false;
-    bool all_ = false;
-    bool none_ = false;
 };
 
 }  // namespace

@@ -21,9 +21,34 @@ comment=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).ge
 
 new_server
 mkdir "$dir/OUT" && printf 'mine\n' >"$dir/OUT/ONE.TXT"
+: >"$STATUS_FILE"  # the last program's exit is not this one's
 start_program "$dir" "$programs/pkunzip" NOTES.ZIP "$dir/OUT"
 wait_for "ONE.TXT exists; replace it? [y]es, [n]o, [A]ll, [N]one:"
 send y Enter
 wait_for_exit
 [ "$(cat "$dir/OUT/ONE.TXT")" = one ] || fail "the answer y did not replace the file"
+
+# All and None end the asking, in ZIP and in ARC alike: one answer for both files.
+printf 'two\n' >"$dir/TWO.TXT"
+(cd "$dir" && "$programs/pkzip" BOTH.ZIP ONE.TXT TWO.TXT &&
+    "$programs/arc" a BOTH.ARC ONE.TXT TWO.TXT) >/dev/null </dev/null ||
+    fail "the archives of two files"
+# answer_once ANSWER WANT PROGRAM ARGS...: both files there, one answer given for both.
+answer_once() {
+    local answer=$1 want=$2
+    shift 2
+    new_server
+    rm -rf "$dir/OUT" && mkdir "$dir/OUT"
+    printf 'mine\n' >"$dir/OUT/ONE.TXT"
+    printf 'mine\n' >"$dir/OUT/TWO.TXT"
+    : >"$STATUS_FILE"  # the last program's exit is not this one's
+    start_program "$dir" "$@" "$dir/OUT"
+    wait_for "ONE.TXT exists; replace it? [y]es, [n]o, [A]ll, [N]one:"
+    send "$answer" Enter
+    wait_for_exit
+    screen | grep -q "TWO.TXT exists" && fail "$*: asked again after $answer"
+    [ "$(cat "$dir/OUT/TWO.TXT")" = "$want" ] || fail "$*: after $answer, TWO.TXT holds $(cat "$dir/OUT/TWO.TXT")"
+}
+answer_once A two "$programs/pkunzip" BOTH.ZIP
+answer_once N mine "$programs/arc" x BOTH.ARC
 echo PASS
