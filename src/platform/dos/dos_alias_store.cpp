@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -109,6 +110,12 @@ class StoreLines {
     }
     // Whether the file ends where the last line did.
     bool at_end() { return pos_ == buffer_.size() && !fill() && ended_; }
+    // How many lines the file could hold at the most: "~ x" is the shortest.
+    std::size_t most_lines() const {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+        return std::min(static_cast<std::size_t>(st.st_size), largest_store) / 4;
+    }
 
   private:
     bool fill() {
@@ -296,6 +303,12 @@ bool AliasStore::walk(const std::string& host_dir, const AliasEach& each) const 
     const auto dir_size = unescape_in_place(dir.data(), dir.size());
     if (!dir_size || std::string_view(dir.data(), *dir_size) != host_dir) return false;
     std::vector<AliasKey> aliases;
+    // Room for as many as the file can hold, which the host maps only as it is filled:
+    // grown by doubling, a large store's keys would be held one and a half times over.
+    try {
+        aliases.reserve(lines.most_lines());
+    } catch (const std::bad_alloc&) {
+    }
     std::string name, last_name;
     while (const auto line = lines.next()) {
         if (line->starts_with("end ")) {
