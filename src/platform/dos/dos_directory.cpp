@@ -737,10 +737,11 @@ void DirectoryTable::keep(Read& read, Assignment& assignment) {
         ++count;
         if (!read.ids.empty()) listing->ids.push_back(identity_of(read.ids, listed.at));
     }
-    if (count < entries.size()) {
-        entries.resize(count);
-        entries.shrink_to_fit();
-    }
+    // A few names without an alias leave their room: giving it back would hold the
+    // entries twice for a while.
+    const bool most_kept = count >= entries.size() / 2;
+    entries.resize(count);
+    if (!most_kept) entries.shrink_to_fit();
     read_kinds_ = count == read.names.size() ? std::move(read.kinds) : std::vector<unsigned char>{};
     read = Read{};
 
