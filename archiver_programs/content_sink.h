@@ -36,6 +36,22 @@ class BlockSink {
     bool failed_ = false;
 };
 
+// An encoder that takes the data in blocks of any size and hands the packed bytes to
+// its sink as they come.
+class StreamEncoder {
+  public:
+    StreamEncoder() = default;
+    virtual ~StreamEncoder() = default;
+    StreamEncoder(const StreamEncoder&) = delete;
+    StreamEncoder& operator=(const StreamEncoder&) = delete;
+
+    // False once the sink has stopped the encoder.
+    virtual bool write(std::string_view data) = 0;
+    virtual bool finish() = 0;
+    // Packed bytes handed out so far.
+    virtual std::uint64_t packed_size() const = 0;
+};
+
 // The whole of data through one of the streaming encoders, its packed bytes in one
 // string: for callers that hold the data anyway (tests, the fuzz target).
 template <typename Encoder>

@@ -14,20 +14,15 @@
 // its literals, lengths and distances coded in blocks of static Huffman codes.
 namespace goby::archivers {
 
-// Takes the data in blocks of any size and hands the packed bytes to the sink as
-// they come; nothing is kept but the window and the block of codes at hand.
-class Lh5Encoder {
+// Nothing is kept but the window and the block of codes at hand.
+class Lh5Encoder : public StreamEncoder {
   public:
     explicit Lh5Encoder(ContentSink out);
-    ~Lh5Encoder();
-    Lh5Encoder(const Lh5Encoder&) = delete;
-    Lh5Encoder& operator=(const Lh5Encoder&) = delete;
+    ~Lh5Encoder() override;
 
-    // False once the sink has stopped the encoder.
-    bool write(std::string_view data);
-    bool finish();
-    // Packed bytes handed out so far.
-    std::uint64_t packed_size() const;
+    bool write(std::string_view data) override;
+    bool finish() override;
+    std::uint64_t packed_size() const override;
 
   private:
     struct State;

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 #include "archiver_programs/contained_unpack.h"
@@ -860,11 +861,9 @@ bool ArchiveWriter::stream(ContentInput& content, PackedMember& member, bool sto
         if (follow) follow->written(out_.position());
         return true;
     };
-    std::optional<Lh5Encoder> lh5;
-    std::optional<ZooLzwEncoder> lzw;
-    if (!store && zoo_) lzw.emplace(written);
-    if (!store && !zoo_) lh5.emplace(written);
-    const auto packed = [&] { return lh5 ? lh5->packed_size() : lzw->packed_size(); };
+    std::unique_ptr<StreamEncoder> encoder;
+    if (!store && zoo_) encoder = std::make_unique<ZooLzwEncoder>(written);
+    if (!store && !zoo_) encoder = std::make_unique<Lh5Encoder>(written);
     const std::uint64_t expected = content.expected_size();
     const std::uint64_t limit = size_limit();
     member.crc = 0;
@@ -883,17 +882,17 @@ bool ArchiveWriter::stream(ContentInput& content, PackedMember& member, bool sto
         member.crc = crc16(*block, member.crc);
         member.size += block->size();
         if (member.size > limit) return too_large();
-        const bool sound = store ? written(*block) : lh5 ? lh5->write(*block) : lzw->write(*block);
+        const bool sound = store ? written(*block) : encoder->write(*block);
         if (!sound) return false;
         if (progress && !progress(member.size, std::max(expected, member.size))) {
             error_ = "stopped";
             return false;
         }
-        if (!store && packed() >= std::max(expected, member.size)) return false;
+        if (!store && encoder->packed_size() >= std::max(expected, member.size)) return false;
     }
     if (store) return true;
-    if (!(lh5 ? lh5->finish() : lzw->finish())) return false;
-    if (member.size == 0 || packed() >= member.size) return false;
+    if (!encoder->finish()) return false;
+    if (member.size == 0 || encoder->packed_size() >= member.size) return false;
     member.checked = follow && follow->sound(out_.position(), member.size, member.crc);
     return true;
 }

@@ -13,19 +13,15 @@
 // 256 clearing the table and 257 ending the data, new strings from 258.
 namespace goby::archivers {
 
-// Takes the data in blocks of any size and hands the codes to the sink as they come.
-class ZooLzwEncoder {
+// The codes go to the sink as they come.
+class ZooLzwEncoder : public StreamEncoder {
   public:
     explicit ZooLzwEncoder(ContentSink out);
-    ~ZooLzwEncoder();
-    ZooLzwEncoder(const ZooLzwEncoder&) = delete;
-    ZooLzwEncoder& operator=(const ZooLzwEncoder&) = delete;
+    ~ZooLzwEncoder() override;
 
-    // False once the sink has stopped the encoder.
-    bool write(std::string_view data);
-    bool finish();
-    // Packed bytes handed out so far.
-    std::uint64_t packed_size() const;
+    bool write(std::string_view data) override;
+    bool finish() override;
+    std::uint64_t packed_size() const override;
 
   private:
     struct State;
