@@ -353,6 +353,14 @@ head -c 3000 SRC.ZOO >CUT.ZOO
 expect_status 3 "$ZOO" t CUT.ZOO
 expect_output "cut off"
 
+# A set-user-ID file keeps its mode in an LZH archive, but comes out with its permission
+# bits alone: no archive makes a program that runs as its owner.
+mkdir -p SETUID && printf '#!/bin/sh\n' >SETUID/tool && chmod 4755 SETUID/tool
+(cd SETUID && expect_status 0 "$LHA" a ../SETUID.LZH tool)
+rm -rf SETUID/OUT && mkdir SETUID/OUT
+expect_status 0 "$LHA" e SETUID.LZH "$WORK/SETUID/OUT"
+expect_same "the mode of a set-user-ID member" "$(stat -c %a SETUID/OUT/tool)" 755
+
 # Every archive the programs wrote, read whole by each independent reader.
 read_back=0
 for archive in $(find . -maxdepth 2 -name '*.LZH' ! -name 'FLIP.*' ! -name 'CUT.*' ! -name 'LOST.*' ! -name 'CLIMB.*' ! -name 'BAD.*' ! -name 'DOUBLE.*' ! -name 'ODD.*'); do

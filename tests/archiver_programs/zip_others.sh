@@ -175,6 +175,18 @@ expect_same "the stored name" "$(ls OUT)" $'bell\a\e[31m.txt'
 expect_status 0 "$PKUNZIP" -t CONTROL.ZIP
 expect_output 'bell^G^[[31m.txt'
 grep -q $'\e' out && fail "a control byte of a name reached the output"
+# A member stored set-user-ID and sticky (as Python's zipfile lets any writer do) comes out
+# with its permission bits alone.
+python3 -c '
+import zipfile
+with zipfile.ZipFile("SETUID.ZIP", "w") as z:
+    info = zipfile.ZipInfo("tool")
+    info.create_system = 3
+    info.external_attr = 0o107755 << 16
+    z.writestr(info, "#!/bin/sh\n")'
+rm -rf OUT
+expect_status 0 "$PKUNZIP" SETUID.ZIP "$WORK/OUT"
+expect_same "the mode of a set-user-ID member" "$(stat -c %a OUT/tool)" 755
 
 # PKZIP -u of other programs' archives: the members that stay are proven by their bytes
 # (no password, no method of ours needed); they come out as before.
